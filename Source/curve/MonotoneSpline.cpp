@@ -1,0 +1,91 @@
+#include "MonotoneSpline.h"
+
+#include <algorithm>
+
+namespace
+{
+// A segment of zero or negative width (x values that do not increase) has no slope of its
+// own; treating it as flat keeps every tangent and value finite.
+float secantSlope (const CurvePoints& p, size_t k) noexcept
+{
+    const auto h = p[k + 1].first - p[k].first;
+    return h > 0.0f ? (p[k + 1].second - p[k].second) / h : 0.0f;
+}
+
+float interiorTangent (float dLeft, float dRight, float hLeft, float hRight) noexcept
+{
+    if (dLeft * dRight <= 0.0f)
+        return 0.0f;
+
+    // Weighted harmonic mean of the two secants (Fritsch-Carlson with Brodlie's weights).
+    const auto w1 = 2.0f * hRight + hLeft;
+    const auto w2 = hRight + 2.0f * hLeft;
+    return (w1 + w2) / (w1 / dLeft + w2 / dRight);
+}
+} // namespace
+
+void MonotoneSpline::setControlPoints (CurvePoints newPoints, SegmentFlags newFlags)
+{
+    points = std::move (newPoints);
+    const auto n = points.size();
+    const auto numSegments = n >= 2 ? n - 1 : 0;
+
+    if (newFlags.size() != numSegments)
+        newFlags.assign (numSegments, 0);
+
+    segLinear = std::move (newFlags);
+    tangents.assign (n, 0.0f);
+
+    if (n < 2)
+        return;
+
+    std::vector<float> secants (numSegments);
+    for (size_t k = 0; k < numSegments; ++k)
+        secants[k] = secantSlope (points, k);
+
+    tangents.front() = secants.front();
+    tangents.back() = secants.back();
+
+    for (size_t j = 1; j + 1 < n; ++j)
+        tangents[j] = interiorTangent (secants[j - 1], secants[j],
+                                       points[j].first - points[j - 1].first,
+                                       points[j + 1].first - points[j].first);
+}
+
+float MonotoneSpline::evaluate (float x) const noexcept
+{
+    const auto n = points.size();
+
+    if (n == 0)
+        return 0.0f;
+    if (x <= points.front().first)
+        return points.front().second;
+    if (x >= points.back().first)
+        return points.back().second;
+
+    // First point with x_i >= x closes the segment; a binary search finds the same point
+    // as a scan from the left for increasing x, and stays fast for long point lists.
+    const auto closing = std::lower_bound (points.begin() + 1, points.end() - 1, x,
+                                           [] (const auto& p, float value) { return p.first < value; });
+    const auto i = static_cast<size_t> (closing - points.begin());
+
+    const auto [x0, y0] = points[i - 1];
+    const auto [x1, y1] = points[i];
+    const auto h = x1 - x0;
+
+    if (! (h > 0.0f))
+        return y1;
+
+    const auto t = (x - x0) / h;
+
+    if (i - 1 < segLinear.size() && segLinear[i - 1] != 0)
+        return y0 + t * (y1 - y0);
+
+    const auto t2 = t * t;
+    const auto t3 = t * t2;
+    const auto h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;
+    const auto h10 = t3 - 2.0f * t2 + t;
+    const auto h01 = 3.0f * t2 - 2.0f * t3;
+    const auto h11 = t3 - t2;
+    return h00 * y0 + h10 * h * tangents[i - 1] + h01 * y1 + h11 * h * tangents[i];
+}

@@ -1,0 +1,81 @@
+#include "ParameterTable.h"
+
+#include "ParameterIds.h"
+
+namespace
+{
+using Kind = ParameterSpec::Kind;
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+{
+    const juce::ParameterID id { spec.id, 1 };
+
+    switch (spec.kind)
+    {
+        case Kind::Bool:
+            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+
+        case Kind::Choice:
+        {
+            juce::StringArray choices;
+            for (auto* choice : spec.choices)
+                choices.add (choice);
+            return std::make_unique<juce::AudioParameterChoice> (id, spec.name, choices, static_cast<int> (spec.defaultValue));
+        }
+
+        case Kind::Float:
+            break;
+    }
+
+    return std::make_unique<juce::AudioParameterFloat> (
+        id, spec.name, juce::NormalisableRange<float> { spec.minimum, spec.maximum, spec.step, spec.skew }, spec.defaultValue);
+}
+} // namespace
+
+const std::vector<ParameterSpec>& parameterTable()
+{
+    namespace id = ParameterIds;
+
+    // clang-format off
+    static const std::vector<ParameterSpec> table {
+        { id::attack,        "Attack (ms)",         Kind::Float,  0.0f,   200.0f,  0.0f, 0.4f, 25.0f },
+        { id::release,       "Release (ms)",        Kind::Float,  0.0f,   2000.0f, 0.0f, 0.4f, 250.0f },
+        { id::release2,      "Release2 (ms)",       Kind::Float,  0.0f,   2000.0f, 0.0f, 0.4f, 50.0f },
+        { id::asymMode,      "Asymmetrical Mode",   Kind::Bool },
+        { id::release2Mix,   "Release 2 Mix (%)",   Kind::Float,  0.0f,   100.0f,  1.0f, 1.0f, 10.0f },
+        { id::mix,           "Mix (%)",             Kind::Float,  0.0f,   100.0f,  1.0f, 1.0f, 80.0f },
+        { id::outGain,       "Gain (dB)",           Kind::Float, -24.0f,  24.0f,   0.0f, 1.0f, 0.0f },
+        { id::chLink,        "Channel Link (%)",    Kind::Float,  0.0f,   100.0f,  1.0f, 1.0f, 0.0f },
+        { id::lowCut,        "Low Cut (Hz)",        Kind::Float,  9.0f,   1000.0f, 1.0f, 0.5f, 9.0f },
+        { id::scSource,      "Sidechain Source",    Kind::Choice, 0.0f,   1.0f,    0.0f, 1.0f, 0.0f, { "Int", "Ext" }, true },
+        { id::midToSide,     "Mid -> Side",         Kind::Bool },
+        { id::scTrim,        "SC Trim (dB)",        Kind::Float, -48.0f,  48.0f,   0.0f, 1.0f, 0.0f },
+        { id::attackDomain,  "Attack Domain",       Kind::Choice, 0.0f,   1.0f,    0.0f, 1.0f, 0.0f, { "Linear", "dB" } },
+        { id::releaseDomain, "Release Domain",      Kind::Choice, 0.0f,   1.0f,    0.0f, 1.0f, 1.0f, { "Linear", "dB" } },
+        { id::rmsTime,       "RMS Time (ms)",       Kind::Float,  0.0f,   200.0f,  0.0f, 0.4f, 1.0f },
+        { id::rmsBlend,      "RMS Blend (%)",       Kind::Float,  0.0f,   100.0f,  1.0f, 1.0f, 10.0f },
+        { id::oversampling,  "Oversampling",        Kind::Choice, 0.0f,   3.0f,    0.0f, 1.0f, 0.0f, { "1x", "2x", "4x", "8x" } },
+        { id::centerToSC,    "Center to Sidechain", Kind::Bool,   0.0f,   1.0f,    0.0f, 1.0f, 1.0f },
+        { id::lfeToSC,       "LFE to Sidechain",    Kind::Bool },
+    };
+    // clang-format on
+
+    return table;
+}
+
+std::vector<ParameterSpec> parametersOf (Edition edition)
+{
+    std::vector<ParameterSpec> result;
+    for (const auto& spec : parameterTable())
+        if (edition == Edition::Stereo || ! spec.stereoEditionOnly)
+            result.push_back (spec);
+    return result;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Edition edition)
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
+    for (const auto& spec : parametersOf (edition))
+        parameters.push_back (makeParameter (spec));
+    return { parameters.begin(), parameters.end() };
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "../dsp/AnalysisFeed.h"
+#include "Edition.h"
+#include "PublishedCurves.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/**
+    The plug-in: buses and layouts of its edition, the parameter tree, the three
+    published transfer curves, the saved state and the audio processing.
+*/
+class TalvoraAudioProcessor : public juce::AudioProcessor,
+                              private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    explicit TalvoraAudioProcessor (Edition editionToBuild = Edition::Stereo);
+    ~TalvoraAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    Edition getEdition() const noexcept { return edition; }
+    juce::AudioProcessorValueTreeState& getParameters() noexcept { return *parameters; }
+
+    void updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags);
+    void updateCurveMid (const CurvePoints& points, const SegmentFlags& flags);
+    void updateCurveSide (const CurvePoints& points, const SegmentFlags& flags);
+    void updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
+
+    /** The published curve of a mode; the reference keeps it alive. Never empty. */
+    PublishedCurves::Snapshot getCurveSnapshot (CurveMode mode) const noexcept { return curves.load (mode); }
+
+    const AnalysisFeed& getAnalysisFeed() const noexcept { return feed; }
+
+    /** Values kept by parameterChanged, exposed for the tests. */
+    int getOversamplingMode() const noexcept { return oversamplingMode.load (std::memory_order_relaxed); }
+    float getRmsBlendAmount() const noexcept { return rmsBlendAmount.load (std::memory_order_relaxed); }
+    bool isLatencyReportPending() const noexcept { return latencyDirty.load(); }
+
+    static BusesProperties busesFor (Edition edition);
+
+private:
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    void rebuildTimeCoeffsAllModes();
+    void rebuildLowCutCoeffsAllModes();
+    void rebuildDetectorFilterBanks();
+
+    const Edition edition;
+    std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
+
+    PublishedCurves curves;
+    AnalysisFeed feed;
+
+    std::atomic<float> attackMs { 25.0f };
+    std::atomic<float> releaseMs { 250.0f };
+    std::atomic<float> release2Ms { 50.0f };
+    std::atomic<float> lowCutHz { 9.0f };
+    std::atomic<float> rmsTimeMs { 0.0f };
+    std::atomic<float> rmsBlendAmount { 0.0f };
+    std::atomic<int> oversamplingMode { 0 };
+    std::atomic<bool> latencyDirty { true };
+    double preparedSampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoraAudioProcessor)
+};

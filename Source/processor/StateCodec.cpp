@@ -1,0 +1,143 @@
+#include "StateCodec.h"
+
+#include <cmath>
+
+namespace StateCodec
+{
+namespace
+{
+const juce::Identifier pointType { "P" };
+const juce::Identifier xProperty { "x" };
+const juce::Identifier yProperty { "y" };
+const juce::Identifier segLinearProperty { "segLinear" };
+
+constexpr juce::uint32 containerMagic = 0x21324356;
+constexpr size_t containerHeaderSize = 8;
+
+// The XML parser recurses per nesting level; a state is three levels deep, so anything
+// near this limit is not ours and could otherwise exhaust the host's stack.
+constexpr int maxElementDepth = 256;
+
+bool nestsTooDeeply (const char* text, const char* end)
+{
+    int depth = 0;
+    for (auto* c = text; c + 1 < end; ++c)
+    {
+        if (c[0] == '<' && c[1] != '/' && c[1] != '?' && c[1] != '!' && ++depth > maxElementDepth)
+            return true;
+        if ((c[0] == '<' && c[1] == '/') || (c[0] == '/' && c[1] == '>'))
+            --depth;
+    }
+    return false;
+}
+} // namespace
+
+juce::Identifier curveElementType (CurveMode mode)
+{
+    switch (mode)
+    {
+        case CurveMode::Mid: return "SplineMid";
+        case CurveMode::Side: return "SplineSide";
+        case CurveMode::Stereo: break;
+    }
+    return "Spline";
+}
+
+juce::ValueTree makeSplineTree (CurveMode mode, const MonotoneSpline& spline)
+{
+    juce::ValueTree element { curveElementType (mode) };
+
+    for (const auto& [x, y] : spline.points)
+        element.appendChild (juce::ValueTree { pointType, { { xProperty, static_cast<double> (x) }, { yProperty, static_cast<double> (y) } } },
+                             nullptr);
+
+    juce::String flags;
+    for (auto flag : spline.segLinear)
+        flags << (flag != 0 ? '1' : '0');
+
+    element.setProperty (segLinearProperty, flags, nullptr);
+    return element;
+}
+
+void removeCurveElements (juce::ValueTree& state)
+{
+    for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+        for (int i = state.getNumChildren(); --i >= 0;)
+            if (state.getChild (i).hasType (curveElementType (mode)))
+                state.removeChild (i, nullptr);
+}
+
+juce::ValueTree findLastCurveElement (const juce::ValueTree& state, CurveMode mode)
+{
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (state.getChild (i).hasType (curveElementType (mode)))
+            return state.getChild (i);
+    return {};
+}
+
+bool readSplineTree (const juce::ValueTree& element, CurvePoints& points, SegmentFlags& flags)
+{
+    points.clear();
+    flags.clear();
+
+    if (! element.isValid())
+        return false;
+
+    for (const auto& child : element)
+        if (child.hasType (pointType))
+            points.emplace_back (static_cast<float> (static_cast<double> (child.getProperty (xProperty, 0.0))),
+                                 static_cast<float> (static_cast<double> (child.getProperty (yProperty, 0.0))));
+
+    if (points.size() < 2)
+        return false;
+
+    const auto text = element.getProperty (segLinearProperty).toString();
+    flags.assign (points.size() - 1, 0);
+
+    for (size_t i = 0; i < flags.size() && static_cast<int> (i) < text.length(); ++i)
+        flags[i] = text[static_cast<int> (i)] == '1' ? 1 : 0;
+
+    return true;
+}
+
+bool isUsableCurve (const CurvePoints& points)
+{
+    const auto usable = [] (float v) { return std::isfinite (v) && std::abs (v) <= maxStoredCurveDb; };
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (! usable (points[i].first) || ! usable (points[i].second))
+            return false;
+        if (i > 0 && ! (points[i].first > points[i - 1].first))
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= static_cast<int> (containerHeaderSize))
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != containerMagic)
+        return nullptr;
+
+    const auto declaredLength = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (declaredLength <= 0)
+        return nullptr;
+
+    // The text never extends past the block, whatever the length field claims.
+    const auto available = static_cast<size_t> (sizeInBytes) - containerHeaderSize;
+    const auto* text = bytes + containerHeaderSize;
+    const auto* end = text + std::min (static_cast<size_t> (declaredLength), available);
+    const auto* terminator = std::find (text, end, '\0');
+    const auto length = static_cast<int> (terminator - text);
+
+    if (! juce::CharPointer_UTF8::isValidString (text, length) || nestsTooDeeply (text, terminator))
+        return nullptr;
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
+} // namespace StateCodec
