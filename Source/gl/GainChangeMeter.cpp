@@ -1,0 +1,3 @@
+#include "GainChangeMeter.h"
+
+GainChangeMeter::GainChangeMeter (TalvoraAudioProcessor& processorToRead) : processor (processorToRead) {}

@@ -1,0 +1,8 @@
+#include "WaveHistoryGL.h"
+
+WaveHistoryGL::WaveHistoryGL (TalvoraAudioProcessor& processorToRead, CurveMode curveMode)
+    : processor (processorToRead), mode (curveMode)
+{
+}
+
+void WaveHistoryGL::pushOneSample() {}
