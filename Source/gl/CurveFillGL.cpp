@@ -4,26 +4,242 @@
 
 #include <algorithm>
 
-void CurveFillGL::setCurve (const CurvePoints& points, const SegmentFlags& flags, float newModelMinDb)
+using namespace juce::gl;
+
+namespace
+{
+const char* const fragmentShader = R"(#version 150
+in vec2 vNdc;
+out vec4 fragColor;
+
+uniform sampler1D uCurve;        // output dB over [uModelMinDb, 0] dB input
+uniform vec4 uAreaNdc;           // xL, yT, xR, yB
+uniform float uViewMinDb;
+uniform float uViewMaxDb;
+uniform float uModelMinDb;
+uniform float uFadePower;
+uniform vec4 uCurveColorUp;
+uniform vec4 uCurveColorDown;
+uniform vec4 uDiagColor;
+uniform float uLiveEnabled;
+uniform float uLiveDbIn;
+uniform float uLiveGlowStrength;
+uniform float uNoFade;
+
+const float lutSize = 1024.0;
+
+float dbTo01 (float d)
+{
+    return clamp ((clamp (d, uViewMinDb, uViewMaxDb) - uViewMinDb) / max (1e-6, uViewMaxDb - uViewMinDb), 0.0, 1.0);
+}
+
+float fadeOut (float width, float d)
+{
+    return 1.0 - smoothstep (0.0, width, d);
+}
+
+void main()
+{
+    float x = vNdc.x;
+    float y = vNdc.y;
+    float aaX = fwidth (x);
+    float aaY = fwidth (y);
+    float xL = uAreaNdc.x, yT = uAreaNdc.y, xR = uAreaNdc.z, yB = uAreaNdc.w;
+
+    if (x < xL || x > xR || y > yT || y < yB)
+        discard;
+
+    float dbIn = mix (uViewMinDb, uViewMaxDb, clamp ((x - xL) / max (1e-6, xR - xL), 0.0, 1.0));
+    float t = clamp ((dbIn - uModelMinDb) / max (1e-6, 0.0 - uModelMinDb), 0.0, 1.0);
+
+    // Entry i of the table sits at the centre of texel i.
+    float dbOut = texture (uCurve, (0.5 + t * (lutSize - 1.0)) / lutSize).r;
+
+    float yCurve = mix (yB, yT, dbTo01 (dbOut));
+    float yDiag = mix (yB, yT, dbTo01 (dbIn));
+
+    // Only the band between curve and diagonal is touched; one thinner than half a pixel is
+    // rounding noise where the curve follows the diagonal, not a band.
+    if (y < min (yCurve, yDiag) || y > max (yCurve, yDiag) || abs (yCurve - yDiag) < 0.5 * aaY)
+        discard;
+
+    if (uLiveEnabled > 0.5)
+    {
+        if (uLiveDbIn < uViewMinDb || uLiveDbIn > uViewMaxDb)
+            discard;
+
+        float dX = abs (x - mix (xL, xR, dbTo01 (uLiveDbIn)));
+        float g = max (0.0, uLiveGlowStrength);
+        float core = fadeOut (2.5 * aaX, dX);
+        float glow = fadeOut (100.0 * aaX, dX) * 0.55 * g;
+        float edge = fadeOut (8.0 * aaY, abs (y - yCurve));
+        float spread = dX / max (1e-6, 22.0 * aaX);
+        float energy = edge * exp (-spread * spread) * 0.9 * g;
+        float a = 0.5 * core + 0.1 * glow + 0.7 * energy;
+
+        if (a <= 0.001)
+            discard;
+
+        fragColor = vec4 (mix (uCurveColorUp.rgb, vec3 (1.0), clamp (energy, 0.0, 1.0)), a);
+        return;
+    }
+
+    float dist01 = clamp (abs (y - yDiag) / max (1e-6, abs (yCurve - yDiag)), 0.0, 1.0);
+    float f = uNoFade > 0.5 ? 1.0 : pow (dist01, uFadePower);
+    float edgeMask = fadeOut (2.0 * aaY, min (abs (y - yCurve), abs (y - yDiag)));
+    vec4 curveColour = yCurve > yDiag ? uCurveColorUp : uCurveColorDown;
+    vec4 colour = mix (uDiagColor, curveColour, f);
+    fragColor = vec4 (colour.rgb, colour.a * (0.85 + 0.15 * edgeMask));
+}
+)";
+
+float lutInput (int index, float modelMinDb) noexcept
+{
+    return modelMinDb + (0.0f - modelMinDb) * static_cast<float> (index) / static_cast<float> (CurveFillGL::lutSize - 1);
+}
+
+std::vector<float> identityLut (float modelMinDb)
+{
+    std::vector<float> table (CurveFillGL::lutSize);
+
+    for (int i = 0; i < CurveFillGL::lutSize; ++i)
+        table[static_cast<size_t> (i)] = lutInput (i, modelMinDb);
+
+    return table;
+}
+} // namespace
+
+CurveFillGL::CurveFillGL() : lut (identityLut (defaultModelMinDb)) {}
+
+void CurveFillGL::setCurve (const CurvePoints& points, const SegmentFlags& flags, float modelMinDb)
 {
     MonotoneSpline spline;
     spline.setControlPoints (points, flags);
 
     std::vector<float> fresh (lutSize, 0.0f);
-    for (int i = 0; i < lutSize; ++i)
-    {
-        const auto x = newModelMinDb + (0.0f - newModelMinDb) * static_cast<float> (i) / static_cast<float> (lutSize - 1);
-        fresh[static_cast<size_t> (i)] = points.empty() ? 0.0f : std::clamp (spline.evaluate (x), newModelMinDb, 0.0f);
-    }
 
-    const std::scoped_lock lock (lutLock);
-    modelMinDb = newModelMinDb;
-    lut = std::move (fresh);
-    lutPending = true;
+    if (! points.empty())
+        for (int i = 0; i < lutSize; ++i)
+            fresh[static_cast<size_t> (i)] = std::clamp (spline.evaluate (lutInput (i, modelMinDb)), modelMinDb, 0.0f);
+
+    {
+        const std::scoped_lock lock (lutLock);
+        lut.swap (fresh);
+        lutModelMinDb = modelMinDb;
+        lutPending = true;
+    }
+    // The replaced table is freed here, outside the lock.
 }
 
 std::vector<float> CurveFillGL::copyLut() const
 {
     const std::scoped_lock lock (lutLock);
     return lut;
+}
+
+void CurveFillGL::initialise (juce::OpenGLContext& context)
+{
+    if (! shader.create (context, fragmentShader))
+        return;
+
+    curveLocation = shader.uniform ("uCurve");
+    areaLocation = shader.uniform ("uAreaNdc");
+    viewMinLocation = shader.uniform ("uViewMinDb");
+    viewMaxLocation = shader.uniform ("uViewMaxDb");
+    modelMinLocation = shader.uniform ("uModelMinDb");
+    fadePowerLocation = shader.uniform ("uFadePower");
+    colourUpLocation = shader.uniform ("uCurveColorUp");
+    colourDownLocation = shader.uniform ("uCurveColorDown");
+    diagColourLocation = shader.uniform ("uDiagColor");
+    liveEnabledLocation = shader.uniform ("uLiveEnabled");
+    liveDbLocation = shader.uniform ("uLiveDbIn");
+    glowLocation = shader.uniform ("uLiveGlowStrength");
+    noFadeLocation = shader.uniform ("uNoFade");
+
+    texture = glhelpers::createFloatTexture1D (lutSize);
+
+    const std::scoped_lock lock (lutLock);
+    lutPending = true;
+}
+
+void CurveFillGL::release()
+{
+    glhelpers::deleteTexture (texture);
+    shader.release();
+    curveLocation = areaLocation = viewMinLocation = viewMaxLocation = -1;
+    modelMinLocation = fadePowerLocation = colourUpLocation = colourDownLocation = -1;
+    diagColourLocation = liveEnabledLocation = liveDbLocation = glowLocation = noFadeLocation = -1;
+}
+
+void CurveFillGL::uploadPendingLutIfNeeded()
+{
+    auto copied = false;
+
+    {
+        const std::scoped_lock lock (lutLock);
+
+        if (lutPending && lut.size() == uploadBuffer.size())
+        {
+            std::copy (lut.begin(), lut.end(), uploadBuffer.begin());
+            drawnModelMinDb = lutModelMinDb;
+            copied = true;
+        }
+
+        lutPending = false;
+    }
+
+    if (copied)
+        glhelpers::uploadFloatTexture1D (texture, uploadBuffer.data(), lutSize);
+}
+
+bool CurveFillGL::beginPass (juce::Rectangle<int> area)
+{
+    if (! isReady())
+        return false;
+
+    uploadPendingLutIfNeeded();
+    glhelpers::enableAlphaBlending();
+    shader.use();
+    glhelpers::setUniform (areaLocation, viewport.toNdc (area));
+    glhelpers::setUniform (viewMinLocation, view.minDb());
+    glhelpers::setUniform (viewMaxLocation, view.maxDb());
+    glhelpers::setUniform (modelMinLocation, drawnModelMinDb);
+    glhelpers::setUniform (fadePowerLocation, fadePower);
+    glhelpers::bindTexture1D (texture, curveLocation);
+    return true;
+}
+
+void CurveFillGL::renderStatic (juce::Rectangle<int> area)
+{
+    if (! beginPass (area))
+        return;
+
+    glhelpers::setUniform (liveEnabledLocation, 0.0f);
+    glhelpers::setUniform (glowLocation, 0.0f);
+    glhelpers::setUniform (noFadeLocation, 0.0f);
+    glhelpers::setUniform (colourUpLocation, 1.0f, 1.0f, 1.0f, 0.0f);
+    glhelpers::setUniform (colourDownLocation, 1.0f, 1.0f, 1.0f, 0.0f);
+    glhelpers::setUniform (diagColourLocation, 1.0f, 1.0f, 1.0f, 38.0f / 255.0f);
+    shader.draw();
+    glBindTexture (GL_TEXTURE_1D, 0);
+}
+
+void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength)
+{
+    if (! beginPass (area))
+        return;
+
+    glhelpers::setUniform (liveEnabledLocation, 1.0f);
+    glhelpers::setUniform (liveDbLocation, liveDbIn);
+    glhelpers::setUniform (glowLocation, glowStrength);
+    glhelpers::setUniform (noFadeLocation, 0.0f);
+    glhelpers::setUniform (colourUpLocation, colour);
+    glhelpers::setUniform (colourDownLocation, colour);
+    glhelpers::setUniform (diagColourLocation, 0.0f, 0.0f, 0.0f, 0.0f);
+    shader.draw();
+
+    glhelpers::setUniform (liveEnabledLocation, 0.0f);
+    glhelpers::setUniform (glowLocation, 0.0f);
+    glhelpers::setUniform (noFadeLocation, 0.0f);
+    glBindTexture (GL_TEXTURE_1D, 0);
 }

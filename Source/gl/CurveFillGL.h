@@ -1,20 +1,30 @@
 #pragma once
 
 #include "../curve/CurveMode.h"
+#include "GLHelpers.h"
+#include "QuadProgram.h"
 #include "ViewWindow.h"
 
+#include <array>
 #include <mutex>
 #include <vector>
 
 /**
-    Draws the band between a curve editor's transfer curve and the unity diagonal, and the
-    live-level cursors inside it. The curve reaches the GPU as a lookup table built on the
-    message thread and uploaded by the render thread.
+    Draws the band between a curve editor's transfer curve and the unity diagonal (a soft
+    haze), and the glowing live-level cursors confined to that band.
+
+    The curve reaches the GPU as a lookup table of output dB over the input range
+    [model floor, 0 dB], built on the message thread and swapped in under a lock; the render
+    thread copies a pending table under the lock and uploads it after releasing it.
 */
 class CurveFillGL
 {
 public:
     static constexpr int lutSize = 1024;
+    static constexpr float defaultModelMinDb = -180.0f;
+
+    /** Starts with the identity line, so a context created before any setCurve draws no band. */
+    CurveFillGL();
 
     /** Message thread: samples the curve into a new LUT and marks it for upload. */
     void setCurve (const CurvePoints& points, const SegmentFlags& flags, float modelMinDb);
@@ -22,12 +32,49 @@ public:
     /** The curve editor's view window, as the render thread sees it. */
     ViewWindow view;
 
-    /** A copy of the LUT last handed over (empty before the first setCurve); for tests. */
+    /** A copy of the LUT last handed over; for tests. */
     std::vector<float> copyLut() const;
 
+    /** Render thread, from the context's creation callback: program, quad and texture. The
+        kept LUT is flagged for upload, so a re-created context shows the last curve at once.
+        Stays inactive if its shader fails. */
+    void initialise (juce::OpenGLContext& context);
+
+    /** Render thread, from the context's closing callback. The LUT survives. */
+    void release();
+
+    bool isReady() const noexcept { return shader.isReady() && texture != 0; }
+
+    void setViewport (int width, int height) noexcept { viewport.set (width, height); }
+
+    /** The band's haze over a framebuffer rectangle. */
+    void renderStatic (juce::Rectangle<int> area);
+
+    /** A cursor at liveDbIn on the input axis, drawn only inside the band; only the colour's
+        red, green and blue are used. */
+    void renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength);
+
 private:
+    bool beginPass (juce::Rectangle<int> area);
+    void uploadPendingLutIfNeeded();
+
+    QuadProgram shader;
+    GLint curveLocation = -1, areaLocation = -1, viewMinLocation = -1, viewMaxLocation = -1;
+    GLint modelMinLocation = -1, fadePowerLocation = -1, colourUpLocation = -1, colourDownLocation = -1;
+    GLint diagColourLocation = -1, liveEnabledLocation = -1, liveDbLocation = -1, glowLocation = -1;
+    GLint noFadeLocation = -1;
+    GLuint texture = 0;
+    glhelpers::Viewport viewport;
+
     mutable std::mutex lutLock;
     std::vector<float> lut;
-    bool lutPending = false;
-    float modelMinDb = -180.0f;
+    bool lutPending = true;
+    float lutModelMinDb = defaultModelMinDb;
+
+    // Render thread only: the table being uploaded and the floor it was sampled from.
+    std::array<float, lutSize> uploadBuffer {};
+    float drawnModelMinDb = defaultModelMinDb;
+    const float fadePower = 2.2f;
+
+    JUCE_DECLARE_NON_COPYABLE (CurveFillGL)
 };

@@ -1,3 +1,206 @@
 #include "GainChangeMeter.h"
 
-GainChangeMeter::GainChangeMeter (TalvoraAudioProcessor& processorToRead) : processor (processorToRead) {}
+#include "../editor/FontHelper.h"
+#include "../editor/Theme.h"
+#include "../processor/ParameterIds.h"
+#include "../processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr float dragSensitivity = 0.0075f;
+constexpr int labelBoxHeight = 16;
+constexpr std::array<const char*, GainChangeMeter::maxBars> barLetters { "L", "R", "M", "S" };
+} // namespace
+
+GainChangeMeter::GainChangeMeter (TalvoraAudioProcessor& processorToRead)
+    : processor (processorToRead),
+      asymMode (processorToRead.getParameters().getRawParameterValue (ParameterIds::asymMode))
+{
+    channelCount.store (processor.getTotalNumInputChannels(), relaxed);
+    startTimerHz (60);
+}
+
+GainChangeMeter::~GainChangeMeter()
+{
+    stopTimer();
+}
+
+GainChangeMeter::Layout GainChangeMeter::computeLayout (int width, int height, int channelCount)
+{
+    Layout layout;
+
+    const auto labelWidth = std::min (width >= 144 ? std::min (width / 3, 90) : 48, width);
+    const auto bw = width - labelWidth;
+    layout.barsArea = { 0, 0, bw, height };
+    layout.labelArea = { bw, 0, labelWidth, height };
+    layout.barCount = channelCount >= 2 ? 4 : 1;
+
+    const auto innerGap = std::max (bw / 30, 2);
+    const auto pairGap = std::max (bw / 14, 6);
+    const auto margin = std::max (bw / 12, 6);
+    const auto available = std::max (bw - 2 * margin, 10);
+
+    if (channelCount >= 2)
+    {
+        const auto rest = available - (pairGap + 2 * innerGap);
+        const auto barWidth = rest < 24 ? 6 : std::min (rest / 4, 24);
+        const std::array<int, maxBars> gapBefore { 0, innerGap, pairGap, innerGap };
+        auto x = margin + (available - (pairGap + 2 * innerGap + 4 * barWidth)) / 2;
+
+        for (size_t i = 0; i < layout.bars.size(); ++i)
+        {
+            x += i == 0 ? 0 : barWidth + gapBefore[i];
+            layout.bars[i] = { x, 0, barWidth, height };
+        }
+    }
+    else
+    {
+        const auto barWidth = juce::jlimit (18, 64, (available + 1) / 2);
+        layout.bars[0] = { (bw - barWidth) / 2, 0, barWidth, height };
+    }
+
+    return layout;
+}
+
+GainChangeMeter::Reading GainChangeMeter::getReading() const noexcept
+{
+    Reading reading;
+
+    for (size_t i = 0; i < barDb.size(); ++i)
+        reading.barDb[i] = barDb[i].load (relaxed);
+
+    for (size_t i = 0; i < positiveDb.size(); ++i)
+    {
+        reading.positiveDb[i] = positiveDb[i].load (relaxed);
+        reading.negativeDb[i] = negativeDb[i].load (relaxed);
+    }
+
+    reading.scaleDb = scaleDb.load (relaxed);
+    reading.channelCount = channelCount.load (relaxed);
+    reading.asymmetric = isAsymmetric();
+    return reading;
+}
+
+bool GainChangeMeter::isAsymmetric() const noexcept
+{
+    return asymMode != nullptr && asymMode->load (relaxed) > 0.5f;
+}
+
+void GainChangeMeter::timerCallback()
+{
+    const auto k = processor.getTotalNumInputChannels();
+    const auto asymmetric = isAsymmetric();
+    const auto& feed = processor.getAnalysisFeed();
+    const auto gain = [&feed] (FeedSlot slot, bool present) { return present ? feed.gainDb (slot) : 0.0f; };
+
+    channelCount.store (k, relaxed);
+    barDb[0].store (gain (FeedSlot::L, true), relaxed);
+    barDb[1].store (gain (FeedSlot::R, k >= 2), relaxed);
+    barDb[2].store (gain (FeedSlot::Mid, k >= 2), relaxed);
+    barDb[3].store (gain (FeedSlot::Side, k >= 2), relaxed);
+
+    positiveDb[0].store (gain (FeedSlot::PosL, asymmetric), relaxed);
+    negativeDb[0].store (gain (FeedSlot::NegL, asymmetric), relaxed);
+    positiveDb[1].store (gain (FeedSlot::PosR, asymmetric && k >= 2), relaxed);
+    negativeDb[1].store (gain (FeedSlot::NegR, asymmetric && k >= 2), relaxed);
+
+    repaint();
+}
+
+void GainChangeMeter::mouseDown (const juce::MouseEvent& e)
+{
+    dragging = true;
+    dragStartY = e.position.y;
+    dragStartScale = getScale();
+}
+
+void GainChangeMeter::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+
+    // Dragging up lowers the scale, so the bars grow.
+    const auto scale = dragStartScale / std::exp ((dragStartY - e.position.y) * dragSensitivity);
+    scaleDb.store (juce::jlimit (minScaleDb, maxScaleDb, scale), relaxed);
+    repaint();
+}
+
+void GainChangeMeter::mouseUp (const juce::MouseEvent&)
+{
+    dragging = false;
+}
+
+void GainChangeMeter::mouseDoubleClick (const juce::MouseEvent&)
+{
+    scaleDb.store (defaultScaleDb, relaxed);
+    repaint();
+}
+
+float GainChangeMeter::labelStep (float scale) noexcept
+{
+    if (scale <= 3.0f)
+        return 0.5f;
+    if (scale <= 6.0f)
+        return 1.0f;
+    if (scale < 18.0f)
+        return 3.0f;
+    if (scale < 30.0f)
+        return 6.0f;
+    return 12.0f;
+}
+
+juce::String GainChangeMeter::labelText (float valueDb, float step)
+{
+    if (std::abs (valueDb) < 1.0e-6f)
+        return "0 dB";
+
+    const auto number = step < 1.0f ? juce::String (valueDb, 1) : juce::String (juce::roundToInt (valueDb));
+    return (valueDb > 0.0f ? "+" : "") + number + " dB";
+}
+
+void GainChangeMeter::paint (juce::Graphics& g)
+{
+    const auto layout = computeLayout (getWidth(), getHeight(), channelCount.load (relaxed));
+    paintScaleLabels (g, layout.labelArea);
+
+    if (channelCount.load (relaxed) >= 2)
+        paintBarLetters (g, layout);
+}
+
+void GainChangeMeter::paintScaleLabels (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    const auto scale = getScale();
+    const auto step = labelStep (scale);
+    const auto usable = std::max (area.getHeight() - labelBoxHeight, 0);
+    const auto middle = area.getY() + usable / 2;
+    const auto count = static_cast<int> (std::floor (scale / step));
+    const auto& theme = ui::THEME_WarmCurrent;
+
+    g.setFont (makeFont (12.5f));
+
+    for (int i = -count; i <= count; ++i)
+    {
+        const auto value = static_cast<float> (i) * step;
+        const auto y = middle - juce::roundToInt (value / scale * static_cast<float> (usable) / 2.0f);
+
+        g.setColour (ui::withAlphaByte (theme.textPrimary, i == 0 ? 230 : 140));
+        g.drawText (labelText (value, step), area.getX() + 6, y, std::max (area.getWidth() - 12, 0), labelBoxHeight,
+                    juce::Justification::centredRight, true);
+    }
+}
+
+void GainChangeMeter::paintBarLetters (juce::Graphics& g, const Layout& layout) const
+{
+    g.setFont (makeFont (12.0f));
+    g.setColour (ui::withAlphaByte (ui::THEME_WarmCurrent.textCaption, 191));
+
+    for (size_t i = 0; i < barLetters.size(); ++i)
+    {
+        const auto& bar = layout.bars[i];
+        g.drawText (barLetters[i], bar.getX(), bar.getY() + 2, bar.getWidth(), 14, juce::Justification::centred);
+        g.drawText (barLetters[i], bar.getX(), bar.getBottom() - 16, bar.getWidth(), 14, juce::Justification::centred);
+    }
+}

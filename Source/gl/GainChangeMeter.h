@@ -2,14 +2,87 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <atomic>
+
 class TalvoraAudioProcessor;
 
-/** The gain-change meter strip: one bar per channel role against a draggable dB scale. */
-class GainChangeMeter : public juce::Component
+/**
+    The gain-change meter strip: one bar per channel role (L, R, M, S), growing up from a
+    centre line for boost and down for cut, against a dB scale set by dragging.
+
+    This component samples the analysis feed at 60 Hz, handles the mouse and paints the
+    scale labels and bar letters; GainChangeGL draws the background and the bars with
+    OpenGL from getReading(). Every value the render thread reads is a relaxed atomic.
+*/
+class GainChangeMeter : public juce::Component,
+                        public juce::Timer
 {
 public:
+    static constexpr float defaultScaleDb = 12.0f;
+    static constexpr float minScaleDb = 0.5f;
+    static constexpr float maxScaleDb = 48.0f;
+    static constexpr int maxBars = 4;
+
     explicit GainChangeMeter (TalvoraAudioProcessor& processorToRead);
+    ~GainChangeMeter() override;
+
+    struct Layout
+    {
+        juce::Rectangle<int> barsArea, labelArea;
+        int barCount = 1;
+        std::array<juce::Rectangle<int>, maxBars> bars {};
+    };
+
+    /** Where the labels and bars of a meter of this size go, relative to the meter. */
+    static Layout computeLayout (int width, int height, int channelCount);
+
+    /** What one frame draws: the values of the last timer tick and the current scale. */
+    struct Reading
+    {
+        std::array<float, maxBars> barDb {};
+        std::array<float, 2> positiveDb {}, negativeDb {};
+        float scaleDb = defaultScaleDb;
+        int channelCount = 0;
+        bool asymmetric = false;
+    };
+
+    /** Any thread; values of different fields may come from successive timer ticks. */
+    Reading getReading() const noexcept;
+
+    float getScale() const noexcept { return scaleDb.load (std::memory_order_relaxed); }
+
+    /** The dB distance between neighbouring scale labels at a scale. */
+    static float labelStep (float scaleDb) noexcept;
+
+    /** The text of the scale label at valueDb, for labels spaced by step. */
+    static juce::String labelText (float valueDb, float step);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override {}
+    void timerCallback() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 private:
+    bool isAsymmetric() const noexcept;
+    void paintScaleLabels (juce::Graphics& g, juce::Rectangle<int> area) const;
+    void paintBarLetters (juce::Graphics& g, const Layout& layout) const;
+
     TalvoraAudioProcessor& processor;
+    const std::atomic<float>* asymMode = nullptr;
+
+    std::array<std::atomic<float>, maxBars> barDb {};
+    std::array<std::atomic<float>, 2> positiveDb {};
+    std::array<std::atomic<float>, 2> negativeDb {};
+    std::atomic<float> scaleDb { defaultScaleDb };
+    std::atomic<int> channelCount { 0 };
+
+    float dragStartY = 0.0f;
+    float dragStartScale = defaultScaleDb;
+    bool dragging = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainChangeMeter)
 };

@@ -1,0 +1,82 @@
+#include "QuadProgram.h"
+
+using namespace juce::gl;
+
+const char* const QuadProgram::vertexShader = R"(#version 150
+in vec2 aPos;
+out vec2 vNdc;
+
+void main()
+{
+    vNdc = aPos;
+    gl_Position = vec4 (aPos, 0.0, 1.0);
+}
+)";
+
+bool QuadProgram::create (juce::OpenGLContext& contextToUse, const char* fragmentShader)
+{
+    release();
+
+    auto built = std::make_unique<juce::OpenGLShaderProgram> (contextToUse);
+
+    if (! built->addVertexShader (vertexShader) || ! built->addFragmentShader (fragmentShader) || ! built->link())
+        return false;
+
+    const auto position = glGetAttribLocation (built->getProgramID(), "aPos");
+
+    if (position < 0)
+        return false;
+
+    context = &contextToUse;
+    program = std::move (built);
+    createQuad (static_cast<GLuint> (position));
+    return true;
+}
+
+void QuadProgram::createQuad (GLuint positionAttribute)
+{
+    static constexpr GLfloat corners[] { -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f };
+
+    glGenBuffers (1, &vertexBuffer);
+    glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData (GL_ARRAY_BUFFER, sizeof (corners), corners, GL_STATIC_DRAW);
+
+    glGenVertexArrays (1, &vertexArray);
+    glBindVertexArray (vertexArray);
+    glEnableVertexAttribArray (positionAttribute);
+    glVertexAttribPointer (positionAttribute, 2, GL_FLOAT, GL_FALSE, 2 * sizeof (GLfloat), nullptr);
+
+    glBindVertexArray (0);
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
+}
+
+void QuadProgram::release()
+{
+    if (vertexArray != 0)
+        glDeleteVertexArrays (1, &vertexArray);
+
+    if (vertexBuffer != 0)
+        glDeleteBuffers (1, &vertexBuffer);
+
+    vertexArray = 0;
+    vertexBuffer = 0;
+    program.reset();
+    context = nullptr;
+}
+
+GLint QuadProgram::uniform (const char* name) const
+{
+    return program != nullptr ? program->getUniformIDFromName (name) : -1;
+}
+
+void QuadProgram::use() const
+{
+    program->use();
+}
+
+void QuadProgram::draw() const
+{
+    glBindVertexArray (vertexArray);
+    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray (0);
+}
