@@ -1,5 +1,7 @@
 #include "GLHelpers.h"
 
+#include <cmath>
+
 namespace glhelpers
 {
 using namespace juce::gl;
@@ -41,7 +43,7 @@ juce::uint8 alphaByte (float alpha) noexcept
     if (alpha >= 1.0f)
         return 255;
 
-    return static_cast<juce::uint8> (juce::roundToInt (alpha * 255.0f));
+    return static_cast<juce::uint8> (std::lround (alpha * 255.0f));
 }
 
 juce::Colour withAlpha (juce::Colour colour, float alpha) noexcept

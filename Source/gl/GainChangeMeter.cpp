@@ -13,6 +13,28 @@ constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float dragSensitivity = 0.0075f;
 constexpr int labelBoxHeight = 16;
 constexpr std::array<const char*, GainChangeMeter::maxBars> barLetters { "L", "R", "M", "S" };
+
+float labelStep (float scale) noexcept
+{
+    if (scale <= 3.0f)
+        return 0.5f;
+    if (scale <= 6.0f)
+        return 1.0f;
+    if (scale < 18.0f)
+        return 3.0f;
+    if (scale < 30.0f)
+        return 6.0f;
+    return 12.0f;
+}
+
+juce::String labelText (float valueDb, float step)
+{
+    if (std::abs (valueDb) < 1.0e-6f)
+        return "0 dB";
+
+    const auto number = step < 1.0f ? juce::String (valueDb, 1) : juce::String (juce::roundToInt (valueDb));
+    return (valueDb > 0.0f ? "+" : "") + number + " dB";
+}
 } // namespace
 
 GainChangeMeter::GainChangeMeter (TalvoraAudioProcessor& processorToRead)
@@ -139,26 +161,19 @@ void GainChangeMeter::mouseDoubleClick (const juce::MouseEvent&)
     repaint();
 }
 
-float GainChangeMeter::labelStep (float scale) noexcept
+std::vector<GainChangeMeter::ScaleLabel> GainChangeMeter::scaleLabels (float scale)
 {
-    if (scale <= 3.0f)
-        return 0.5f;
-    if (scale <= 6.0f)
-        return 1.0f;
-    if (scale < 18.0f)
-        return 3.0f;
-    if (scale < 30.0f)
-        return 6.0f;
-    return 12.0f;
-}
+    const auto step = labelStep (scale);
+    const auto count = static_cast<int> (std::floor (scale / step));
+    std::vector<ScaleLabel> labels;
 
-juce::String GainChangeMeter::labelText (float valueDb, float step)
-{
-    if (std::abs (valueDb) < 1.0e-6f)
-        return "0 dB";
+    for (int i = -count; i <= count; ++i)
+    {
+        const auto value = static_cast<float> (i) * step;
+        labels.push_back ({ value, labelText (value, step) });
+    }
 
-    const auto number = step < 1.0f ? juce::String (valueDb, 1) : juce::String (juce::roundToInt (valueDb));
-    return (valueDb > 0.0f ? "+" : "") + number + " dB";
+    return labels;
 }
 
 void GainChangeMeter::paint (juce::Graphics& g)
@@ -173,21 +188,18 @@ void GainChangeMeter::paint (juce::Graphics& g)
 void GainChangeMeter::paintScaleLabels (juce::Graphics& g, juce::Rectangle<int> area) const
 {
     const auto scale = getScale();
-    const auto step = labelStep (scale);
     const auto usable = std::max (area.getHeight() - labelBoxHeight, 0);
     const auto middle = area.getY() + usable / 2;
-    const auto count = static_cast<int> (std::floor (scale / step));
     const auto& theme = ui::THEME_WarmCurrent;
 
     g.setFont (makeFont (12.5f));
 
-    for (int i = -count; i <= count; ++i)
+    for (const auto& label : scaleLabels (scale))
     {
-        const auto value = static_cast<float> (i) * step;
-        const auto y = middle - juce::roundToInt (value / scale * static_cast<float> (usable) / 2.0f);
+        const auto y = middle - juce::roundToInt (label.valueDb / scale * static_cast<float> (usable) / 2.0f);
 
-        g.setColour (ui::withAlphaByte (theme.textPrimary, i == 0 ? 230 : 140));
-        g.drawText (labelText (value, step), area.getX() + 6, y, std::max (area.getWidth() - 12, 0), labelBoxHeight,
+        g.setColour (ui::withAlphaByte (theme.textPrimary, std::abs (label.valueDb) < 1.0e-6f ? 230 : 140));
+        g.drawText (label.text, area.getX() + 6, y, std::max (area.getWidth() - 12, 0), labelBoxHeight,
                     juce::Justification::centredRight, true);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 class TalvoraAudioProcessor;
 
@@ -52,11 +53,14 @@ public:
 
     float getScale() const noexcept { return scaleDb.load (std::memory_order_relaxed); }
 
-    /** The dB distance between neighbouring scale labels at a scale. */
-    static float labelStep (float scaleDb) noexcept;
+    struct ScaleLabel
+    {
+        float valueDb;
+        juce::String text;
+    };
 
-    /** The text of the scale label at valueDb, for labels spaced by step. */
-    static juce::String labelText (float valueDb, float step);
+    /** The scale labels at a scale, bottom to top: every step from -scale to +scale. */
+    static std::vector<ScaleLabel> scaleLabels (float scaleDb);
 
     void paint (juce::Graphics& g) override;
     void resized() override {}

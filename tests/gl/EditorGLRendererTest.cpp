@@ -1,0 +1,345 @@
+#include "editor/Theme.h"
+#include "gl/FrameGrabber.h"
+#include "gl/GLTestSupport.h"
+#include "gl/QuadProgram.h"
+#include "gl/TestEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace juce::gl;
+
+namespace
+{
+using gltest::Frame;
+
+const juce::Rectangle<int> curveArea { 0, 0, 800, 800 };
+const juce::Rectangle<int> meterArea { 800, 0, 150, 800 };
+constexpr int labelColumn = 920;  // inside the meter's label area, where only its background is drawn
+
+// Bars of a 150 x 800 meter with two or more channels, in editor coordinates.
+constexpr std::array<int, 4> barCentres { 800 + 9 + 8, 800 + 29 + 8, 800 + 53 + 8, 800 + 73 + 8 };
+
+// Curve editor pixels of a level in dB for the default view window [-84, 0] over 800 px.
+int columnOf (float db) { return static_cast<int> ((db + 84.0f) / 84.0f * 800.0f); }
+int rowOf (float db) { return static_cast<int> (-db / 84.0f * 800.0f); }
+
+juce::Colour lerp (juce::Colour from, juce::Colour to, float t)
+{
+    return from.interpolatedWith (to, t).withAlpha (1.0f);
+}
+
+// Colours the shaders produce at pixel row y (pixel centres), for an 800 px high window.
+juce::Colour windowBackground (int y)
+{
+    return lerp (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom, (static_cast<float> (y) + 0.5f) / 800.0f);
+}
+
+juce::Colour meterBackground (int y)
+{
+    return lerp (ui::THEME_WarmCurrent.meterBackgroundTop, ui::THEME_WarmCurrent.meterBackgroundBottom, (static_cast<float> (y) + 0.5f) / 800.0f);
+}
+
+juce::Colour over (juce::Colour background, juce::Colour colour, float alpha)
+{
+    return lerp (background, colour, alpha);
+}
+
+int difference (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+}
+
+#define EXPECT_COLOUR_NEAR(actual, expected, tolerance) \
+    EXPECT_LE (difference ((actual), (expected)), (tolerance)) << (actual).toDisplayString (false) << " vs " << (expected).toDisplayString (false)
+
+// A curve that follows the diagonal up to -40 dB and then rises at half the slope: below the
+// diagonal from -40 dB on, so its band lies under the diagonal there.
+const CurvePoints kneeCurve { { -180.0f, -180.0f }, { -40.0f, -40.0f }, { 0.0f, -20.0f } };
+const SegmentFlags kneeFlags { 1, 1 };
+const CurvePoints unityCurve { { -180.0f, -180.0f }, { 0.0f, 0.0f } };
+
+class EditorGLRendering : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor = std::make_unique<gltest::TestEditor> (processor);
+        editor->renderer.setFrameObserver (&grabber);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (gltest::runMessageLoopUntil ([this] { return grabber.framesDrawn() > 2; }, 30000)) << "no OpenGL frames";
+    }
+
+    void TearDown() override
+    {
+        editor->context.detach();
+        EXPECT_EQ (grabber.glErrors(), 0);
+        editor = nullptr;
+    }
+
+    Frame grab() { return grabber.grab (editor->getLocalBounds()); }
+
+    void setStereoCurve (const CurvePoints& points, const SegmentFlags& flags)
+    {
+        editor->stereoEditor.fill.setCurve (points, flags, -180.0f);
+    }
+
+    /** Lets the meter's 60 Hz timer pick up the feed. */
+    void tickMeter() { editor->meter.timerCallback(); }
+
+    TalvoraAudioProcessor processor;
+    gltest::FrameGrabber grabber;
+    std::unique_ptr<gltest::TestEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorGLRendering, BackgroundGradientRunsFromTopToBottomColour)
+{
+    setStereoCurve (unityCurve, { 0 });
+    const auto frame = grab();
+
+    for (int y : { 0, 200, 400, 799 })
+        for (int x : { 5, 400, 795 })
+            EXPECT_COLOUR_NEAR (frame.at (x, y), windowBackground (y), 1) << x << ", " << y;
+
+    EXPECT_COLOUR_NEAR (frame.at (400, 0), ui::THEME_WarmCurrent.backgroundTop, 1);
+    EXPECT_COLOUR_NEAR (frame.at (400, 799), ui::THEME_WarmCurrent.backgroundBottom, 1);
+}
+
+TEST_F (EditorGLRendering, MeterBackgroundAndBarsFollowTheGainChanges)
+{
+    auto& feed = gltest::feedOf (processor);
+    feed.setGainDb (FeedSlot::L, -6.0f);  // half of the default 12 dB scale: rows 400 to 600
+    feed.setGainDb (FeedSlot::R, 0.0f);   // draws nothing
+    feed.setGainDb (FeedSlot::Mid, 3.0f); // a quarter up: rows 300 to 400
+    feed.setGainDb (FeedSlot::Side, -30.0f); // beyond the scale: the whole lower half
+    tickMeter();
+    const auto frame = grab();
+    const auto& theme = ui::THEME_WarmCurrent;
+
+    EXPECT_COLOUR_NEAR (frame.at (labelColumn, 0), theme.meterBackgroundTop, 1);
+    EXPECT_COLOUR_NEAR (frame.at (labelColumn, 799), theme.meterBackgroundBottom, 1);
+    EXPECT_COLOUR_NEAR (frame.at (labelColumn, 300), meterBackground (300), 1);
+
+    // Bar alpha: 50 % at the centre line rising to 100 % at the bar's ends, times 0.9 away from its edges.
+    const auto barAlpha = [] (int y) { return (0.5f + std::abs ((static_cast<float> (y) + 0.5f) / 800.0f - 0.5f)) * 0.9f; };
+    const auto bar0 = barCentres[0];
+    EXPECT_COLOUR_NEAR (frame.at (bar0, 500), over (meterBackground (500), theme.channel0Colour, barAlpha (500)), 2);
+    EXPECT_COLOUR_NEAR (frame.at (bar0, 398), meterBackground (398), 1) << "a cut does not rise above the centre line";
+    EXPECT_COLOUR_NEAR (frame.at (bar0, 602), meterBackground (602), 1) << "-6 dB ends at three quarters of the height";
+    EXPECT_GT (difference (frame.at (bar0, 401), meterBackground (401)), 20);
+    EXPECT_GT (difference (frame.at (bar0, 598), meterBackground (598)), 20);
+    EXPECT_COLOUR_NEAR (frame.at (bar0 - 10, 500), meterBackground (500), 1) << "bars keep to their columns";
+
+    for (int y : { 200, 500 })
+        EXPECT_COLOUR_NEAR (frame.at (barCentres[1], y), meterBackground (y), 1) << "0 dB draws nothing";
+
+    EXPECT_COLOUR_NEAR (frame.at (barCentres[2], 350), over (meterBackground (350), theme.midColour, barAlpha (350)), 2);
+    EXPECT_COLOUR_NEAR (frame.at (barCentres[2], 297), meterBackground (297), 1);
+    EXPECT_COLOUR_NEAR (frame.at (barCentres[3], 790), over (meterBackground (790), theme.sideColour, barAlpha (790)), 2);
+}
+
+TEST_F (EditorGLRendering, AsymmetricBarsAreTwoTranslucentLayersAndMonoHasOneBar)
+{
+    auto& feed = gltest::feedOf (processor);
+    feed.setGainDb (FeedSlot::PosL, 6.0f);
+    feed.setGainDb (FeedSlot::NegL, -6.0f);
+    feed.setGainDb (FeedSlot::Mid, -6.0f);
+    gltest::setAsymmetric (processor, true);
+    tickMeter();
+    auto frame = grab();
+    const auto& theme = ui::THEME_WarmCurrent;
+    const auto layerAlpha = [] (int y) { return theme.barAlphaAsym * (0.5f + std::abs ((static_cast<float> (y) + 0.5f) / 800.0f - 0.5f)) * 0.9f * 0.9f; };
+
+    EXPECT_COLOUR_NEAR (frame.at (barCentres[0], 300), over (meterBackground (300), theme.channel0Colour, layerAlpha (300)), 2);
+    EXPECT_COLOUR_NEAR (frame.at (barCentres[0], 500), over (meterBackground (500), theme.channel0Colour, layerAlpha (500)), 2);
+    EXPECT_GT (difference (frame.at (barCentres[2], 500), meterBackground (500)), 20) << "mid keeps its single bar";
+
+    gltest::makeMono (processor);
+    tickMeter();
+    frame = grab();
+    const auto single = GainChangeMeter::computeLayout (150, 800, 1).bars[0].getCentreX() + 800;
+    EXPECT_GT (difference (frame.at (single, 300), meterBackground (300)), 20);
+    for (int x : { barCentres[0], barCentres[3] })
+        EXPECT_COLOUR_NEAR (frame.at (x, 500), meterBackground (500), 1) << "one centred bar only";
+}
+
+TEST_F (EditorGLRendering, BandLiesBetweenCurveAndDiagonalOnly)
+{
+    setStereoCurve (kneeCurve, kneeFlags);
+    auto frame = grab();
+
+    // At -20 dB in the curve sits at -30 dB out: the band spans the rows between them.
+    const auto x = columnOf (-20.0f);
+    const auto diagonal = rowOf (-20.0f), curve = rowOf (-30.0f);
+    EXPECT_GT (frame.at (x, diagonal + 4).getRed(), windowBackground (diagonal + 4).getRed() + 15) << "haze near the diagonal";
+    EXPECT_GT (frame.at (x, curve - 3).getGreen(), windowBackground (curve - 3).getGreen()) << "fading towards the curve";
+
+    for (int y : { diagonal - 3, curve + 3, 0, 799 })
+        EXPECT_COLOUR_NEAR (frame.at (x, y), windowBackground (y), 1) << "outside the band, row " << y;
+
+    const auto identityColumn = columnOf (-60.0f);
+    for (int y = 0; y < 800; ++y)
+        ASSERT_LE (difference (frame.at (identityColumn, y), windowBackground (y)), 1) << "where the curve is the diagonal, row " << y;
+
+    setStereoCurve (unityCurve, { 0 });
+    frame = grab();
+    for (int y = 0; y < 800; ++y)
+        for (int column = 0; column < 800; ++column)
+            ASSERT_LE (difference (frame.at (column, y), windowBackground (y)), 1) << "unity curve at " << column << ", " << y;
+}
+
+TEST_F (EditorGLRendering, LiveCursorsOnlyInsideTheViewAndTheBand)
+{
+    setStereoCurve (kneeCurve, kneeFlags);
+    auto& feed = gltest::feedOf (processor);
+    feed.setEnvLevel (FeedSlot::L, 0.0f);
+    feed.setEnvLevel (FeedSlot::R, 0.0f);
+    const auto withoutCursor = grab();
+
+    feed.setEnvLevel (FeedSlot::L, gltest::linear (-20.0f));
+    auto frame = grab();
+    const auto x = columnOf (-20.0f);
+    const auto inBand = (rowOf (-20.0f) + rowOf (-30.0f)) / 2;
+    EXPECT_GT (frame.at (x, inBand).getGreen(), withoutCursor.at (x, inBand).getGreen() + 80) << "a bright cursor in the band";
+    EXPECT_LE (frame.maxDifference (withoutCursor, { x - 1, 0, 3, rowOf (-20.0f) - 1 }), 1) << "nothing above the band";
+    EXPECT_LE (frame.maxDifference (withoutCursor, { x - 1, rowOf (-30.0f) + 2, 3, 500 }), 1) << "nothing below the band";
+    EXPECT_LE (frame.maxDifference (withoutCursor, { 0, 0, x - 120, 800 }), 1) << "the glow stays near the cursor";
+
+    feed.setEnvLevel (FeedSlot::R, gltest::linear (-10.0f));
+    frame = grab();
+    const auto second = columnOf (-10.0f);
+    const auto secondInBand = (rowOf (-10.0f) + rowOf (-25.0f)) / 2;
+    EXPECT_GT (frame.at (second, secondInBand).getGreen(), withoutCursor.at (second, secondInBand).getGreen() + 80) << "channel 1 has its own";
+
+    feed.setEnvLevel (FeedSlot::R, 0.0f);
+    for (float outside : { -100.0f, -60.0f, 6.0f })
+    {
+        // Below the view, where curve and diagonal meet (no band), and above the view.
+        feed.setEnvLevel (FeedSlot::L, gltest::linear (outside));
+        frame = grab();
+        EXPECT_LE (frame.maxDifference (withoutCursor, curveArea), 1) << outside << " dB";
+    }
+}
+
+TEST_F (EditorGLRendering, HistoryFillsFromTheLeftNewestAtTheTop)
+{
+    setStereoCurve (unityCurve, { 0 });
+    auto& history = editor->stereoEditor.history;
+    gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-42.0f));
+
+    // Half of the history: the upper half of the rows.
+    for (int i = 0; i < WaveHistoryGL::historyLength / 2; ++i)
+        history.pushOneSample();
+
+    const auto frame = grab();
+    const auto& theme = ui::THEME_WarmCurrent;
+    const auto edge = columnOf (-42.0f);
+    const auto alphaAt = [&theme] (int y) { return theme.historyAlpha * (1.0f - 0.8f * (static_cast<float> (y) + 0.5f) / 800.0f); };
+
+    for (int y : { 2, 100, 300 })
+    {
+        EXPECT_COLOUR_NEAR (frame.at (100, y), over (windowBackground (y), theme.channel0Colour, alphaAt (y)), 2) << y;
+        EXPECT_COLOUR_NEAR (frame.at (edge - 8, y), over (windowBackground (y), theme.channel0Colour, alphaAt (y)), 2) << y;
+        EXPECT_COLOUR_NEAR (frame.at (edge + 8, y), windowBackground (y), 1) << "right of the level, row " << y;
+    }
+
+    for (int y : { 420, 600, 799 })
+        EXPECT_COLOUR_NEAR (frame.at (100, y), windowBackground (y), 1) << "rows older than the first push, row " << y;
+
+    history.view.set (-42.0f, 0.0f);
+    const auto narrowed = grab();
+    EXPECT_COLOUR_NEAR (narrowed.at (100, 100), windowBackground (100), 1) << "-42 dB is the lower end of the new view";
+}
+
+TEST_F (EditorGLRendering, OnlyTheVisibleCurveEditorDraws)
+{
+    setStereoCurve (kneeCurve, kneeFlags);
+    editor->midEditor.fill.setCurve (unityCurve, { 0 }, -180.0f);
+    auto& feed = gltest::feedOf (processor);
+    feed.setEnvLevel (FeedSlot::L, gltest::linear (-20.0f));
+    feed.setEnvLevel (FeedSlot::Mid, gltest::linear (-42.0f));
+    editor->stereoEditor.history.pushOneSample();
+
+    editor->showCurve (1);
+    for (int i = 0; i < 10; ++i)
+        editor->midEditor.history.pushOneSample();
+    auto frame = grab();
+    const auto& theme = ui::THEME_WarmCurrent;
+    const auto y = 1;
+    const auto alpha = theme.singleLayerAlpha * (1.0f - 0.8f * 1.5f / 800.0f);
+    EXPECT_COLOUR_NEAR (frame.at (100, y), over (windowBackground (y), theme.midColour, alpha), 2) << "the Mid history in its colour";
+    EXPECT_COLOUR_NEAR (frame.at (columnOf (-20.0f), 230), windowBackground (230), 1) << "no Stereo band or cursor";
+
+    editor->showCurve (-1);
+    frame = grab();
+    for (int row : { 1, 230, 700 })
+        EXPECT_COLOUR_NEAR (frame.at (100, row), windowBackground (row), 1) << "no curve editor shown";
+}
+
+TEST_F (EditorGLRendering, RecreatedContextResumesWithTheLastCurveAndHistory)
+{
+    setStereoCurve (kneeCurve, kneeFlags);
+    gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-42.0f));
+    for (int i = 0; i < 30; ++i)
+        editor->stereoEditor.history.pushOneSample();
+    gltest::feedOf (processor).setEnvLevel (FeedSlot::L, 0.0f);
+
+    const auto before = grab();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        editor->context.detach();
+        editor->context.attachTo (*editor);
+        const auto after = grab();
+        EXPECT_LE (after.maxDifference (before, editor->getLocalBounds()), 1) << "round " << round;
+    }
+}
+
+TEST_F (EditorGLRendering, AnInactiveRendererStaysBlankWhileTheOthersDraw)
+{
+    setStereoCurve (kneeCurve, kneeFlags);
+    gltest::feedOf (processor).setGainDb (FeedSlot::L, -6.0f);
+    tickMeter();
+    const auto complete = grab();
+
+    auto failedToBuild = false, readyAfterFailure = true;
+    editor->context.executeOnGLThread ([&] (juce::OpenGLContext& context)
+    {
+        QuadProgram broken;
+        failedToBuild = ! broken.create (context, "#version 150\nthis is not a shader\n");
+        readyAfterFailure = broken.isReady();
+        editor->background.release();
+    }, true);
+    EXPECT_TRUE (failedToBuild);
+    EXPECT_FALSE (readyAfterFailure);
+
+    const auto frame = grab();
+    EXPECT_COLOUR_NEAR (frame.at (400, 799), juce::Colours::black, 0) << "the background is gone: only the clear colour";
+    EXPECT_LE (frame.maxDifference (complete, meterArea), 0) << "the meter still draws";
+
+    const auto x = columnOf (-20.0f), y = rowOf (-20.0f) + 4;
+    EXPECT_GT (frame.at (x, y).getRed(), 20) << "the band still draws";
+}
+
+TEST_F (EditorGLRendering, FramesAllocateNothingOnceRunning)
+{
+    setStereoCurve (kneeCurve, kneeFlags);
+    auto& feed = gltest::feedOf (processor);
+    for (auto slot : { FeedSlot::L, FeedSlot::R, FeedSlot::PosL, FeedSlot::PosR, FeedSlot::NegL, FeedSlot::NegR })
+        feed.setEnvLevel (slot, gltest::linear (-20.0f));
+
+    for (auto asymmetric : { false, true })
+    {
+        gltest::setAsymmetric (processor, asymmetric);
+        editor->stereoEditor.history.pushOneSample();
+        tickMeter();
+        grab();
+
+        gltest::TestEditor::resetAllocationCount();
+        const auto start = grabber.framesDrawn();
+        setStereoCurve (unityCurve, { 0 });
+        ASSERT_TRUE (gltest::runMessageLoopUntil ([&] { return grabber.framesDrawn() > start + 20; }, 30000));
+        EXPECT_EQ (gltest::TestEditor::allocationsWhileRendering(), 0) << (asymmetric ? "asymmetric" : "symmetric");
+    }
+}
