@@ -245,11 +245,13 @@ TEST_F (EditorGLRendering, HistoryFillsFromTheLeftNewestAtTheTop)
     }
 
     for (int y : { 420, 600, 799 })
-        EXPECT_COLOUR_NEAR (frame.at (100, y), windowBackground (y), 1) << "rows older than the first push, row " << y;
+        for (int x : { 0, 1, 100 })
+            EXPECT_COLOUR_NEAR (frame.at (x, y), windowBackground (y), 1) << "rows older than the first push, " << x << ", " << y;
 
     history.view.set (-42.0f, 0.0f);
     const auto narrowed = grab();
-    EXPECT_COLOUR_NEAR (narrowed.at (100, 100), windowBackground (100), 1) << "-42 dB is the lower end of the new view";
+    for (int x : { 0, 100 })
+        EXPECT_COLOUR_NEAR (narrowed.at (x, 100), windowBackground (100), 1) << "-42 dB is the lower end of the new view";
 }
 
 TEST_F (EditorGLRendering, OnlyTheVisibleCurveEditorDraws)
