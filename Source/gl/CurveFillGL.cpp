@@ -3,11 +3,15 @@
 #include "../curve/MonotoneSpline.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace juce::gl;
 
 namespace
 {
+// The live glow fades out over 100 pixels; one more covers rounding.
+constexpr int glowReach = 101;
+
 const char* const fragmentShader = R"(#version 150
 in vec2 vNdc;
 out vec4 fragColor;
@@ -226,7 +230,18 @@ void CurveFillGL::renderStatic (juce::Rectangle<int> area)
 
 void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength)
 {
-    if (! beginPass (area))
+    const auto minDb = view.minDb(), maxDb = view.maxDb();
+
+    // Outside the view the shader discards everything; inside, nothing reaches further than
+    // the glow, which ends glowReach pixels from the cursor.
+    if (! (liveDbIn >= minDb && liveDbIn <= maxDb))
+        return;
+
+    const auto cursor = static_cast<float> (area.getX()) + (liveDbIn - minDb) / std::max (maxDb - minDb, 1.0e-6f) * static_cast<float> (area.getWidth());
+    const glhelpers::ScopedColumnClip clip (area, static_cast<int> (std::floor (cursor)) - glowReach,
+                                            static_cast<int> (std::ceil (cursor)) + glowReach, viewport.height);
+
+    if (! clip.hasColumns() || ! beginPass (area))
         return;
 
     glhelpers::setUniform (liveEnabledLocation, 1.0f);

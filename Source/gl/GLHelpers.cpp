@@ -35,6 +35,29 @@ void enableScissor (juce::Rectangle<int> area, int viewportHeight)
     glScissor (area.getX(), viewportHeight - area.getBottom(), area.getWidth(), area.getHeight());
 }
 
+ScopedColumnClip::ScopedColumnClip (juce::Rectangle<int> area, int left, int right, int viewportHeight)
+{
+    wasEnabled = glIsEnabled (GL_SCISSOR_TEST);
+    glGetIntegerv (GL_SCISSOR_BOX, previous);
+
+    const auto bottom = viewportHeight - area.getBottom();
+    const std::array<GLint, 4> bounds = wasEnabled ? std::array<GLint, 4> { previous[0], previous[1], previous[2], previous[3] }
+                                                   : std::array<GLint, 4> { area.getX(), bottom, area.getWidth(), area.getHeight() };
+    const auto x = std::max (bounds[0], left);
+    width = std::max (std::min (bounds[0] + bounds[2], right) - x, 0);
+
+    glEnable (GL_SCISSOR_TEST);
+    glScissor (x, bounds[1], width, bounds[3]);
+}
+
+ScopedColumnClip::~ScopedColumnClip()
+{
+    glScissor (previous[0], previous[1], previous[2], previous[3]);
+
+    if (! wasEnabled)
+        glDisable (GL_SCISSOR_TEST);
+}
+
 juce::uint8 alphaByte (float alpha) noexcept
 {
     if (! (alpha > 0.0f))

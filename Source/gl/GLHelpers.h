@@ -2,6 +2,8 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <array>
+
 /** Small pieces shared by the editor's OpenGL renderers. Render thread only, with the context active. */
 namespace glhelpers
 {
@@ -27,6 +29,28 @@ juce::Rectangle<int> toFramebuffer (juce::Rectangle<int> area, double scale) noe
 
 /** Enables the scissor test on a top-left-origin rectangle of a framebuffer viewportHeight pixels high. */
 void enableScissor (juce::Rectangle<int> area, int viewportHeight);
+
+/**
+    Narrows drawing to the pixel columns [left, right) while it exists, within the scissor box
+    already set (or within area when scissoring is off), and then restores the scissor state.
+    Used to keep a pass that can only touch a few columns from shading the whole area.
+*/
+class ScopedColumnClip
+{
+public:
+    ScopedColumnClip (juce::Rectangle<int> area, int left, int right, int viewportHeight);
+    ~ScopedColumnClip();
+
+    /** False when no column is left: the pass would draw nothing. */
+    bool hasColumns() const noexcept { return width > 0; }
+
+private:
+    GLboolean wasEnabled = 0;
+    GLint previous[4] {};
+    GLint width = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedColumnClip)
+};
 
 /** An alpha in [0, 1] rounded to a byte; out-of-range values are clamped. */
 juce::uint8 alphaByte (float alpha) noexcept;

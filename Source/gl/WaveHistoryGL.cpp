@@ -48,6 +48,9 @@ void main()
 }
 )";
 
+// The shader's soft edge is three pixels wide on each side of a level; one more covers rounding.
+constexpr int softEdge = 4;
+
 // Ring indices, in the order of their slots.
 constexpr int ringL = 0, ringR = 1, ringPosL = 2, ringNegL = 3, ringPosR = 4, ringNegR = 5, ringMid = 6, ringSide = 7;
 } // namespace
@@ -158,12 +161,13 @@ void WaveHistoryGL::render (juce::Rectangle<int> area)
         return;
 
     const auto& theme = ui::THEME_WarmCurrent;
+    frame = { area, view.minDb(), view.maxDb() };
 
     glhelpers::enableAlphaBlending();
     shader.use();
     glhelpers::setUniform (areaLocation, viewport.toNdc (area));
-    glhelpers::setUniform (viewMinLocation, view.minDb());
-    glhelpers::setUniform (viewMaxLocation, view.maxDb());
+    glhelpers::setUniform (viewMinLocation, frame.minDb);
+    glhelpers::setUniform (viewMaxLocation, frame.maxDb);
     glhelpers::setUniform (lengthLocation, static_cast<float> (historyLength));
     glhelpers::setUniform (fadeTopLocation, theme.fadeTop);
     glhelpers::setUniform (fadeBottomLocation, theme.fadeBottom);
@@ -212,9 +216,23 @@ void WaveHistoryGL::drawSingleLayer (int ring, juce::Colour colour, float alpha)
 {
     const auto start = head.load (relaxed);
     const auto& values = rings[static_cast<size_t> (ring)];
+    auto loudestDb = minDbFloor;
 
     for (size_t i = 0; i < uploadBuffer.size(); ++i)
+    {
         uploadBuffer[i] = values[(static_cast<size_t> (start) + i) % values.size()].load (relaxed);
+        loudestDb = std::max (loudestDb, uploadBuffer[i]);
+    }
+
+    // Rows are filled from the left up to their level (plus a soft edge of softEdge pixels),
+    // so the loudest sample bounds the columns this layer can touch.
+    if (! (loudestDb > frame.minDb))
+        return;
+
+    const auto span = std::max (frame.maxDb - frame.minDb, 1.0e-6f);
+    const auto reach = std::min ((loudestDb - frame.minDb) / span, 1.0f) * static_cast<float> (frame.area.getWidth());
+    const glhelpers::ScopedColumnClip clip (frame.area, frame.area.getX(),
+                                            frame.area.getX() + static_cast<int> (std::ceil (reach)) + softEdge, viewport.height);
 
     glhelpers::uploadFloatTexture1D (texture, uploadBuffer.data(), historyLength);
     glhelpers::setUniform (colourLocation, glhelpers::withAlpha (colour, alpha));

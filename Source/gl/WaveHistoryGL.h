@@ -74,6 +74,14 @@ private:
     GLuint texture = 0;
     glhelpers::Viewport viewport;
 
+    // Render thread only: what the frame being drawn covers.
+    struct FrameBounds
+    {
+        juce::Rectangle<int> area;
+        float minDb = ViewWindow::floorDb, maxDb = ViewWindow::ceilingDb;
+    };
+    FrameBounds frame;
+
     std::atomic<int> head { 0 };
     std::atomic<int> recordedChannels { 0 };
     bool lastAsymmetric = false;
