@@ -8,20 +8,6 @@ namespace
 const CurvePoints kneePoints { { -180.0f, -180.0f }, { -36.0f, -36.0f }, { 0.0f, -12.0f } };
 const SegmentFlags kneeFlags { 1, 0 };
 
-float curveAt (const CurvePoints& points, const SegmentFlags& flags, float x)
-{
-    MonotoneSpline spline;
-    spline.setControlPoints (points, flags);
-    return spline.evaluate (x);
-}
-
-// A pointer position the given number of pixels below the curve at an input level.
-juce::Point<float> belowCurve (const CurveEditor& editor, float xDb, float pixelsBelow)
-{
-    const auto y = curveAt (editor.getPoints(), editor.getSegmentFlags(), xDb);
-    return pixelOf (editor, xDb, y) + juce::Point<float> (0.0f, pixelsBelow);
-}
-
 void expectPublishedEqualsEditor (const EditorOnProcessor& fixture, CurveMode mode = CurveMode::Stereo)
 {
     const auto& published = fixture.published (mode);

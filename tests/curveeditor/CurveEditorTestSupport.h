@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+namespace juce
+{
+// The message loop's single-step dispatch (the modal loop helpers are compiled out of our JUCE build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 /** Synthesised mouse input for a curve editor, and the editor's dB-to-pixel mapping seen from outside. */
 namespace curveeditortest
 {
@@ -69,6 +75,16 @@ inline void click (CurveEditor& editor, juce::Point<float> at, juce::ModifierKey
     Gesture (editor, at, mods).release();
 }
 
+/** Runs the message loop (timers, async calls, window events) for a while. */
+inline void pumpMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
 inline float dbToX (const CurveEditor& editor, float db)
 {
     return (db - editor.getViewMinDb()) / (editor.getViewMaxDb() - editor.getViewMinDb()) * static_cast<float> (editor.getWidth());
@@ -92,6 +108,20 @@ inline float xDbAt (const CurveEditor& editor, float px)
 inline float yDbAt (const CurveEditor& editor, float py)
 {
     return editor.getViewMinDb() + (editor.getViewMaxDb() - editor.getViewMinDb()) * (1.0f - py / static_cast<float> (editor.getHeight()));
+}
+
+inline float curveAt (const CurvePoints& points, const SegmentFlags& flags, float x)
+{
+    MonotoneSpline spline;
+    spline.setControlPoints (points, flags);
+    return spline.evaluate (x);
+}
+
+/** A pointer position the given number of pixels below the editor's curve at an input level. */
+inline juce::Point<float> belowCurve (const CurveEditor& editor, float xDb, float pixelsBelow = 0.0f)
+{
+    const auto y = curveAt (editor.getPoints(), editor.getSegmentFlags(), xDb);
+    return pixelOf (editor, xDb, y) + juce::Point<float> (0.0f, pixelsBelow);
 }
 
 /** A processor whose curve for a mode is set before the editor reads it, and an 800 x 800 editor on it. */
