@@ -108,6 +108,25 @@ TEST (CurveEditorInsertion, APressNearTheCurveInsertsAPointAtThePointerThatBothH
     }
 }
 
+TEST (CurveEditorInsertion, APointAddedLeftOfAStoredFirstPointStartsANewSplineSegment)
+{
+    // A stored curve need not start at -180 dB; left of its first point the curve is flat.
+    const CurvePoints points { { -60.0f, -60.0f }, { -30.0f, -30.0f }, { 0.0f, 0.0f } };
+    EditorOnProcessor fixture (CurveMode::Stereo, points, { 1, 1 });
+    auto& editor = *fixture.editor;
+
+    Gesture press (editor, belowCurve (editor, -70.0f, 10.0f));
+    ASSERT_EQ (editor.getPoints().size(), 4u);
+    EXPECT_NEAR (editor.getPoints().front().first, -70.0f, 1e-3f);
+    EXPECT_EQ (editor.getSegmentFlags(), (SegmentFlags { 0, 1, 1 })) << "the existing segments keep their flags";
+    expectPublishedEqualsEditor (fixture);
+
+    press.dragTo (belowCurve (editor, -70.0f, 30.0f));
+    press.release();
+    EXPECT_EQ (editor.getPoints().front().first, -180.0f) << "now the first point, pinned when dragged";
+    EXPECT_EQ (editor.getSegmentFlags(), (SegmentFlags { 0, 1, 1 }));
+}
+
 TEST (CurveEditorInsertion, APressNearTheEdgesOrAwayFromTheCurveInsertsNothing)
 {
     // The second curve rises steeply just before its last point, so that a press 9 px from
@@ -179,6 +198,10 @@ TEST (CurveEditorRemoval, EndPointsSurviveClicks)
 
     EXPECT_EQ (editor.getPoints(), visibleEnds);
     EXPECT_EQ (editor.getSegmentFlags(), (SegmentFlags { 1, 1 }));
+
+    // The released end point is no longer held: a later popup press and drag moves nothing.
+    Gesture (editor, { 600.0f, 700.0f }, rightButton).dragTo ({ 650.0f, 300.0f }).release();
+    EXPECT_EQ (editor.getPoints(), visibleEnds);
 }
 
 TEST (CurveEditorRemoval, DeleteAndBackspaceRemoveAMiddlePointOnlyWhileTheButtonHoldsIt)
