@@ -20,14 +20,10 @@ constexpr std::array listenedParameters {
 // so the multichannel edition offers them a 5.1 default that its own layout rule accepts.
 juce::AudioChannelSet multichannelDefaultSet()
 {
-    switch (juce::PluginHostType::getPluginLoadedAs())
-    {
-        case juce::AudioProcessor::wrapperType_LV2:
-        case juce::AudioProcessor::wrapperType_Standalone:
-            return juce::AudioChannelSet::create5point1();
-        default:
-            return juce::AudioChannelSet::stereo();
-    }
+    const auto format = juce::PluginHostType::getPluginLoadedAs();
+    const auto fixedLayout = format == juce::AudioProcessor::wrapperType_LV2
+                          || format == juce::AudioProcessor::wrapperType_Standalone;
+    return fixedLayout ? juce::AudioChannelSet::create5point1() : juce::AudioChannelSet::stereo();
 }
 } // namespace
 

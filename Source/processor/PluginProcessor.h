@@ -11,7 +11,7 @@
     published transfer curves, the saved state and the audio processing.
 */
 class TalvoraAudioProcessor : public juce::AudioProcessor,
-                              private juce::AudioProcessorValueTreeState::Listener
+                              public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     explicit TalvoraAudioProcessor (Edition editionToBuild = Edition::Stereo);
@@ -42,6 +42,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Turns a parameter change into cached values and coefficient rebuilds; any thread. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
     Edition getEdition() const noexcept { return edition; }
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return *parameters; }
 
@@ -63,8 +66,6 @@ public:
     static BusesProperties busesFor (Edition edition);
 
 private:
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
