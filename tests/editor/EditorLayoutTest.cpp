@@ -342,9 +342,7 @@ TEST (EditorLayoutWatch, ALayoutChangeIsPickedUpWithinOneTimerTick)
     EXPECT_EQ (window["sidechainPanel"].getBounds(), R (214, 10, 181, 119));
 
     ASSERT_TRUE (window.processor.setBusesLayout (stereoLayout()));
-    pumpMessages (60);
-
-    EXPECT_TRUE (selector.isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return selector.isVisible(); })) << "the editor's own timer notices the change";
     EXPECT_FALSE (window["centerToScToggle"].isVisible());
     EXPECT_EQ (window["midToSideToggle"].getBounds(), R (224, 126, 130, 20));
 }
