@@ -87,9 +87,6 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
       about ("Morvane", "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio",
              AboutComponent::buildRightsNotice(), AboutComponent::buildWebLink())
 {
-    auto& tree = audioProcessor.getParameters();
-    const auto& theme = ui::THEME_WarmCurrent;
-
     setAccessible (false);
     setOpaque (false);
 
@@ -99,104 +96,12 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
     openGLContext.attachTo (*this);
 
-    for (auto* panel : { &attackPanel, &releasePanel, &rmsPanel, &oversamplingPanel, &sidechainPanel, &outputPanel })
-    {
-        panel->fillColour = theme.panelFill;
-        panel->outlineColour = theme.panelOutline;
-        panel->cornerRadius = 10.0f;
-        addAndMakeVisible (panel);
-    }
-
-    addAndMakeVisible (gainMeter);
-    for (auto* curveEditor : curveEditors())
-    {
-        addAndMakeVisible (curveEditor);
-        curveEditor->onBackgroundRightClick = [this] { toggleTopControlsFromCurve(); };
-    }
-    selectCurve (0);
-
-    addAndMakeVisible (topControlsToggle);
-    topControlsToggle.setClickingTogglesState (true);
-    topControlsToggle.setToggleState (true, juce::dontSendNotification);
-    topControlsToggle.setTooltip ("Show / hide top controls");
-    topControlsToggle.onClick = [this]
-    {
-        setTopControlsVisible (topControlsToggle.getToggleState());
-        resized();
-        repaint();
-    };
-
-    attackSlider = makeSlider (id::attack, 1, " ms");
-    releaseSlider = makeSlider (id::release, 1, " ms");
-    release2Slider = makeSlider (id::release2, 1, " ms");
-    release2MixSlider = makeSlider (id::release2Mix, 0, " %");
-    mixSlider = makeSlider (id::mix, 0, " %");
-    chLinkSlider = makeSlider (id::chLink, 1, " %");
-    outGainSlider = makeSlider (id::outGain, 1, " dB");
-    scTrimSlider = makeSlider (id::scTrim, 1, " dB");
-    lowCutSlider = makeSlider (id::lowCut, 0, " Hz");
-
-    for (auto* slider : { attackSlider.get(), releaseSlider.get(), release2Slider.get() })
-    {
-        slider->valueToText = timeText;
-        slider->updateText();
-    }
-    lowCutSlider->valueToText = lowCutText;
-    lowCutSlider->updateText();
-
-    addCaption (attackCaption, "Attack");
-    addCaption (releaseCaption, "Release");
-    addCaption (release2Caption, "Release 2");
-    addCaption (release2MixCaption, "Rel 2 Mix");
-    addCaption (mixCaption, "Wet / Dry");
-    addCaption (outGainCaption, "Out Gain");
-    addCaption (scTrimCaption, "SC Trim");
-    if (isStereoEdition())
-        addCaption (scSourceCaption, "SC Source");
-    addCaption (lowCutCaption, "SC Low Cut");
-    addCaption (rmsTimeCaption, "RMS Time");
-    addCaption (rmsBlendCaption, "RMS Mix");
-    addCaption (oversamplingCaption, "Oversampling");
-    addCaption (chLinkCaption, "Stereo Link");
-
-    addAndMakeVisible (asymToggle);
-    asymAttachment = std::make_unique<ButtonAttachment> (tree, id::asymMode, asymToggle);
-    asymToggle.setTooltip ("Separate Envelope-Follower\nfor positive/negative halves");
-    addAndMakeVisible (midToSideToggle);
-    midToSideAttachment = std::make_unique<ButtonAttachment> (tree, id::midToSide, midToSideToggle);
-    addAndMakeVisible (centerToScToggle);
-    centerToScAttachment = std::make_unique<ButtonAttachment> (tree, id::centerToSC, centerToScToggle);
-    addAndMakeVisible (lfeToScToggle);
-    lfeToScAttachment = std::make_unique<ButtonAttachment> (tree, id::lfeToSC, lfeToScToggle);
-    centerToScToggle.setTooltip (internalCentreTip);
-    lfeToScToggle.setTooltip (internalLfeTip);
-    for (auto* toggle : toggles())
-        styleToggle (*toggle);
-
-    if (isStereoEdition())
-    {
-        stylePicker (scSourcePicker, { "Int", "Ext" });
-        scSourceAttachment = std::make_unique<IOSPicker::Attachment> (tree, id::scSource, scSourcePicker);
-        scSourcePicker.onChange = [this] (int index)
-        {
-            centerToScToggle.setEnabled (index != 1);
-            lfeToScToggle.setEnabled (index != 1);
-            repaint();
-        };
-    }
-    stylePicker (attackDomainPicker, { "snappy", "relaxed" });
-    attackDomainAttachment = std::make_unique<IOSPicker::Attachment> (tree, id::attackDomain, attackDomainPicker);
-    stylePicker (releaseDomainPicker, { "Lin", "Log" });
-    releaseDomainAttachment = std::make_unique<IOSPicker::Attachment> (tree, id::releaseDomain, releaseDomainPicker);
-    stylePicker (oversamplingPicker, { "1x", "2x", "4x", "8x" });
-    oversamplingPicker.setCornerRadius (10.0f);
-    oversamplingAttachment = std::make_unique<IOSPicker::Attachment> (tree, id::oversampling, oversamplingPicker);
-
-    stylePicker (curveModePicker, { "Stereo", "Mid", "Side" });
-    curveModePicker.setCornerRadius (10.0f);
-    curveModePicker.setSelectedIndex (0, false);
-    selectCurve (0);
-    curveModePicker.onChange = [this] (int index) { selectCurve (index); };
+    addPanelsAndCurveArea();
+    addTopControlsToggle();
+    addSliders();
+    addCaptions();
+    addToggles();
+    addPickers();
 
     rmsTimeSlider = makeSlider (id::rmsTime, 1, " ms");
     rmsTimeSlider->valueToText = rmsTimeText;
@@ -206,16 +111,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     setTopControlsVisible (true);
     curveModePicker.setVisible (currentLayoutFlags().hasStereoInput);
 
-    aboutVisible = false;
-    addChildComponent (about);
-    about.onClose = [this] { closeAbout(); };
-
-    addAndMakeVisible (aboutLink);
-    aboutLink.setText ("about", juce::dontSendNotification);
-    aboutLink.setJustificationType (juce::Justification::centredRight);
-    aboutLink.setFont (makeFont (12.5f));
-    aboutLink.setLinkStyle (ui::withAlphaByte (theme.textPrimary, 0x8C), ui::withAlphaByte (theme.textPrimary, 0xF2), false);
-    aboutLink.onClick = [this] { toggleAbout(); };
+    addAboutPanelAndLink();
 
     const auto layout = currentLayoutFlags();
     lastHasStereoInput = layout.hasStereoInput;
@@ -321,6 +217,147 @@ std::array<juce::Label*, 11> TalvoraAudioProcessorEditor::valueCaptions() noexce
 std::array<juce::ToggleButton*, 4> TalvoraAudioProcessorEditor::toggles() noexcept
 {
     return { &asymToggle, &midToSideToggle, &centerToScToggle, &lfeToScToggle };
+}
+
+void TalvoraAudioProcessorEditor::addPanelsAndCurveArea()
+{
+    const auto& theme = ui::THEME_WarmCurrent;
+
+    for (auto* panel : { &attackPanel, &releasePanel, &rmsPanel, &oversamplingPanel, &sidechainPanel, &outputPanel })
+    {
+        panel->fillColour = theme.panelFill;
+        panel->outlineColour = theme.panelOutline;
+        panel->cornerRadius = 10.0f;
+        addAndMakeVisible (panel);
+    }
+
+    addAndMakeVisible (gainMeter);
+    for (auto* curveEditor : curveEditors())
+        addAndMakeVisible (curveEditor);
+    selectCurve (0);
+
+    for (auto* curveEditor : curveEditors())
+        curveEditor->onBackgroundRightClick = [this] { toggleTopControlsFromCurve(); };
+}
+
+void TalvoraAudioProcessorEditor::addTopControlsToggle()
+{
+    addAndMakeVisible (topControlsToggle);
+    topControlsToggle.setClickingTogglesState (true);
+    topControlsToggle.setToggleState (true, juce::dontSendNotification);
+    topControlsToggle.setTooltip ("Show / hide top controls");
+    topControlsToggle.onClick = [this]
+    {
+        setTopControlsVisible (topControlsToggle.getToggleState());
+        resized();
+        repaint();
+    };
+}
+
+void TalvoraAudioProcessorEditor::addSliders()
+{
+    attackSlider = makeSlider (id::attack, 1, " ms");
+    releaseSlider = makeSlider (id::release, 1, " ms");
+    release2Slider = makeSlider (id::release2, 1, " ms");
+    release2MixSlider = makeSlider (id::release2Mix, 0, " %");
+    mixSlider = makeSlider (id::mix, 0, " %");
+    chLinkSlider = makeSlider (id::chLink, 1, " %");
+    outGainSlider = makeSlider (id::outGain, 1, " dB");
+    scTrimSlider = makeSlider (id::scTrim, 1, " dB");
+    lowCutSlider = makeSlider (id::lowCut, 0, " Hz");
+
+    for (auto* slider : { attackSlider.get(), releaseSlider.get(), release2Slider.get() })
+    {
+        slider->valueToText = timeText;
+        slider->updateText();
+    }
+    lowCutSlider->valueToText = lowCutText;
+    lowCutSlider->updateText();
+}
+
+void TalvoraAudioProcessorEditor::addCaptions()
+{
+    addCaption (attackCaption, "Attack");
+    addCaption (releaseCaption, "Release");
+    addCaption (release2Caption, "Release 2");
+    addCaption (release2MixCaption, "Rel 2 Mix");
+    addCaption (mixCaption, "Wet / Dry");
+    addCaption (outGainCaption, "Out Gain");
+    addCaption (scTrimCaption, "SC Trim");
+    if (isStereoEdition())
+        addCaption (scSourceCaption, "SC Source");
+    addCaption (lowCutCaption, "SC Low Cut");
+    addCaption (rmsTimeCaption, "RMS Time");
+    addCaption (rmsBlendCaption, "RMS Mix");
+    addCaption (oversamplingCaption, "Oversampling");
+    addCaption (chLinkCaption, "Stereo Link");
+}
+
+void TalvoraAudioProcessorEditor::addToggles()
+{
+    auto& tree = audioProcessor.getParameters();
+
+    addAndMakeVisible (asymToggle);
+    asymAttachment = std::make_unique<ButtonAttachment> (tree, id::asymMode, asymToggle);
+    asymToggle.setTooltip ("Separate Envelope-Follower\nfor positive/negative halves");
+    addAndMakeVisible (midToSideToggle);
+    midToSideAttachment = std::make_unique<ButtonAttachment> (tree, id::midToSide, midToSideToggle);
+    addAndMakeVisible (centerToScToggle);
+    centerToScAttachment = std::make_unique<ButtonAttachment> (tree, id::centerToSC, centerToScToggle);
+    addAndMakeVisible (lfeToScToggle);
+    lfeToScAttachment = std::make_unique<ButtonAttachment> (tree, id::lfeToSC, lfeToScToggle);
+    centerToScToggle.setTooltip (internalCentreTip);
+    lfeToScToggle.setTooltip (internalLfeTip);
+
+    for (auto* toggle : toggles())
+        styleToggle (*toggle);
+}
+
+void TalvoraAudioProcessorEditor::addPickers()
+{
+    auto& tree = audioProcessor.getParameters();
+
+    if (isStereoEdition())
+    {
+        stylePicker (scSourcePicker, { "Int", "Ext" });
+        scSourceAttachment = std::make_unique<IOSPicker::Attachment> (tree, id::scSource, scSourcePicker);
+        scSourcePicker.onChange = [this] (int index)
+        {
+            centerToScToggle.setEnabled (index != 1);
+            lfeToScToggle.setEnabled (index != 1);
+            repaint();
+        };
+    }
+
+    stylePicker (attackDomainPicker, { "snappy", "relaxed" });
+    attackDomainAttachment = std::make_unique<IOSPicker::Attachment> (tree, id::attackDomain, attackDomainPicker);
+    stylePicker (releaseDomainPicker, { "Lin", "Log" });
+    releaseDomainAttachment = std::make_unique<IOSPicker::Attachment> (tree, id::releaseDomain, releaseDomainPicker);
+    stylePicker (oversamplingPicker, { "1x", "2x", "4x", "8x" });
+    oversamplingPicker.setCornerRadius (10.0f);
+    oversamplingAttachment = std::make_unique<IOSPicker::Attachment> (tree, id::oversampling, oversamplingPicker);
+
+    stylePicker (curveModePicker, { "Stereo", "Mid", "Side" });
+    curveModePicker.setCornerRadius (10.0f);
+    curveModePicker.setSelectedIndex (0, false);
+    selectCurve (0);
+    curveModePicker.onChange = [this] (int index) { selectCurve (index); };
+}
+
+void TalvoraAudioProcessorEditor::addAboutPanelAndLink()
+{
+    const auto& primary = ui::THEME_WarmCurrent.textPrimary;
+
+    aboutVisible = false;
+    addChildComponent (about);
+    about.onClose = [this] { closeAbout(); };
+
+    addAndMakeVisible (aboutLink);
+    aboutLink.setText ("about", juce::dontSendNotification);
+    aboutLink.setJustificationType (juce::Justification::centredRight);
+    aboutLink.setFont (makeFont (12.5f));
+    aboutLink.setLinkStyle (ui::withAlphaByte (primary, 0x8C), ui::withAlphaByte (primary, 0xF2), false);
+    aboutLink.onClick = [this] { toggleAbout(); };
 }
 
 // Component IDs let the window's parts be found in the component tree (sliders carry their parameter ID).

@@ -54,6 +54,14 @@ private:
     LayoutFlags currentLayoutFlags() const;
     bool isExternalSidechainSelected() const;
 
+    void addPanelsAndCurveArea();
+    void addTopControlsToggle();
+    void addSliders();
+    void addCaptions();
+    void addToggles();
+    void addPickers();
+    void addAboutPanelAndLink();
+
     std::unique_ptr<TextValueSlider> makeSlider (const char* parameterID, int decimals, const char* suffix);
     void addCaption (juce::Label& caption, const juce::String& text);
     void stylePicker (IOSPicker& picker, const juce::StringArray& items);

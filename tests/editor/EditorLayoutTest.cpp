@@ -186,6 +186,9 @@ TEST (EditorLayout, EveryControlIsBoundToItsParameter)
     EXPECT_EQ (child<IOSPicker> (*window.editor, "attackDomainPicker").getSelectedIndex(), 1);
     EXPECT_EQ (child<IOSPicker> (*window.editor, "releaseDomainPicker").getSelectedIndex(), 0);
     EXPECT_EQ (child<IOSPicker> (*window.editor, "scSourcePicker").getSelectedIndex(), 1);
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "oversamplingPicker").getCornerRadius(), 10.0f);
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "curveModePicker").getCornerRadius(), 10.0f);
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "attackDomainPicker").getCornerRadius(), 0.0f) << "pill-shaped ends";
 
     window.mouse->click (window.mouse->centreOf (window["midToSideToggle"]));
     window.mouse->click (window.mouse->centreOf (window["asymToggle"]));
