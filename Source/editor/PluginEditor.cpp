@@ -129,11 +129,20 @@ TalvoraAudioProcessorEditor::~TalvoraAudioProcessorEditor()
     openGLContext.detach();
 }
 
-void TalvoraAudioProcessorEditor::newOpenGLContextCreated() {}
+void TalvoraAudioProcessorEditor::newOpenGLContextCreated()
+{
+    glRenderer.newOpenGLContextCreated();
+}
 
-void TalvoraAudioProcessorEditor::renderOpenGL() {}
+void TalvoraAudioProcessorEditor::renderOpenGL()
+{
+    glRenderer.renderOpenGL();
+}
 
-void TalvoraAudioProcessorEditor::openGLContextClosing() {}
+void TalvoraAudioProcessorEditor::openGLContextClosing()
+{
+    glRenderer.openGLContextClosing();
+}
 
 //==============================================================================
 bool TalvoraAudioProcessorEditor::isStereoEdition() const noexcept

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "../curveeditor/CurveEditor.h"
+#include "../gl/BackgroundGL.h"
+#include "../gl/EditorGLRenderer.h"
+#include "../gl/GainChangeGL.h"
 #include "../gl/GainChangeMeter.h"
 #include "../processor/PluginProcessor.h"
 #include "AboutComponent.h"
@@ -84,8 +87,12 @@ private:
 
     TalvoraAudioProcessor& audioProcessor;
     juce::OpenGLContext openGLContext;
+    BackgroundGL background;
     GainChangeMeter gainMeter;
+    GainChangeGL gainMeterRenderer;
     CurveEditor stereoEditor, midEditor, sideEditor;
+    EditorGLRenderer glRenderer { *this, openGLContext, audioProcessor, background, gainMeter, gainMeterRenderer,
+                                  stereoEditor, midEditor, sideEditor };
 
     RoundUiToggleButton topControlsToggle;
     bool topControlsVisible = true;

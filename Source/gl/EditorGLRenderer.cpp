@@ -137,9 +137,6 @@ void EditorGLRenderer::renderOpenGL()
     const auto reading = meter.getReading();
     renderMeter (reading, width, height, scale);
     renderCurveArea (reading, width, height, scale);
-
-    if (auto* observer = frameObserver.load())
-        observer->glLayersDrawn (width, height);
 }
 
 void EditorGLRenderer::renderMeter (const GainChangeMeter::Reading& reading, int width, int height, double scale)

@@ -36,17 +36,6 @@ public:
     void renderOpenGL();
     void openGLContextClosing();
 
-    /** Told on the render thread when a frame's OpenGL layers are drawn, before the framework
-        paints the components over them; used to inspect frames. */
-    struct FrameObserver
-    {
-        virtual ~FrameObserver() = default;
-        virtual void glLayersDrawn (int framebufferWidth, int framebufferHeight) = 0;
-    };
-
-    /** The observer must stay alive until it is replaced or the context is detached. */
-    void setFrameObserver (FrameObserver* observer) noexcept { frameObserver.store (observer); }
-
 private:
     struct BoundsMirror
     {
@@ -76,5 +65,4 @@ private:
 
     BoundsMirror editorBounds, meterBounds;
     std::array<BoundsMirror, 3> curveEditorBounds;
-    std::atomic<FrameObserver*> frameObserver { nullptr };
 };

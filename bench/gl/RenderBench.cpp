@@ -1,48 +1,68 @@
-// Costs of the editor's animated parts: one OpenGL frame (on the render thread, with the
-// rasterisation finished), and the message-thread work behind it (history push, meter tick,
-// meter labels, curve hand-over).
+// Costs of the editor's animated parts: one OpenGL frame on the render thread, rasterisation
+// included, and the message-thread work behind it (history push, meter tick and labels, curve
+// hand-over). Needs a display: tools/with-display.sh build/bench/morvane_gl_bench
 
-#include "gl/GLTestSupport.h"
-#include "gl/TestEditor.h"
+#include "editor/PluginEditor.h"
+#include "editor/widgets/IOSPicker.h"
+#include "processor/ParameterIds.h"
 
 #include <benchmark/benchmark.h>
+
+namespace juce
+{
+// JUCE's own message-queue step, to let the window come up before measuring.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 using namespace juce::gl;
 
 namespace
 {
 TalvoraAudioProcessor* processor = nullptr;
-gltest::TestEditor* editor = nullptr;
+TalvoraAudioProcessorEditor* editor = nullptr;
 
 const CurvePoints kneeCurve { { -180.0f, -180.0f }, { -40.0f, -40.0f }, { 0.0f, -20.0f } };
 
-void setLevels (float db)
+template <typename ComponentType>
+ComponentType& child (const char* componentID)
 {
-    auto& feed = gltest::feedOf (*processor);
+    return *dynamic_cast<ComponentType*> (editor->findChildWithID (componentID));
+}
 
-    for (int slot = 0; slot < AnalysisFeed::numSlots; ++slot)
-    {
-        feed.setEnvLevel (static_cast<FeedSlot> (slot), gltest::linear (db));
-        feed.setGainDb (static_cast<FeedSlot> (slot), -6.0f);
-    }
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 
 /** A frame with a full history, the band and every cursor of the shown curve. */
 void prepareScene (int curve, bool asymmetric)
 {
-    gltest::setAsymmetric (*processor, asymmetric);
-    editor->showCurve (curve);
-    setLevels (-20.0f);
+    auto* asym = processor->getParameters().getParameter (ParameterIds::asymMode);
+    asym->setValueNotifyingHost (asymmetric ? 1.0f : 0.0f);
+    child<IOSPicker> ("curveModePicker").setSelectedIndex (curve, true);
 
-    for (auto* curveEditor : { &editor->stereoEditor, &editor->midEditor, &editor->sideEditor })
+    auto& feed = const_cast<AnalysisFeed&> (processor->getAnalysisFeed());
+
+    for (int slot = 0; slot < AnalysisFeed::numSlots; ++slot)
     {
-        curveEditor->fill.setCurve (kneeCurve, { 1, 1 }, -180.0f);
-
-        for (int i = 0; i < WaveHistoryGL::historyLength; ++i)
-            curveEditor->history.pushOneSample();
+        feed.setEnvLevel (static_cast<FeedSlot> (slot), 0.1f);
+        feed.setGainDb (static_cast<FeedSlot> (slot), -6.0f);
     }
 
-    editor->meter.timerCallback();
+    for (auto* id : { "stereoEditor", "midEditor", "sideEditor" })
+    {
+        auto& curveEditor = child<CurveEditor> (id);
+        curveEditor.fill.setCurve (kneeCurve, { 1, 1 }, -180.0f);
+
+        for (int i = 0; i < WaveHistoryGL::historyLength; ++i)
+            curveEditor.history.pushOneSample();
+    }
+
+    child<GainChangeMeter> ("gainMeter").timerCallback();
 }
 
 /** Times whole frames on the render thread, rasterisation included; the hand-over to that
@@ -50,63 +70,66 @@ void prepareScene (int curve, bool asymmetric)
 void renderFrames (benchmark::State& state, int curve, bool asymmetric)
 {
     prepareScene (curve, asymmetric);
+    auto* context = juce::OpenGLContext::getContextAttachedTo (*editor);
 
     for (auto _ : state)
     {
         double seconds = 0.0;
-        editor->context.executeOnGLThread ([&seconds] (juce::OpenGLContext&)
+        context->executeOnGLThread ([&seconds] (juce::OpenGLContext&)
         {
             const auto start = juce::Time::getHighResolutionTicks();
-            editor->renderer.renderOpenGL();
+            editor->renderOpenGL();
             glFinish();
             seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         }, true);
         state.SetIterationTime (seconds);
     }
-
-    state.SetLabel ((juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()) + " px").toStdString());
 }
 
 void frameStereo (benchmark::State& state) { renderFrames (state, 0, false); }
 void frameStereoAsymmetric (benchmark::State& state) { renderFrames (state, 0, true); }
 void frameMid (benchmark::State& state) { renderFrames (state, 1, false); }
-void frameNoCurve (benchmark::State& state) { renderFrames (state, -1, false); }
 
-// Message thread.
 void historyPush (benchmark::State& state)
 {
+    auto& history = child<CurveEditor> ("stereoEditor").history;
+
     for (auto _ : state)
-        editor->stereoEditor.history.pushOneSample();
+        history.pushOneSample();
 }
 
 void meterTimerTick (benchmark::State& state)
 {
+    auto& meter = child<GainChangeMeter> ("gainMeter");
+
     for (auto _ : state)
-        editor->meter.timerCallback();
+        meter.timerCallback();
 }
 
 void meterPaint (benchmark::State& state)
 {
-    juce::Image image (juce::Image::ARGB, editor->meter.getWidth(), editor->meter.getHeight(), true);
+    auto& meter = child<GainChangeMeter> ("gainMeter");
+    juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
 
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        editor->meter.paint (g);
+        meter.paint (g);
     }
 }
 
 void curveHandOver (benchmark::State& state)
 {
+    auto& fill = child<CurveEditor> ("stereoEditor").fill;
+
     for (auto _ : state)
-        editor->stereoEditor.fill.setCurve (kneeCurve, { 1, 1 }, -180.0f);
+        fill.setCurve (kneeCurve, { 1, 1 }, -180.0f);
 }
 } // namespace
 
 BENCHMARK (frameStereo)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (frameStereoAsymmetric)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (frameMid)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (frameNoCurve)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (historyPush);
 BENCHMARK (meterTimerTick);
 BENCHMARK (meterPaint)->Unit (benchmark::kMicrosecond);
@@ -118,18 +141,16 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
 
     TalvoraAudioProcessor plugin;
-    gltest::TestEditor window (plugin);
+    std::unique_ptr<TalvoraAudioProcessorEditor> window (dynamic_cast<TalvoraAudioProcessorEditor*> (plugin.createEditor()));
     processor = &plugin;
-    editor = &window;
+    editor = window.get();
 
-    window.addToDesktop (0);
-    window.setVisible (true);
-    gltest::runMessageLoopFor (1000);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    runMessageLoopFor (1500);
 
     prepareScene (0, false);
     benchmark::RunSpecifiedBenchmarks();
-
-    window.context.detach();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "editor/Theme.h"
-#include "gl/FrameGrabber.h"
+#include "editor/widgets/IOSPicker.h"
+#include "gl/FrameReader.h"
 #include "gl/GLTestSupport.h"
 #include "gl/QuadProgram.h"
-#include "gl/TestEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,8 @@ int difference (juce::Colour a, juce::Colour b)
 
 #define EXPECT_COLOUR_NEAR(actual, expected, tolerance) \
     EXPECT_LE (difference ((actual), (expected)), (tolerance)) << (actual).toDisplayString (false) << " vs " << (expected).toDisplayString (false)
+#define ASSERT_COLOUR_NEAR(actual, expected, tolerance) \
+    ASSERT_LE (difference ((actual), (expected)), (tolerance)) << (actual).toDisplayString (false) << " vs " << (expected).toDisplayString (false)
 
 // A curve that follows the diagonal up to -40 dB and then rises at half the slope: below the
 // diagonal from -40 dB on, so its band lies under the diagonal there.
@@ -61,42 +63,57 @@ const CurvePoints unityCurve { { -180.0f, -180.0f }, { 0.0f, 0.0f } };
 class EditorGLRendering : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { open(); }
+
+    void open()
     {
-        editor = std::make_unique<gltest::TestEditor> (processor);
-        editor->renderer.setFrameObserver (&grabber);
+        editor.reset (dynamic_cast<TalvoraAudioProcessorEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        ASSERT_TRUE (gltest::runMessageLoopUntil ([this] { return grabber.framesDrawn() > 2; }, 30000)) << "no OpenGL frames";
+        ASSERT_TRUE (gltest::waitForContext (*editor)) << "no OpenGL context";
     }
 
-    void TearDown() override
+    Frame render()
     {
-        editor->context.detach();
-        EXPECT_EQ (grabber.glErrors(), 0);
-        editor = nullptr;
+        auto frame = gltest::renderFrame (*editor);
+        EXPECT_EQ (frame.glErrors, 0);
+        EXPECT_EQ (frame.width, 950) << "the framebuffer is not the editor's size";
+        EXPECT_EQ (frame.height, 800);
+        return frame;
     }
 
-    Frame grab() { return grabber.grab (editor->getLocalBounds()); }
+    template <typename ComponentType>
+    ComponentType& child (const char* componentID)
+    {
+        auto* found = dynamic_cast<ComponentType*> (editor->findChildWithID (componentID));
+        EXPECT_NE (found, nullptr) << componentID;
+        return *found;
+    }
+
+    CurveEditor& stereoEditor() { return child<CurveEditor> ("stereoEditor"); }
+    CurveEditor& midEditor() { return child<CurveEditor> ("midEditor"); }
+
+    /** The curve selector's choice, as the user makes it. */
+    void showCurve (int index) { child<IOSPicker> ("curveModePicker").setSelectedIndex (index, true); }
 
     void setStereoCurve (const CurvePoints& points, const SegmentFlags& flags)
     {
-        editor->stereoEditor.fill.setCurve (points, flags, -180.0f);
+        stereoEditor().fill.setCurve (points, flags, -180.0f);
     }
 
-    /** Lets the meter's 60 Hz timer pick up the feed. */
-    void tickMeter() { editor->meter.timerCallback(); }
+    /** What the meter's 60 Hz timer does. */
+    void tickMeter() { child<GainChangeMeter> ("gainMeter").timerCallback(); }
 
     TalvoraAudioProcessor processor;
-    gltest::FrameGrabber grabber;
-    std::unique_ptr<gltest::TestEditor> editor;
+    std::unique_ptr<TalvoraAudioProcessorEditor> editor;
 };
 } // namespace
 
 TEST_F (EditorGLRendering, BackgroundGradientRunsFromTopToBottomColour)
 {
     setStereoCurve (unityCurve, { 0 });
-    const auto frame = grab();
+    const auto frame = render();
 
     for (int y : { 0, 200, 400, 799 })
         for (int x : { 5, 400, 795 })
@@ -114,7 +131,7 @@ TEST_F (EditorGLRendering, MeterBackgroundAndBarsFollowTheGainChanges)
     feed.setGainDb (FeedSlot::Mid, 3.0f); // a quarter up: rows 300 to 400
     feed.setGainDb (FeedSlot::Side, -30.0f); // beyond the scale: the whole lower half
     tickMeter();
-    const auto frame = grab();
+    const auto frame = render();
     const auto& theme = ui::THEME_WarmCurrent;
 
     EXPECT_COLOUR_NEAR (frame.at (labelColumn, 0), theme.meterBackgroundTop, 1);
@@ -147,7 +164,7 @@ TEST_F (EditorGLRendering, AsymmetricBarsAreTwoTranslucentLayersAndMonoHasOneBar
     feed.setGainDb (FeedSlot::Mid, -6.0f);
     gltest::setAsymmetric (processor, true);
     tickMeter();
-    auto frame = grab();
+    auto frame = render();
     const auto& theme = ui::THEME_WarmCurrent;
     const auto layerAlpha = [] (int y) { return theme.barAlphaAsym * (0.5f + std::abs ((static_cast<float> (y) + 0.5f) / 800.0f - 0.5f)) * 0.9f * 0.9f; };
 
@@ -157,7 +174,7 @@ TEST_F (EditorGLRendering, AsymmetricBarsAreTwoTranslucentLayersAndMonoHasOneBar
 
     gltest::makeMono (processor);
     tickMeter();
-    frame = grab();
+    frame = render();
     const auto single = GainChangeMeter::computeLayout (150, 800, 1).bars[0].getCentreX() + 800;
     EXPECT_GT (difference (frame.at (single, 300), meterBackground (300)), 20);
     for (int x : { barCentres[0], barCentres[3] })
@@ -167,7 +184,7 @@ TEST_F (EditorGLRendering, AsymmetricBarsAreTwoTranslucentLayersAndMonoHasOneBar
 TEST_F (EditorGLRendering, BandLiesBetweenCurveAndDiagonalOnly)
 {
     setStereoCurve (kneeCurve, kneeFlags);
-    auto frame = grab();
+    auto frame = render();
 
     // At -20 dB in the curve sits at -30 dB out: the band spans the rows between them.
     const auto x = columnOf (-20.0f);
@@ -183,7 +200,7 @@ TEST_F (EditorGLRendering, BandLiesBetweenCurveAndDiagonalOnly)
         ASSERT_LE (difference (frame.at (identityColumn, y), windowBackground (y)), 1) << "where the curve is the diagonal, row " << y;
 
     setStereoCurve (unityCurve, { 0 });
-    frame = grab();
+    frame = render();
     for (int y = 0; y < 800; ++y)
         for (int column = 0; column < 800; ++column)
             ASSERT_LE (difference (frame.at (column, y), windowBackground (y)), 1) << "unity curve at " << column << ", " << y;
@@ -195,10 +212,10 @@ TEST_F (EditorGLRendering, LiveCursorsOnlyInsideTheViewAndTheBand)
     auto& feed = gltest::feedOf (processor);
     feed.setEnvLevel (FeedSlot::L, 0.0f);
     feed.setEnvLevel (FeedSlot::R, 0.0f);
-    const auto withoutCursor = grab();
+    const auto withoutCursor = render();
 
     feed.setEnvLevel (FeedSlot::L, gltest::linear (-20.0f));
-    auto frame = grab();
+    auto frame = render();
     const auto x = columnOf (-20.0f);
     const auto inBand = (rowOf (-20.0f) + rowOf (-30.0f)) / 2;
     EXPECT_GT (frame.at (x, inBand).getGreen(), withoutCursor.at (x, inBand).getGreen() + 80) << "a bright cursor in the band";
@@ -207,7 +224,7 @@ TEST_F (EditorGLRendering, LiveCursorsOnlyInsideTheViewAndTheBand)
     EXPECT_LE (frame.maxDifference (withoutCursor, { 0, 0, x - 120, 800 }), 1) << "the glow stays near the cursor";
 
     feed.setEnvLevel (FeedSlot::R, gltest::linear (-10.0f));
-    frame = grab();
+    frame = render();
     const auto second = columnOf (-10.0f);
     const auto secondInBand = (rowOf (-10.0f) + rowOf (-25.0f)) / 2;
     EXPECT_GT (frame.at (second, secondInBand).getGreen(), withoutCursor.at (second, secondInBand).getGreen() + 80) << "channel 1 has its own";
@@ -217,7 +234,7 @@ TEST_F (EditorGLRendering, LiveCursorsOnlyInsideTheViewAndTheBand)
     {
         // Below the view, where curve and diagonal meet (no band), and above the view.
         feed.setEnvLevel (FeedSlot::L, gltest::linear (outside));
-        frame = grab();
+        frame = render();
         EXPECT_LE (frame.maxDifference (withoutCursor, curveArea), 1) << outside << " dB";
     }
 }
@@ -225,14 +242,14 @@ TEST_F (EditorGLRendering, LiveCursorsOnlyInsideTheViewAndTheBand)
 TEST_F (EditorGLRendering, HistoryFillsFromTheLeftNewestAtTheTop)
 {
     setStereoCurve (unityCurve, { 0 });
-    auto& history = editor->stereoEditor.history;
+    auto& history = stereoEditor().history;
     gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-42.0f));
 
     // Half of the history: the upper half of the rows.
     for (int i = 0; i < WaveHistoryGL::historyLength / 2; ++i)
         history.pushOneSample();
 
-    const auto frame = grab();
+    const auto frame = render();
     const auto& theme = ui::THEME_WarmCurrent;
     const auto edge = columnOf (-42.0f);
     const auto alphaAt = [&theme] (int y) { return theme.historyAlpha * (1.0f - 0.8f * (static_cast<float> (y) + 0.5f) / 800.0f); };
@@ -249,7 +266,7 @@ TEST_F (EditorGLRendering, HistoryFillsFromTheLeftNewestAtTheTop)
             EXPECT_COLOUR_NEAR (frame.at (x, y), windowBackground (y), 1) << "rows older than the first push, " << x << ", " << y;
 
     history.view.set (-42.0f, 0.0f);
-    const auto narrowed = grab();
+    const auto narrowed = render();
     for (int x : { 0, 100 })
         EXPECT_COLOUR_NEAR (narrowed.at (x, 100), windowBackground (100), 1) << "-42 dB is the lower end of the new view";
 }
@@ -257,24 +274,25 @@ TEST_F (EditorGLRendering, HistoryFillsFromTheLeftNewestAtTheTop)
 TEST_F (EditorGLRendering, OnlyTheVisibleCurveEditorDraws)
 {
     setStereoCurve (kneeCurve, kneeFlags);
-    editor->midEditor.fill.setCurve (unityCurve, { 0 }, -180.0f);
+    midEditor().fill.setCurve (unityCurve, { 0 }, -180.0f);
     auto& feed = gltest::feedOf (processor);
     feed.setEnvLevel (FeedSlot::L, gltest::linear (-20.0f));
     feed.setEnvLevel (FeedSlot::Mid, gltest::linear (-42.0f));
-    editor->stereoEditor.history.pushOneSample();
+    stereoEditor().history.pushOneSample();
 
-    editor->showCurve (1);
+    showCurve (1);
     for (int i = 0; i < 10; ++i)
-        editor->midEditor.history.pushOneSample();
-    auto frame = grab();
+        midEditor().history.pushOneSample();
+    auto frame = render();
     const auto& theme = ui::THEME_WarmCurrent;
     const auto y = 1;
     const auto alpha = theme.singleLayerAlpha * (1.0f - 0.8f * 1.5f / 800.0f);
     EXPECT_COLOUR_NEAR (frame.at (100, y), over (windowBackground (y), theme.midColour, alpha), 2) << "the Mid history in its colour";
     EXPECT_COLOUR_NEAR (frame.at (columnOf (-20.0f), 230), windowBackground (230), 1) << "no Stereo band or cursor";
 
-    editor->showCurve (-1);
-    frame = grab();
+    for (auto* id : { "stereoEditor", "midEditor", "sideEditor" })
+        child<CurveEditor> (id).setVisible (false);
+    frame = render();
     for (int row : { 1, 230, 700 })
         EXPECT_COLOUR_NEAR (frame.at (100, row), windowBackground (row), 1) << "no curve editor shown";
 }
@@ -282,51 +300,79 @@ TEST_F (EditorGLRendering, OnlyTheVisibleCurveEditorDraws)
 TEST_F (EditorGLRendering, RecreatedContextResumesWithTheLastCurveAndHistory)
 {
     setStereoCurve (kneeCurve, kneeFlags);
-    gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-42.0f));
-    for (int i = 0; i < 30; ++i)
-        editor->stereoEditor.history.pushOneSample();
-    gltest::feedOf (processor).setEnvLevel (FeedSlot::L, 0.0f);
 
-    const auto before = grab();
+    // A steady level fills the whole history, so the editor's own pushes meanwhile change nothing.
+    gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-42.0f));
+    for (int i = 0; i < WaveHistoryGL::historyLength; ++i)
+        stereoEditor().history.pushOneSample();
+
+    const auto before = render();
 
     for (int round = 0; round < 3; ++round)
     {
-        editor->context.detach();
-        editor->context.attachTo (*editor);
-        const auto after = grab();
+        // Hidden and shown again, as hosts do with plug-in windows: the context goes and comes back.
+        editor->setVisible (false);
+        ASSERT_EQ (juce::OpenGLContext::getContextAttachedTo (*editor), nullptr) << "hidden: no context";
+        editor->setVisible (true);
+        ASSERT_TRUE (gltest::waitForContext (*editor));
+        const auto after = render();
         EXPECT_LE (after.maxDifference (before, editor->getLocalBounds()), 1) << "round " << round;
     }
 }
 
-TEST_F (EditorGLRendering, AnInactiveRendererStaysBlankWhileTheOthersDraw)
+TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
 {
-    setStereoCurve (kneeCurve, kneeFlags);
-    gltest::feedOf (processor).setGainDb (FeedSlot::L, -6.0f);
-    tickMeter();
-    const auto complete = grab();
+    // A renderer whose shader failed to build is left as one that was never initialised.
+    BackgroundGL background;
+    GainChangeGL meterRenderer;
+    WaveHistoryGL history (processor, CurveMode::Stereo);
+    CurveFillGL fill;
+    fill.setCurve (kneeCurve, kneeFlags, -180.0f);
+    gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-20.0f));
+    history.pushOneSample();
 
-    auto failedToBuild = false, readyAfterFailure = true;
-    editor->context.executeOnGLThread ([&] (juce::OpenGLContext& context)
+    auto built = true, ready = true;
+    Frame untouched, drawn;
+    juce::OpenGLContext::getContextAttachedTo (*editor)->executeOnGLThread ([&] (juce::OpenGLContext& context)
     {
         QuadProgram broken;
-        failedToBuild = ! broken.create (context, "#version 150\nthis is not a shader\n");
-        readyAfterFailure = broken.isReady();
-        editor->background.release();
+        built = broken.create (context, "#version 150\nthis is not a shader\n");
+        ready = broken.isReady();
+
+        glViewport (0, 0, 950, 800);
+        glDisable (GL_SCISSOR_TEST);
+        glClearColor (0.2f, 0.4f, 0.6f, 1.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+
+        background.setViewport (950, 800);
+        background.render (juce::Colours::white, juce::Colours::white);
+        meterRenderer.setViewport (950, 800);
+        meterRenderer.render (meterArea, GainChangeMeter::computeLayout (150, 800, 2).bars, GainChangeMeter::Reading {});
+        history.setViewport (950, 800);
+        history.render (curveArea);
+        fill.setViewport (950, 800);
+        fill.renderStatic (curveArea);
+        fill.renderLive (curveArea, -20.0f, juce::Colours::white, 1.0f);
+        untouched = gltest::readFramebuffer (950, 800);
+
+        // The same renderers once built do draw.
+        background.initialise (context);
+        background.render (juce::Colours::white, juce::Colours::white);
+        drawn = gltest::readFramebuffer (950, 800);
+        background.release();
     }, true);
-    EXPECT_TRUE (failedToBuild);
-    EXPECT_FALSE (readyAfterFailure);
 
-    const auto frame = grab();
-    EXPECT_COLOUR_NEAR (frame.at (400, 799), juce::Colours::black, 0) << "the background is gone: only the clear colour";
-    EXPECT_LE (frame.maxDifference (complete, meterArea), 0) << "the meter still draws";
-
-    const auto x = columnOf (-20.0f), y = rowOf (-20.0f) + 4;
-    EXPECT_GT (frame.at (x, y).getRed(), 20) << "the band still draws";
+    EXPECT_FALSE (built);
+    EXPECT_FALSE (ready);
+    EXPECT_EQ (untouched.glErrors, 0);
+    for (int y = 0; y < 800; y += 5)
+        for (int x = 0; x < 950; x += 5)
+            ASSERT_COLOUR_NEAR (untouched.at (x, y), juce::Colour (51, 102, 153), 1) << x << ", " << y;
+    EXPECT_COLOUR_NEAR (drawn.at (400, 400), juce::Colours::white, 0);
 }
 
 TEST_F (EditorGLRendering, FramesAllocateNothingOnceRunning)
 {
-    setStereoCurve (kneeCurve, kneeFlags);
     auto& feed = gltest::feedOf (processor);
     for (auto slot : { FeedSlot::L, FeedSlot::R, FeedSlot::PosL, FeedSlot::PosR, FeedSlot::NegL, FeedSlot::NegR })
         feed.setEnvLevel (slot, gltest::linear (-20.0f));
@@ -334,14 +380,12 @@ TEST_F (EditorGLRendering, FramesAllocateNothingOnceRunning)
     for (auto asymmetric : { false, true })
     {
         gltest::setAsymmetric (processor, asymmetric);
-        editor->stereoEditor.history.pushOneSample();
+        stereoEditor().history.pushOneSample();
         tickMeter();
-        grab();
+        render();
 
-        gltest::TestEditor::resetAllocationCount();
-        const auto start = grabber.framesDrawn();
-        setStereoCurve (unityCurve, { 0 });
-        ASSERT_TRUE (gltest::runMessageLoopUntil ([&] { return grabber.framesDrawn() > start + 20; }, 30000));
-        EXPECT_EQ (gltest::TestEditor::allocationsWhileRendering(), 0) << (asymmetric ? "asymmetric" : "symmetric");
+        // Frames that upload a new curve and draw every history layer and cursor.
+        setStereoCurve (asymmetric ? kneeCurve : unityCurve, kneeFlags);
+        EXPECT_EQ (gltest::allocationsWhileRendering (*editor, 10), 0) << (asymmetric ? "asymmetric" : "symmetric");
     }
 }
