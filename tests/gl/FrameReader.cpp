@@ -23,13 +23,19 @@ int takeGLErrors()
 }
 } // namespace
 
-// Every allocation of the test program passes here, so frames can be checked for them.
-void* operator new (std::size_t size)
+// Every allocation of the test program passes here, so frames can be checked for them. Both
+// forms of new are replaced, so that whatever memory reaches the replaced delete came from malloc.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     if (countingAllocations)
         ++allocationCount;
 
-    if (auto* memory = std::malloc (size == 0 ? 1 : size))
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* operator new (std::size_t size)
+{
+    if (auto* memory = operator new (size, std::nothrow))
         return memory;
 
     throw std::bad_alloc();
