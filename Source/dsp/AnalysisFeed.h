@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 /** Index into the analysis feed: one slot per envelope the pipeline can run. */
 enum class FeedSlot
@@ -42,7 +43,7 @@ public:
     }
 
 private:
-    static constexpr size_t index (FeedSlot slot) noexcept { return static_cast<size_t> (slot); }
+    static constexpr std::size_t index (FeedSlot slot) noexcept { return static_cast<std::size_t> (slot); }
 
     std::array<std::atomic<float>, numSlots> envLevels {};
     std::array<std::atomic<float>, numSlots> gainsDb {};
