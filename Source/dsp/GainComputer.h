@@ -10,6 +10,9 @@ struct CurveGain
     float db = 0.0f;
 };
 
+/** Gain changes smaller than this are rounding noise of a curve on the diagonal: unity exactly. */
+inline constexpr float unityToleranceDb = 1.0e-5f;
+
 /**
     Looks a smoothed level up on a transfer curve: the curve's output level minus the input
     level is the gain in dB; -100 dB or less is silence.
@@ -17,6 +20,10 @@ struct CurveGain
 inline CurveGain computeGain (const MonotoneSpline& curve, float levelDb) noexcept
 {
     const auto db = curve.evaluate (levelDb) - levelDb;
+
+    if (std::abs (db) < unityToleranceDb)
+        return {};
+
     return { LevelMath::dbToLinCut (db), db };
 }
 
