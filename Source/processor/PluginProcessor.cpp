@@ -18,10 +18,10 @@ constexpr std::array listenedParameters {
 // so the multichannel edition offers them a 5.1 default that its own layout rule accepts.
 juce::AudioChannelSet multichannelDefaultSet()
 {
-    const auto wrapper = juce::PluginHostType::getPluginLoadedAs();
-    const auto fixedPorts = wrapper == juce::AudioProcessor::wrapperType_LV2
-                            || wrapper == juce::AudioProcessor::wrapperType_Standalone;
-    return fixedPorts ? juce::AudioChannelSet::create5point1() : juce::AudioChannelSet::stereo();
+    const auto format = juce::PluginHostType::getPluginLoadedAs();
+    const auto fixedLayout = format == juce::AudioProcessor::wrapperType_LV2
+                          || format == juce::AudioProcessor::wrapperType_Standalone;
+    return fixedLayout ? juce::AudioChannelSet::create5point1() : juce::AudioChannelSet::stereo();
 }
 } // namespace
 

@@ -13,7 +13,7 @@
     published transfer curves, the saved state and the audio processing.
 */
 class TalvoraAudioProcessor : public juce::AudioProcessor,
-                              private juce::AudioProcessorValueTreeState::Listener
+                              public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     explicit TalvoraAudioProcessor (Edition editionToBuild = Edition::Stereo);
@@ -44,6 +44,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Turns a parameter change into cached values and coefficient rebuilds; any thread. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
     Edition getEdition() const noexcept { return edition; }
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return *parameters; }
 
@@ -68,8 +71,6 @@ public:
     const DynamicsEngine& getEngine() const noexcept { return engine; }
 
 private:
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
