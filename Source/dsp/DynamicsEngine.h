@@ -80,6 +80,9 @@ public:
     /** Latency of the main oversampler of a mode in host samples (0 for 1x). */
     int latencyFor (int mode) const noexcept { return mainOversamplers.latencyFor (mode); }
 
+    /** The same with its fraction, for offline alignment. */
+    float exactLatencyFor (int mode) const noexcept { return mainOversamplers.exactLatencyFor (mode); }
+
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
     int preparedBlockSize() const noexcept { return mainOversamplers.preparedBlockSize(); }
     const ChannelRouting& routing() const noexcept { return channelRouting; }

@@ -48,12 +48,12 @@ void OversamplerSet::reset() noexcept
             oversampler->reset();
 }
 
-int OversamplerSet::latencyFor (int mode) const noexcept
+float OversamplerSet::exactLatencyFor (int mode) const noexcept
 {
     mode = OversamplingMode::clamp (mode);
 
     if (mode == 0 || oversamplers[static_cast<size_t> (mode - 1)] == nullptr)
-        return 0;
+        return 0.0f;
 
-    return static_cast<int> (oversamplers[static_cast<size_t> (mode - 1)]->getLatencyInSamples());
+    return oversamplers[static_cast<size_t> (mode - 1)]->getLatencyInSamples();
 }

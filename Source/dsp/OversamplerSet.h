@@ -30,7 +30,10 @@ public:
     int preparedBlockSize() const noexcept { return blockSize; }
 
     /** The mode's latency in host samples, truncated; 0 for 1x or without oversamplers. */
-    int latencyFor (int mode) const noexcept;
+    int latencyFor (int mode) const noexcept { return static_cast<int> (exactLatencyFor (mode)); }
+
+    /** The mode's latency in host samples with its fraction. */
+    float exactLatencyFor (int mode) const noexcept;
 
 private:
     std::array<std::unique_ptr<Oversampler>, OversamplingMode::count - 1> oversamplers;
