@@ -50,7 +50,7 @@ inline void advance (float& lin, float& db, float coeff, EnvDomain domain, float
     if (domain == EnvDomain::Db)
     {
         db = std::max (coeff * db + (1.0f - coeff) * xDb, LevelMath::floorDb);
-        lin = std::max (std::exp (db * LevelMath::nepersPerDb), LevelMath::floorLin);
+        lin = std::max (LevelMath::dbToLin (db), LevelMath::floorLin);
     }
     else
     {

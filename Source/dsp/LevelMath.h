@@ -22,8 +22,11 @@ inline constexpr float nepersPerDb = 0.115129254649702284f; // ln 10 / 20
 /** 20 * log10 (x) for x > 0. */
 inline float linToDb (float x) noexcept { return dbPerNeper * std::log (x); }
 
+/** 10^(db / 20). */
+inline float dbToLin (float db) noexcept { return std::exp (db * nepersPerDb); }
+
 /** 10^(db / 20), with dB values at or below the cut giving exactly 0. */
-inline float dbToLinCut (float db) noexcept { return db > cutDb ? std::exp (db * nepersPerDb) : 0.0f; }
+inline float dbToLinCut (float db) noexcept { return db > cutDb ? dbToLin (db) : 0.0f; }
 
 /** The linear factor of a dB value that is -100 dB or less for silence (trim, output gain). */
 inline float gainFromDb (float db) noexcept { return dbToLinCut (db); }

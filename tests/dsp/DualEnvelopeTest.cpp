@@ -122,3 +122,4 @@ TEST (GainComputer, UnityCurveIsExactAndDeepCutsAreSilence)
     EXPECT_EQ (computeGain (floor, -20.0f).lin, 0.0f);
     EXPECT_GT (computeGain (floor, -201.0f).lin, 0.0f);
 }
+
