@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "../editor/PluginEditor.h"
+
 #include "ParameterIds.h"
 #include "ParameterTable.h"
 #include "StateCodec.h"
@@ -311,5 +313,5 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 juce::AudioProcessorEditor* TalvoraAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TalvoraAudioProcessorEditor (*this);
 }

@@ -1,0 +1,171 @@
+#include "AboutComponent.h"
+
+#include "FontHelper.h"
+
+namespace
+{
+constexpr int cardMargin = 20;
+constexpr int cardMaxWidth = 420;
+constexpr int cardMinHeight = 220;
+constexpr int cardMaxHeight = 260;
+constexpr int rowInset = 20;
+
+void setUpRow (juce::Label& label, const juce::String& text, const juce::Font& font, juce::Colour colour)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (font);
+    label.setColour (juce::Label::textColourId, colour);
+    label.setJustificationType (juce::Justification::centredLeft);
+}
+
+bool startsWithScheme (const juce::String& text, juce::String& scheme)
+{
+    const auto colon = text.indexOfChar (':');
+    if (colon <= 0)
+        return false;
+
+    const auto candidate = text.substring (0, colon);
+    const auto afterColon = text[colon + 1];
+
+    // "host:8080/path" names a port, not a scheme.
+    if (juce::CharacterFunctions::isDigit (afterColon))
+        return false;
+
+    if (! juce::CharacterFunctions::isLetter (candidate[0]) || ! candidate.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-"))
+        return false;
+
+    scheme = candidate.toLowerCase();
+    return true;
+}
+} // namespace
+
+AboutComponent::AboutComponent (juce::String product, juce::String subtitleText, juce::String creditText, juce::String rights, juce::String linkText)
+    : productName (std::move (product)),
+      subtitle (std::move (subtitleText)),
+      credit (std::move (creditText)),
+      rightsNotice (std::move (rights)),
+      webLink (std::move (linkText))
+{
+    setInterceptsMouseClicks (true, true);
+    setWantsKeyboardFocus (true);
+
+    setUpRow (titleLabel, productName, makeFont (22.0f, true), juce::Colour (0xFFFFFFFF));
+    setUpRow (subtitleLabel, subtitle, makeFont (14.0f), juce::Colour (0xD9FFFFFF));
+    setUpRow (versionLabel, {}, makeFont (13.0f), juce::Colour (0xBFFFFFFF));
+    setUpRow (creditLabel, credit, makeFont (13.0f), juce::Colour (0xBFFFFFFF));
+    setUpRow (link, webLink, makeFont (13.0f), juce::Colour (0xBFFFFFFF));
+    setUpRow (rightsLabel, rightsNotice, makeFont (12.0f), juce::Colour (0x8CFFFFFF));
+
+    for (auto* label : { &titleLabel, &subtitleLabel, &versionLabel, &creditLabel, static_cast<juce::Label*> (&link), &rightsLabel })
+        addAndMakeVisible (label);
+
+    link.setLinkStyle (juce::Colour (0xBFFFFFFF), juce::Colour (0xFAFFFFFF), false);
+    link.onClick = [this] { openWebLink(); };
+    link.setVisible (webLink.trim().isNotEmpty());
+}
+
+AboutComponent::~AboutComponent() = default;
+
+juce::String AboutComponent::buildRightsNotice()
+{
+    const juce::String configured (MORVANE_ABOUT_RIGHTS);
+    return configured.trim().isNotEmpty() ? configured : juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 Kalvenholt Audio"));
+}
+
+juce::String AboutComponent::buildWebLink()
+{
+    return juce::String (MORVANE_ABOUT_LINK).trim();
+}
+
+void AboutComponent::refresh()
+{
+    versionLabel.setText ("Version " + juce::String (MORVANE_VERSION_TEXT), juce::dontSendNotification);
+
+    if (isVisible())
+        grabKeyboardFocus();
+
+    repaint();
+}
+
+juce::Rectangle<int> AboutComponent::cardBounds (int width, int height) noexcept
+{
+    const auto areaWidth = juce::jmax (width - 2 * cardMargin, 0);
+    const auto areaHeight = juce::jmax (height - 2 * cardMargin, 0);
+    const auto cardWidth = juce::jmin (areaWidth, cardMaxWidth);
+    const auto cardHeight = juce::jmin (juce::jmax (areaHeight / 2, cardMinHeight), cardMaxHeight);
+
+    return { cardMargin + areaWidth / 2 - cardWidth / 2, cardMargin + areaHeight / 2 - cardHeight / 2, cardWidth, cardHeight };
+}
+
+juce::String AboutComponent::linkTarget (const juce::String& linkText)
+{
+    const auto text = linkText.trim();
+    if (text.isEmpty())
+        return {};
+
+    juce::String scheme;
+    if (! startsWithScheme (text, scheme))
+        return "https://" + text;
+
+    return (scheme == "http" || scheme == "https") ? text : juce::String();
+}
+
+void AboutComponent::openWebLink()
+{
+    const auto target = linkTarget (webLink);
+
+    if (target.isNotEmpty() && openUrl)
+        openUrl (juce::URL (target));
+}
+
+void AboutComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (! cardBounds (getWidth(), getHeight()).contains (e.getPosition()) && onClose)
+        onClose();
+}
+
+void AboutComponent::paint (juce::Graphics& g)
+{
+    const auto card = cardBounds (getWidth(), getHeight()).toFloat();
+
+    g.fillAll (juce::Colour (0x80000000));
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF12161E), card.getTopLeft(), juce::Colour (0xFF0A0C12), card.getBottomRight(), false));
+    g.fillRoundedRectangle (card, 14.0f);
+
+    g.setColour (juce::Colour (0x14FFFFFF));
+    g.drawRoundedRectangle (card, 14.0f, 1.0f);
+
+    g.setColour (juce::Colour (0x0FFFFFFF));
+    g.fillRect (card.getX() + 16.0f, card.getBottom() + 4.0f, card.getWidth() - 32.0f, 1.0f);
+}
+
+bool AboutComponent::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    const auto plainEscape = key.getKeyCode() == juce::KeyPress::escapeKey
+                             && ! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown());
+
+    if (! plainEscape)
+        return false;
+
+    if (onClose)
+        onClose();
+
+    return true;
+}
+
+void AboutComponent::resized()
+{
+    const auto card = cardBounds (getWidth(), getHeight());
+    const auto rowWidth = juce::jmax (card.getWidth() - 2 * rowInset, 0);
+
+    const auto place = [&] (juce::Label& label, int top, int height) { label.setBounds (card.getX() + rowInset, card.getY() + top, rowWidth, height); };
+
+    place (titleLabel, 20, 26);
+    place (subtitleLabel, 52, 20);
+    place (versionLabel, 84, 20);
+    place (creditLabel, 110, 20);
+    place (link, 174, 20);
+    place (rightsLabel, 206, 20);
+}

@@ -1,0 +1,373 @@
+#include "EditorTestSupport.h"
+
+#include "processor/ParameterIds.h"
+
+using namespace editortest;
+
+namespace
+{
+using R = juce::Rectangle<int>;
+
+/** A part of the window: a caption found by its text, or any other part by its component ID. */
+struct Part
+{
+    juce::String name;
+    bool caption = false;
+};
+
+Part caption (const char* text) { return { text, true }; }
+Part part (const char* componentID) { return { componentID, false }; }
+
+juce::Component* find (TalvoraAudioProcessorEditor& editor, const Part& p)
+{
+    return p.caption ? findCaption (editor, p.name) : editor.findChildWithID (p.name);
+}
+
+struct Placed
+{
+    Part part;
+    R bounds;
+};
+
+void expectPlaced (TalvoraAudioProcessorEditor& editor, std::initializer_list<Placed> expected)
+{
+    for (const auto& e : expected)
+    {
+        auto* c = find (editor, e.part);
+        ASSERT_NE (c, nullptr) << e.part.name;
+        EXPECT_TRUE (c->isVisible()) << e.part.name;
+        EXPECT_EQ (c->getBounds(), e.bounds) << e.part.name << " is at " << c->getBounds().toString();
+    }
+}
+
+void expectHidden (TalvoraAudioProcessorEditor& editor, std::initializer_list<Part> parts)
+{
+    for (const auto& p : parts)
+    {
+        if (auto* c = find (editor, p))
+        {
+            EXPECT_FALSE (c->isVisible()) << p.name;
+        }
+    }
+}
+
+// The parts whose place does not depend on the edition or the channel layout.
+void expectFixedParts (TalvoraAudioProcessorEditor& editor)
+{
+    expectPlaced (editor,
+                  { { part ("gainMeter"), { 800, 0, 150, 800 } },
+                    { part ("stereoEditor"), { 0, 0, 800, 800 } },
+                    { part ("topControlsToggle"), { 10, 10, 18, 18 } },
+                    { part ("aboutLink"), { 730, 772, 60, 18 } },
+                    { caption ("Attack"), { 43, 20, 78, 20 } },
+                    { part (ParameterIds::attack), { 129, 20, 65, 20 } },
+                    { part ("attackDomainPicker"), { 43, 43, 145, 22 } },
+                    { caption ("Release"), { 43, 90, 78, 20 } },
+                    { part (ParameterIds::release), { 129, 90, 65, 20 } },
+                    { caption ("Release 2"), { 43, 115, 78, 20 } },
+                    { part (ParameterIds::release2), { 129, 115, 65, 20 } },
+                    { caption ("Rel 2 Mix"), { 43, 140, 78, 20 } },
+                    { part (ParameterIds::release2Mix), { 129, 140, 65, 20 } },
+                    { part ("releaseDomainPicker"), { 43, 163, 145, 22 } },
+                    { caption ("RMS Time"), { 43, 210, 78, 20 } },
+                    { part (ParameterIds::rmsTime), { 129, 210, 65, 20 } },
+                    { caption ("RMS Mix"), { 43, 235, 78, 20 } },
+                    { part (ParameterIds::rmsBlend), { 129, 235, 65, 20 } },
+                    { caption ("Oversampling"), { 43, 280, 151, 20 } },
+                    { part ("oversamplingPicker"), { 43, 303, 145, 22 } },
+                    { part ("asymToggle"), { 43, 336, 90, 20 } },
+                    { caption ("Wet / Dry"), { 415, 20, 78, 20 } },
+                    { part (ParameterIds::mix), { 501, 20, 65, 20 } },
+                    { caption ("Out Gain"), { 415, 45, 78, 20 } },
+                    { part (ParameterIds::outGain), { 501, 45, 65, 20 } },
+                    { part ("attackPanel"), { 33, 12, 171, 61 } },
+                    { part ("releasePanel"), { 33, 82, 171, 111 } },
+                    { part ("rmsPanel"), { 33, 202, 171, 61 } },
+                    { part ("outputPanel"), { 405, 12, 171, 61 } },
+                    { part ("oversamplingPanel"), { 33, 272, 171, 92 } } });
+
+    expectHidden (editor, { part ("midEditor"), part ("sideEditor"), part ("about") });
+    EXPECT_EQ (editor.getWidth(), 950);
+    EXPECT_EQ (editor.getHeight(), 800);
+}
+
+TEST (EditorLayout, StereoEditionWithTwoInputChannels)
+{
+    EditorWindow window (Edition::Stereo, stereoLayout());
+    auto& editor = *window.editor;
+
+    expectFixedParts (editor);
+    expectPlaced (editor,
+                  { { caption ("SC Source"), { 224, 20, 78, 20 } },
+                    { part ("scSourcePicker"), { 310, 18, 75, 22 } },
+                    { caption ("SC Low Cut"), { 224, 45, 78, 20 } },
+                    { part (ParameterIds::lowCut), { 310, 45, 65, 20 } },
+                    { caption ("SC Trim"), { 224, 70, 78, 20 } },
+                    { part (ParameterIds::scTrim), { 310, 70, 65, 20 } },
+                    { caption ("Stereo Link"), { 224, 95, 78, 20 } },
+                    { part (ParameterIds::chLink), { 310, 95, 65, 20 } },
+                    { part ("midToSideToggle"), { 224, 126, 130, 20 } },
+                    { part ("sidechainPanel"), { 214, 10, 181, 144 } },
+                    { part ("curveModePicker"), { 280, 752, 240, 26 } } });
+    expectHidden (editor, { part ("centerToScToggle"), part ("lfeToScToggle") });
+}
+
+TEST (EditorLayout, MonoInstanceHidesTheStereoControls)
+{
+    EditorWindow window (Edition::Stereo, monoLayout());
+    auto& editor = *window.editor;
+
+    expectFixedParts (editor);
+    expectPlaced (editor,
+                  { { part (ParameterIds::lowCut), { 310, 45, 65, 20 } },
+                    { part (ParameterIds::scTrim), { 310, 70, 65, 20 } },
+                    { part ("centerToScToggle"), { 224, 101, 130, 20 } },
+                    { part ("sidechainPanel"), { 214, 10, 181, 119 } } });
+    expectHidden (editor, { part ("curveModePicker"), caption ("Stereo Link"), part (ParameterIds::chLink),
+                            part ("midToSideToggle"), part ("lfeToScToggle") });
+}
+
+TEST (EditorLayout, MonoInstanceWithAMonoSidechainCountsAsTwoChannels)
+{
+    EditorWindow window (Edition::Stereo, monoWithMonoSidechainLayout());
+    auto& editor = *window.editor;
+
+    expectFixedParts (editor);
+    expectPlaced (editor,
+                  { { part (ParameterIds::chLink), { 310, 95, 65, 20 } },
+                    { part ("midToSideToggle"), { 224, 126, 130, 20 } },
+                    { part ("centerToScToggle"), { 224, 151, 130, 20 } },
+                    { part ("sidechainPanel"), { 214, 10, 181, 169 } },
+                    { part ("curveModePicker"), { 280, 752, 240, 26 } } });
+}
+
+TEST (EditorLayout, MultichannelEditionIn51)
+{
+    EditorWindow window (Edition::MultiChannel, surroundLayout());
+    auto& editor = *window.editor;
+
+    expectFixedParts (editor);
+    expectPlaced (editor,
+                  { { caption ("SC Low Cut"), { 224, 20, 78, 20 } },
+                    { part (ParameterIds::lowCut), { 310, 20, 65, 20 } },
+                    { caption ("SC Trim"), { 224, 45, 78, 20 } },
+                    { part (ParameterIds::scTrim), { 310, 45, 65, 20 } },
+                    { caption ("Stereo Link"), { 224, 70, 78, 20 } },
+                    { part (ParameterIds::chLink), { 310, 70, 65, 20 } },
+                    { part ("midToSideToggle"), { 224, 101, 130, 20 } },
+                    { part ("centerToScToggle"), { 224, 126, 130, 20 } },
+                    { part ("lfeToScToggle"), { 224, 151, 130, 20 } },
+                    { part ("sidechainPanel"), { 214, 12, 181, 167 } },
+                    { part ("curveModePicker"), { 280, 752, 240, 26 } } });
+
+    EXPECT_EQ (editor.findChildWithID ("scSourcePicker"), nullptr);
+    EXPECT_EQ (findCaption (editor, "SC Source"), nullptr);
+    EXPECT_TRUE (window["centerToScToggle"].isEnabled());
+    EXPECT_EQ (child<juce::ToggleButton> (editor, "lfeToScToggle").getTooltip(),
+               "Include LFE channel in INTERNAL detector (phantom center to L/R)");
+}
+
+TEST (EditorLayout, EveryControlIsBoundToItsParameter)
+{
+    EditorWindow window;
+    auto& processor = window.processor;
+
+    setParameter (processor, ParameterIds::asymMode, 1.0f);
+    setParameter (processor, ParameterIds::midToSide, 1.0f);
+    setParameter (processor, ParameterIds::oversampling, 2.0f);
+    setParameter (processor, ParameterIds::attackDomain, 1.0f);
+    setParameter (processor, ParameterIds::releaseDomain, 0.0f);
+    setParameter (processor, ParameterIds::scSource, 1.0f);
+    pumpMessages();
+
+    EXPECT_TRUE (child<juce::ToggleButton> (*window.editor, "asymToggle").getToggleState());
+    EXPECT_TRUE (child<juce::ToggleButton> (*window.editor, "midToSideToggle").getToggleState());
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "oversamplingPicker").getSelectedIndex(), 2);
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "attackDomainPicker").getSelectedIndex(), 1);
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "releaseDomainPicker").getSelectedIndex(), 0);
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "scSourcePicker").getSelectedIndex(), 1);
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "oversamplingPicker").getCornerRadius(), 10.0f);
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "curveModePicker").getCornerRadius(), 10.0f);
+    EXPECT_EQ (child<IOSPicker> (*window.editor, "attackDomainPicker").getCornerRadius(), 0.0f) << "pill-shaped ends";
+
+    window.mouse->click (window.mouse->centreOf (window["midToSideToggle"]));
+    window.mouse->click (window.mouse->centreOf (window["asymToggle"]));
+    EXPECT_EQ (plainValue (processor, ParameterIds::midToSide), 0.0f);
+    EXPECT_EQ (plainValue (processor, ParameterIds::asymMode), 0.0f);
+
+    for (const auto* parameterID : { ParameterIds::attack, ParameterIds::release, ParameterIds::release2, ParameterIds::release2Mix,
+                                     ParameterIds::mix, ParameterIds::outGain, ParameterIds::chLink, ParameterIds::lowCut,
+                                     ParameterIds::scTrim, ParameterIds::rmsTime, ParameterIds::rmsBlend })
+    {
+        auto& slider = child<TextValueSlider> (*window.editor, parameterID);
+        const auto before = processor.getParameters().getParameter (parameterID)->getValue();
+        const auto start = window.mouse->centreOf (slider);
+        window.mouse->press (start);
+        window.mouse->dragTo (start.translated (0.0f, before > 0.5f ? 25.0f : -25.0f));
+        window.mouse->release (start);
+        EXPECT_NE (processor.getParameters().getParameter (parameterID)->getValue(), before) << parameterID;
+        EXPECT_EQ (slider.findColour (juce::Label::textColourId), juce::Colour (0xCCFFFFFF)) << parameterID;
+    }
+}
+
+//==============================================================================
+TEST (EditorTopControls, TheRoundToggleHidesAndShowsEveryParameterControl)
+{
+    EditorWindow window;
+    auto& editor = *window.editor;
+    auto& toggle = child<juce::ToggleButton> (editor, "topControlsToggle");
+    const auto sliderBounds = window[ParameterIds::attack].getBounds();
+
+    window.mouse->click (window.mouse->centreOf (toggle));
+
+    EXPECT_FALSE (editor.areTopControlsVisible());
+    EXPECT_FALSE (toggle.getToggleState());
+    for (auto* c : editor.getChildren())
+    {
+        const auto id = c->getComponentID();
+        const auto staysShown = id == "topControlsToggle" || id == "aboutLink" || id == "gainMeter" || id == "stereoEditor";
+        EXPECT_EQ (c->isVisible(), staysShown) << (id.isEmpty() ? c->getName() : id) << " " << c->getBounds().toString();
+    }
+    EXPECT_EQ (window["attackPanel"].getHeight(), 0);
+    EXPECT_EQ (window["sidechainPanel"].getHeight(), 0);
+
+    window.mouse->click (window.mouse->centreOf (toggle));
+
+    EXPECT_TRUE (toggle.getToggleState());
+    expectFixedParts (editor);
+    EXPECT_EQ (window[ParameterIds::attack].getBounds(), sliderBounds);
+    EXPECT_TRUE (window["curveModePicker"].isVisible());
+    EXPECT_FALSE (window["centerToScToggle"].isVisible()) << "layout-dependent controls keep their rule";
+}
+
+TEST (EditorTopControls, ABackgroundRightClickOnTheCurveFlipsTheTopControls)
+{
+    EditorWindow window;
+    auto& editor = *window.editor;
+    auto& curve = child<CurveEditor> (editor, "stereoEditor");
+    auto& toggle = child<juce::ToggleButton> (editor, "topControlsToggle");
+
+    ASSERT_TRUE (curve.onBackgroundRightClick != nullptr);
+    curve.onBackgroundRightClick();
+
+    EXPECT_FALSE (editor.areTopControlsVisible());
+    EXPECT_FALSE (toggle.getToggleState());
+    EXPECT_FALSE (window["attackPanel"].isVisible());
+    EXPECT_FALSE (window["curveModePicker"].isVisible());
+
+    child<CurveEditor> (editor, "midEditor").onBackgroundRightClick();
+    EXPECT_TRUE (editor.areTopControlsVisible());
+    EXPECT_TRUE (toggle.getToggleState());
+    EXPECT_EQ (window["attackPanel"].getBounds(), R (33, 12, 171, 61));
+}
+
+//==============================================================================
+TEST (EditorCurveSelector, ChoosesTheVisibleCurveAndItsHistory)
+{
+    EditorWindow window;
+    auto& editor = *window.editor;
+    auto& selector = window["curveModePicker"];
+    auto& stereo = child<CurveEditor> (editor, "stereoEditor");
+    auto& mid = child<CurveEditor> (editor, "midEditor");
+    auto& side = child<CurveEditor> (editor, "sideEditor");
+
+    EXPECT_TRUE (stereo.history.active);
+    EXPECT_FALSE (mid.history.active);
+    EXPECT_FALSE (side.history.active);
+
+    const std::array<CurveEditor*, 3> curves { &stereo, &mid, &side };
+    for (int index : { 2, 1, 0 })
+    {
+        window.mouse->click (window.mouse->at (selector, { 2.0f + (static_cast<float> (index) + 0.5f) * 236.0f / 3.0f, 13.0f }));
+        EXPECT_EQ (child<IOSPicker> (editor, "curveModePicker").getSelectedIndex(), index);
+
+        for (size_t k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ (curves[k]->isVisible(), static_cast<int> (k) == index) << index;
+            EXPECT_EQ (curves[k]->history.active.load(), static_cast<int> (k) == index) << index;
+        }
+    }
+}
+
+//==============================================================================
+TEST (EditorSidechainSource, ExtDisablesTheCentreToggleAtOnceAndItsTooltipFollowsLater)
+{
+    EditorWindow window (Edition::Stereo, monoLayout());
+    auto& editor = *window.editor;
+    auto& centre = child<juce::ToggleButton> (editor, "centerToScToggle");
+    auto& source = window["scSourcePicker"];
+
+    window.mouse->click (window.mouse->at (source, { 56.0f, 11.0f }));
+
+    EXPECT_EQ (plainValue (window.processor, ParameterIds::scSource), 1.0f);
+    EXPECT_FALSE (centre.isEnabled());
+    EXPECT_EQ (centre.getTooltip(), "Include Center channel in INTERNAL detector (phantom center to L/R)");
+
+    auto& toggle = window["topControlsToggle"];
+    window.mouse->click (window.mouse->centreOf (toggle));
+    window.mouse->click (window.mouse->centreOf (toggle));
+    EXPECT_EQ (centre.getTooltip(), "Disabled: External sidechain selected");
+
+    window.mouse->click (window.mouse->at (source, { 18.0f, 11.0f }));
+    EXPECT_TRUE (centre.isEnabled());
+}
+
+TEST (EditorSidechainSource, AnEditorOpenedWithExtStartsWithTheToggleDisabled)
+{
+    TalvoraAudioProcessor processor;
+    ASSERT_TRUE (processor.setBusesLayout (monoLayout()));
+    setParameter (processor, ParameterIds::scSource, 1.0f);
+    TalvoraAudioProcessorEditor editor (processor);
+
+    auto& centre = child<juce::ToggleButton> (editor, "centerToScToggle");
+    EXPECT_TRUE (centre.isVisible());
+    EXPECT_FALSE (centre.isEnabled());
+    EXPECT_EQ (centre.getTooltip(), "Disabled: External sidechain selected");
+}
+
+//==============================================================================
+TEST (EditorLayoutWatch, ALayoutChangeIsPickedUpWithinOneTimerTick)
+{
+    EditorWindow window;
+    auto& editor = *window.editor;
+    auto& selector = child<IOSPicker> (editor, "curveModePicker");
+    window.mouse->click (window.mouse->at (selector, { 120.0f, 13.0f }));
+    ASSERT_EQ (selector.getSelectedIndex(), 1);
+
+    ASSERT_TRUE (window.processor.setBusesLayout (monoLayout()));
+    editor.timerCallback();
+
+    EXPECT_FALSE (selector.isVisible());
+    EXPECT_EQ (selector.getSelectedIndex(), 0);
+    EXPECT_TRUE (window["stereoEditor"].isVisible());
+    EXPECT_FALSE (window["midEditor"].isVisible());
+    EXPECT_EQ (window["centerToScToggle"].getBounds(), R (224, 101, 130, 20));
+    EXPECT_EQ (window["sidechainPanel"].getBounds(), R (214, 10, 181, 119));
+
+    ASSERT_TRUE (window.processor.setBusesLayout (stereoLayout()));
+    EXPECT_TRUE (pumpUntil ([&] { return selector.isVisible(); })) << "the editor's own timer notices the change";
+    EXPECT_FALSE (window["centerToScToggle"].isVisible());
+    EXPECT_EQ (window["midToSideToggle"].getBounds(), R (224, 126, 130, 20));
+}
+
+TEST (EditorLayoutWatch, TheAboutPanelStaysInFrontThroughARelayout)
+{
+    EditorWindow window;
+    auto& editor = *window.editor;
+    window.mouse->click (window.mouse->centreOf (window["aboutLink"]));
+    ASSERT_TRUE (editor.isAboutVisible());
+
+    ASSERT_TRUE (window.processor.setBusesLayout (monoWithMonoSidechainLayout()));
+    editor.timerCallback();
+
+    EXPECT_EQ (window["centerToScToggle"].getBounds(), R (224, 151, 130, 20));
+    const auto aboutIndex = editor.getIndexOfChildComponent (&window["about"]);
+    for (auto* c : editor.getChildren())
+    {
+        if (c->isVisible() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr && c != &window["about"])
+        {
+            EXPECT_LT (editor.getIndexOfChildComponent (c), aboutIndex) << c->getComponentID();
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace juce
+{
+// JUCE's own Linux message loop step (the plug-in wrappers declare it the same way).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace editortest
+{
+/** Runs the message loop for a while (timers, window events), then until no message is left. */
+inline void pumpMessages (int milliseconds = 20)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    const auto hardEnd = end + 2000; // the render thread and timers may keep the queue busy
+
+    for (;;)
+    {
+        const auto dispatched = juce::dispatchNextMessageOnSystemQueue (true);
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if ((now >= end && ! dispatched) || now >= hardEnd)
+            return;
+
+        if (! dispatched)
+            juce::Thread::sleep (1);
+    }
+}
+
+/** Runs the message loop until `condition` holds or the time runs out; returns the condition. */
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int timeoutMilliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (5);
+
+    return condition();
+}
+
+/** Sends mouse events through a window's peer, so they are routed as a user's would be. */
+class Mouse
+{
+public:
+    explicit Mouse (juce::Component& topLevel) : window (topLevel) {}
+
+    void press (juce::Point<float> position, juce::ModifierKeys extra = {})
+    {
+        time += 1000; // far apart, so presses never count as double clicks
+        send (position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier).withFlags (extra.getRawFlags()));
+    }
+
+    void dragTo (juce::Point<float> position, juce::ModifierKeys extra = {})
+    {
+        time += 10;
+        send (position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier).withFlags (extra.getRawFlags()));
+    }
+
+    void release (juce::Point<float> position)
+    {
+        time += 10;
+        send (position, {});
+    }
+
+    void moveTo (juce::Point<float> position)
+    {
+        time += 10;
+        send (position, {});
+    }
+
+    void click (juce::Point<float> position, juce::ModifierKeys extra = {})
+    {
+        press (position, extra);
+        release (position);
+    }
+
+    /** A position inside `component`, relative to it, in the window's coordinates. */
+    juce::Point<float> at (juce::Component& component, juce::Point<float> local) const
+    {
+        return window.getLocalPoint (&component, local);
+    }
+
+    juce::Point<float> centreOf (juce::Component& component) const
+    {
+        return at (component, component.getLocalBounds().toFloat().getCentre());
+    }
+
+private:
+    void send (juce::Point<float> position, juce::ModifierKeys modifiers)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    juce::Component& window;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+/** Puts a component on the desktop as a window of its own for the lifetime of this object. */
+class OnDesktop
+{
+public:
+    explicit OnDesktop (juce::Component& componentToShow) : component (componentToShow)
+    {
+        component.setTopLeftPosition (40, 40);
+        component.addToDesktop (0);
+        component.setVisible (true);
+    }
+
+    ~OnDesktop() { component.removeFromDesktop(); }
+
+private:
+    juce::Component& component;
+    JUCE_DECLARE_NON_COPYABLE (OnDesktop)
+};
+
+template <typename ComponentType = juce::Component>
+ComponentType& child (juce::Component& parent, const juce::String& componentID)
+{
+    auto* found = dynamic_cast<ComponentType*> (parent.findChildWithID (componentID));
+    if (found == nullptr)
+        throw std::runtime_error ("no child " + componentID.toStdString());
+    return *found;
+}
+
+/** The label among `parent`'s children that shows `text` (captions, which have no ID). */
+inline juce::Label* findCaption (juce::Component& parent, const juce::String& text)
+{
+    for (auto* c : parent.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (c); label != nullptr && c->getComponentID().isEmpty() && label->getText() == text)
+            return label;
+
+    return nullptr;
+}
+
+inline juce::ToggleButton& toggleWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* c : parent.getChildren())
+        if (auto* toggle = dynamic_cast<juce::ToggleButton*> (c); toggle != nullptr && toggle->getButtonText() == text)
+            return *toggle;
+
+    throw std::runtime_error ("no toggle " + text.toStdString());
+}
+
+inline const juce::String midToSideText = juce::CharPointer_UTF8 ("Mid \xe2\x86\x92 Side");
+inline const juce::String centreToScText = juce::CharPointer_UTF8 ("Center \xe2\x86\x92 SC");
+inline const juce::String lfeToScText = juce::CharPointer_UTF8 ("LFE \xe2\x86\x92 SC");
+
+inline void setParameter (TalvoraAudioProcessor& processor, const char* parameterID, float plainValue)
+{
+    auto* parameter = processor.getParameters().getParameter (parameterID);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+inline float plainValue (TalvoraAudioProcessor& processor, const char* parameterID)
+{
+    return processor.getParameters().getRawParameterValue (parameterID)->load();
+}
+} // namespace editortest
+
+namespace editortest
+{
+using BusesLayout = juce::AudioProcessor::BusesLayout;
+
+inline BusesLayout stereoLayout()
+{
+    BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled() };
+    layout.outputBuses = { juce::AudioChannelSet::stereo() };
+    return layout;
+}
+
+inline BusesLayout monoLayout()
+{
+    BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::mono(), juce::AudioChannelSet::disabled() };
+    layout.outputBuses = { juce::AudioChannelSet::mono() };
+    return layout;
+}
+
+inline BusesLayout monoWithMonoSidechainLayout()
+{
+    BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono() };
+    layout.outputBuses = { juce::AudioChannelSet::mono() };
+    return layout;
+}
+
+inline BusesLayout surroundLayout()
+{
+    BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::create5point1() };
+    layout.outputBuses = { juce::AudioChannelSet::create5point1() };
+    return layout;
+}
+
+/** A processor with a given layout and its editor, open in a window of its own. */
+struct EditorWindow
+{
+    explicit EditorWindow (Edition edition = Edition::Stereo, const BusesLayout& layout = stereoLayout())
+        : processor (edition)
+    {
+        const auto applied = processor.setBusesLayout (layout);
+        EXPECT_TRUE (applied);
+        editor.reset (static_cast<TalvoraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        window = std::make_unique<OnDesktop> (*editor);
+        mouse = std::make_unique<Mouse> (*editor);
+    }
+
+    ~EditorWindow()
+    {
+        mouse.reset();
+        window.reset();
+        editor.reset();
+    }
+
+    juce::Component& operator[] (const juce::String& componentID) { return child (*editor, componentID); }
+
+    TalvoraAudioProcessor processor;
+    std::unique_ptr<TalvoraAudioProcessorEditor> editor;
+    std::unique_ptr<OnDesktop> window;
+    std::unique_ptr<Mouse> mouse;
+};
+} // namespace editortest
