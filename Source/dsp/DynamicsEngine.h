@@ -83,9 +83,7 @@ public:
     /** The same with its fraction, for offline alignment. */
     float exactLatencyFor (int mode) const noexcept { return mainOversamplers.exactLatencyFor (mode); }
 
-    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
     int preparedBlockSize() const noexcept { return mainOversamplers.preparedBlockSize(); }
-    const ChannelRouting& routing() const noexcept { return channelRouting; }
 
     /** The envelope behind a feed slot. */
     const DualEnvelope& envelopeFor (FeedSlot slot) const noexcept;

@@ -53,9 +53,6 @@ public:
     */
     void detectMidSide (const Context& context, const Source& lanes, size_t numSamples, float* xMid, float* xSide) noexcept;
 
-    /** The conditioned values of the last sample, one per detector channel (for tests). */
-    const std::vector<float>& conditionedValues() const noexcept { return conditioned; }
-
 private:
     struct Extra
     {

@@ -2,7 +2,6 @@
 
 void OversamplerSet::create (int numChannels, int maxBlockSize)
 {
-    channels = numChannels;
     blockSize = std::max (maxBlockSize, 1);
 
     for (size_t i = 0; i < oversamplers.size(); ++i)

@@ -26,7 +26,6 @@ public:
     void reset() noexcept;
 
     bool exists() const noexcept { return oversamplers[0] != nullptr; }
-    int numChannels() const noexcept { return channels; }
     int preparedBlockSize() const noexcept { return blockSize; }
 
     /** The mode's latency in host samples, truncated; 0 for 1x or without oversamplers. */
@@ -37,6 +36,5 @@ public:
 
 private:
     std::array<std::unique_ptr<Oversampler>, OversamplingMode::count - 1> oversamplers;
-    int channels = 0;
     int blockSize = 0;
 };
