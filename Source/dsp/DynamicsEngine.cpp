@@ -29,7 +29,7 @@ float wetFactor (float gain, float mix, float outFactor) noexcept
 }
 
 template <typename Coefficients>
-void step (DualEnvelope& envelope, float x, const Coefficients& c, const BlockSettings& s) noexcept
+forcedinline void step (DualEnvelope& envelope, float x, const Coefficients& c, const BlockSettings& s) noexcept
 {
     updateEnvFollowerSplitToDb (envelope, x, c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
 }
