@@ -167,6 +167,16 @@ inline float plainValue (TalvoraAudioProcessor& processor, const char* parameter
 
 namespace editortest
 {
+/** Closes an editor the way a plug-in wrapper does: the processor is told first. */
+template <typename EditorType>
+void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<EditorType>& editor)
+{
+    if (editor != nullptr)
+        processor.editorBeingDeleted (editor.get());
+
+    editor.reset();
+}
+
 using BusesLayout = juce::AudioProcessor::BusesLayout;
 
 inline BusesLayout stereoLayout()
@@ -218,7 +228,7 @@ struct EditorWindow
     {
         mouse.reset();
         window.reset();
-        editor.reset();
+        closeEditor (processor, editor);
     }
 
     juce::Component& operator[] (const juce::String& componentID) { return child (*editor, componentID); }
