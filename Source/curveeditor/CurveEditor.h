@@ -2,16 +2,27 @@
 
 #include "../gl/CurveFillGL.h"
 #include "../gl/WaveHistoryGL.h"
+#include "CurveViewTransform.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TalvoraAudioProcessor;
 
-/** Shapes one transfer curve with the mouse and hands every edit to the processor. */
-class CurveEditor : public juce::Component
+/**
+    Shapes one transfer curve with the mouse and keyboard over a zoomable dB window, and
+    hands every edit to the processor and to its curve fill renderer.
+
+    A press near the curve inserts or grabs a point, a press elsewhere drives the view
+    window, a popup-menu click on the curve toggles the segment under it between spline and
+    straight. Point drags are coalesced by a 90 Hz timer; insertions, removals and toggles
+    are handed over at once.
+*/
+class CurveEditor : public juce::Component,
+                    public juce::Timer
 {
 public:
     CurveEditor (TalvoraAudioProcessor& processorToEdit, CurveMode curveMode);
+    ~CurveEditor() override;
 
     /** Called by a popup-menu click away from the curve. */
     std::function<void()> onBackgroundRightClick;
@@ -19,7 +30,88 @@ public:
     WaveHistoryGL history;
     CurveFillGL fill;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    void paint (juce::Graphics&) override {}
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override {}
+
+    /** Hands a pending point move to the processor; stops after a click removal. */
+    void timerCallback() override;
+
+    /** Vertical pixel distance between a pointer position and the curve at the pointer's x. */
+    float distanceToCurve (float mx, float my) const;
+
+    CurveMode getMode() const noexcept { return mode; }
+    const CurvePoints& getPoints() const noexcept { return points; }
+    const SegmentFlags& getSegmentFlags() const noexcept { return segLinear; }
+    float getViewMinDb() const noexcept { return viewMinDb; }
+    float getViewMaxDb() const noexcept { return viewMaxDb; }
+    int getDragIndex() const noexcept { return dragIndex; }
+
+    /** Where a press within this many pixels of a point grabs it, and of the curve edits it. */
+    static constexpr float grabRadiusPx = 20.0f;
+
+    /** The model's input range: a dragged first point sits at the lower end, a dragged last point at the upper. */
+    static constexpr float modelMinDb = -180.0f;
+    static constexpr float modelMaxDb = 0.0f;
+
+    /** The narrowest view window. */
+    static constexpr float minimumViewSpanDb = 12.0f;
+
 private:
+    CurveViewTransform transform() const noexcept;
+    int hitTestPoint (juce::Point<float> pointer) const;
+    bool isMiddleIndex (int index) const noexcept;
+
+    void startPointPress (juce::Point<float> pointer, int hitIndex);
+    void insertPointAt (juce::Point<float> pointer);
+    void toggleSegmentAt (float mx);
+    void startViewDrag (juce::Point<float> pointer);
+    void dragView (juce::Point<float> pointer);
+    void dragPoint (const juce::MouseEvent& e);
+    float snapToDiagonal (float x, float y, bool shiftHeld);
+
+    void removePoint (int index);
+    void ensureSegSize();
+    void sortMiddlePoints();
+    void publishCurve();
+    void schedulePublish();
+    void setViewWindow (float minDb, float maxDb);
+
     TalvoraAudioProcessor& processor;
     const CurveMode mode;
+
+    CurvePoints points;
+    SegmentFlags segLinear;
+
+    int dragIndex = -1;
+    bool dragMoved = false;
+    bool snappedToDiagonal = false;
+
+    // A press that inserted a point remembers the curve before it, so that releasing it
+    // without a move gives back exactly that curve.
+    bool pressInsertedPoint = false;
+    CurvePoints pointsBeforeInsert;
+    SegmentFlags segLinearBeforeInsert;
+
+    float viewMinDb = ViewWindow::floorDb;
+    float viewMaxDb = ViewWindow::ceilingDb;
+
+    bool viewDragActive = false;
+    bool viewDragMoved = false;
+    juce::Point<float> viewDragStart;
+    float viewDragStartMinDb = ViewWindow::floorDb;
+    float viewDragStartMaxDb = ViewWindow::ceilingDb;
+    float viewDragAnchorDb = ViewWindow::floorDb;
+    float viewDragAnchorFraction = 0.0f;
+
+    bool publishPending = false;
+    bool keepTimerRunning = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveEditor)
 };

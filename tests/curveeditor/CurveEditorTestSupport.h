@@ -1,0 +1,149 @@
+#pragma once
+
+#include "curveeditor/CurveEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace juce
+{
+// The message loop's single-step dispatch (the modal loop helpers are compiled out of our JUCE build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+/** Synthesised mouse input for a curve editor, and the editor's dB-to-pixel mapping seen from outside. */
+namespace curveeditortest
+{
+inline const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+inline const auto rightButton = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+inline const auto shiftLeftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+
+inline juce::MouseEvent mouseEvent (CurveEditor& editor, juce::Point<float> position, juce::ModifierKeys mods,
+                                    juce::Point<float> downPosition, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &editor,
+             &editor,
+             now,
+             downPosition,
+             now,
+             clicks,
+             position != downPosition };
+}
+
+/** One press: down, any number of drags, up; each step goes straight to the editor's handlers. */
+class Gesture
+{
+public:
+    Gesture (CurveEditor& editorToDrive, juce::Point<float> at, juce::ModifierKeys modifiers = leftButton)
+        : editor (editorToDrive), down (at), mods (modifiers)
+    {
+        editor.mouseDown (mouseEvent (editor, down, mods, down));
+    }
+
+    Gesture& dragTo (juce::Point<float> at, juce::ModifierKeys modifiers)
+    {
+        last = at;
+        editor.mouseDrag (mouseEvent (editor, at, modifiers, down));
+        return *this;
+    }
+
+    Gesture& dragTo (juce::Point<float> at) { return dragTo (at, mods); }
+
+    void release()
+    {
+        editor.mouseUp (mouseEvent (editor, last.value_or (down), mods.withoutMouseButtons(), down));
+    }
+
+private:
+    CurveEditor& editor;
+    const juce::Point<float> down;
+    const juce::ModifierKeys mods;
+    std::optional<juce::Point<float>> last;
+};
+
+inline void click (CurveEditor& editor, juce::Point<float> at, juce::ModifierKeys mods = leftButton)
+{
+    Gesture (editor, at, mods).release();
+}
+
+/** Runs the message loop (timers, async calls, window events) for a while. */
+inline void pumpMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+inline float dbToX (const CurveEditor& editor, float db)
+{
+    return (db - editor.getViewMinDb()) / (editor.getViewMaxDb() - editor.getViewMinDb()) * static_cast<float> (editor.getWidth());
+}
+
+inline float dbToY (const CurveEditor& editor, float db)
+{
+    return (1.0f - (db - editor.getViewMinDb()) / (editor.getViewMaxDb() - editor.getViewMinDb())) * static_cast<float> (editor.getHeight());
+}
+
+inline juce::Point<float> pixelOf (const CurveEditor& editor, float xDb, float yDb)
+{
+    return { dbToX (editor, xDb), dbToY (editor, yDb) };
+}
+
+inline float xDbAt (const CurveEditor& editor, float px)
+{
+    return editor.getViewMinDb() + (editor.getViewMaxDb() - editor.getViewMinDb()) * px / static_cast<float> (editor.getWidth());
+}
+
+inline float yDbAt (const CurveEditor& editor, float py)
+{
+    return editor.getViewMinDb() + (editor.getViewMaxDb() - editor.getViewMinDb()) * (1.0f - py / static_cast<float> (editor.getHeight()));
+}
+
+inline float curveAt (const CurvePoints& points, const SegmentFlags& flags, float x)
+{
+    MonotoneSpline spline;
+    spline.setControlPoints (points, flags);
+    return spline.evaluate (x);
+}
+
+/** A pointer position the given number of pixels below the editor's curve at an input level. */
+inline juce::Point<float> belowCurve (const CurveEditor& editor, float xDb, float pixelsBelow = 0.0f)
+{
+    const auto y = curveAt (editor.getPoints(), editor.getSegmentFlags(), xDb);
+    return pixelOf (editor, xDb, y) + juce::Point<float> (0.0f, pixelsBelow);
+}
+
+/** A processor whose curve for a mode is set before the editor reads it, and an 800 x 800 editor on it. */
+struct EditorOnProcessor
+{
+    explicit EditorOnProcessor (CurveMode mode = CurveMode::Stereo, const CurvePoints& points = {}, const SegmentFlags& flags = {})
+    {
+        if (! points.empty())
+            processor.updateCurve (mode, points, flags);
+
+        editor = std::make_unique<CurveEditor> (processor, mode);
+        editor->setSize (800, 800);
+    }
+
+    const MonotoneSpline& published (CurveMode mode = CurveMode::Stereo) const
+    {
+        snapshot = processor.getCurveSnapshot (mode);
+        return *snapshot;
+    }
+
+    TalvoraAudioProcessor processor;
+    std::unique_ptr<CurveEditor> editor;
+    mutable PublishedCurves::Snapshot snapshot;
+};
+} // namespace curveeditortest
