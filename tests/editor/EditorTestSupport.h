@@ -79,6 +79,13 @@ public:
         release (position);
     }
 
+    void rightClick (juce::Point<float> position)
+    {
+        time += 1000;
+        send (position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        release (position);
+    }
+
     /** A position inside `component`, relative to it, in the window's coordinates. */
     juce::Point<float> at (juce::Component& component, juce::Point<float> local) const
     {
