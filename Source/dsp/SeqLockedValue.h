@@ -57,11 +57,12 @@ public:
         if ((before & 1u) != 0 || before == seenVersion)
             return false;
 
+        // Acquire loads keep the second look at the counter after the copy; a word written by a
+        // newer write brings that write's odd counter with it.
         std::array<std::uint32_t, numWords> copy;
         for (size_t i = 0; i < numWords; ++i)
-            copy[i] = words[i].load (std::memory_order_relaxed);
+            copy[i] = words[i].load (std::memory_order_acquire);
 
-        std::atomic_thread_fence (std::memory_order_acquire);
         if (sequence.load (std::memory_order_relaxed) != before)
             return false;
 
@@ -78,10 +79,9 @@ private:
 
         const auto start = sequence.load (std::memory_order_relaxed);
         sequence.store (start + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_release);
 
         for (size_t i = 0; i < numWords; ++i)
-            words[i].store (copy[i], std::memory_order_relaxed);
+            words[i].store (copy[i], std::memory_order_release);
 
         sequence.store (start + 2, std::memory_order_release);
     }
