@@ -10,15 +10,18 @@ namespace
 thread_local bool probing = false;
 std::atomic<long> allocationCount { 0 };
 std::atomic<long> lockCount { 0 };
+} // namespace
 
+#if MORVANE_COUNT_ALLOCATIONS
+
+namespace
+{
 void noteAllocation()
 {
     if (probing)
         allocationCount.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace
-
-#if MORVANE_COUNT_ALLOCATIONS
 
 extern "C"
 {
