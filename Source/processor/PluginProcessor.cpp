@@ -48,8 +48,35 @@ TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild)
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "PARAMETERS",
                                                                        createParameterLayout (edition));
 
+    fetchValuePointers();
+
     for (auto* id : listenedParameters)
         parameters->addParameterListener (id, this);
+
+    for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+        audioCurves.publish (mode, curves.load (mode));
+}
+
+void TalvoraAudioProcessor::fetchValuePointers()
+{
+    namespace id = ParameterIds;
+    auto& tree = *parameters;
+
+    values.mix = tree.getRawParameterValue (id::mix);
+    values.release2Mix = tree.getRawParameterValue (id::release2Mix);
+    values.outGain = tree.getRawParameterValue (id::outGain);
+    values.chLink = tree.getRawParameterValue (id::chLink);
+    values.scTrim = tree.getRawParameterValue (id::scTrim);
+    values.attackDomain = tree.getRawParameterValue (id::attackDomain);
+    values.releaseDomain = tree.getRawParameterValue (id::releaseDomain);
+    values.centerToSC = tree.getRawParameterValue (id::centerToSC);
+    values.lfeToSC = tree.getRawParameterValue (id::lfeToSC);
+    values.rmsTime = tree.getRawParameterValue (id::rmsTime);
+    values.rmsBlend = tree.getRawParameterValue (id::rmsBlend);
+    values.oversampling = tree.getRawParameterValue (id::oversampling);
+    values.asymMode = tree.getRawParameterValue (id::asymMode);
+    values.midToSide = tree.getRawParameterValue (id::midToSide);
+    values.scSource = tree.getRawParameterValue (id::scSource);
 }
 
 TalvoraAudioProcessor::~TalvoraAudioProcessor()
@@ -119,34 +146,119 @@ void TalvoraAudioProcessor::parameterChanged (const juce::String& parameterID, f
     else if (parameterID == ParameterIds::oversampling)
     {
         oversamplingMode.store (static_cast<int> (juce::jlimit (0L, 3L, std::lround (newValue))), relaxed);
+        // The audio thread resets the oversamplers at its next block rather than under a running one.
+        engine.requestOversamplerReset();
         latencyDirty = true;
     }
 }
 
-void TalvoraAudioProcessor::rebuildTimeCoeffsAllModes() {}
-void TalvoraAudioProcessor::rebuildLowCutCoeffsAllModes() {}
-void TalvoraAudioProcessor::rebuildDetectorFilterBanks() {}
-
-void TalvoraAudioProcessor::prepareToPlay (double sampleRate, int)
+void TalvoraAudioProcessor::rebuildTimeCoeffsAllModes()
 {
-    preparedSampleRate = sampleRate;
+    engine.rebuildTimeCoefficients (
+        [this]
+        {
+            constexpr auto relaxed = std::memory_order_relaxed;
+            return TimeConstants { attackMs.load (relaxed), releaseMs.load (relaxed), release2Ms.load (relaxed),
+                                   rmsTimeMs.load (relaxed) };
+        });
+}
+
+void TalvoraAudioProcessor::rebuildLowCutCoeffsAllModes()
+{
+    engine.rebuildLowCut ([this] { return lowCutHz.load (std::memory_order_relaxed); });
+}
+
+void TalvoraAudioProcessor::rebuildDetectorFilterBanks()
+{
+    engine.clearOversampledLowCutStates();
+}
+
+void TalvoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto numInputs = getMainBusNumInputChannels();
+    const auto numSidechain = getBusCount (true) >= 2 ? getChannelCountOfBus (true, 1) : 0;
+    const auto layout = getBusCount (false) > 0 ? getChannelLayoutOfBus (false, 0) : juce::AudioChannelSet();
+
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, layout, numInputs, numSidechain);
+
+    for (auto* id : { ParameterIds::attack, ParameterIds::release, ParameterIds::release2, ParameterIds::rmsTime,
+                      ParameterIds::rmsBlend })
+        parameterChanged (id, parameters->getRawParameterValue (id)->load());
+
+    rebuildLowCutCoeffsAllModes();
+    rebuildDetectorFilterBanks();
+    engine.finishPreparation();
     latencyDirty = true;
 }
 
-void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+BlockSettings TalvoraAudioProcessor::readBlockSettings() const noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto read = [] (const std::atomic<float>* value, float whenMissing)
+    { return value != nullptr ? value->load (relaxed) : whenMissing; };
+
+    BlockSettings s;
+    s.mix = read (values.mix, 80.0f) * 0.01f;
+    s.release2Mix = read (values.release2Mix, 10.0f) * 0.01f;
+    s.link = read (values.chLink, 0.0f) * 0.01f;
+    s.outLin = LevelMath::gainFromDb (read (values.outGain, 0.0f));
+    s.trimLin = LevelMath::gainFromDb (read (values.scTrim, 0.0f));
+    s.attackDomain = static_cast<int> (read (values.attackDomain, 0.0f)) == 1 ? EnvDomain::Db : EnvDomain::Linear;
+    s.releaseDomain = static_cast<int> (read (values.releaseDomain, 1.0f)) == 1 ? EnvDomain::Db : EnvDomain::Linear;
+    s.asym = read (values.asymMode, 0.0f) > 0.5f;
+    s.midToSide = read (values.midToSide, 0.0f) > 0.5f;
+    s.useCentre = read (values.centerToSC, 1.0f) > 0.5f;
+    s.useLfe = read (values.lfeToSC, 0.0f) > 0.5f;
+    s.externalSidechain = read (values.scSource, 0.0f) > 0.5f;
+    s.rmsBlendAmount = rmsBlendAmount.load (relaxed);
+    s.rmsTimeMs = rmsTimeMs.load (relaxed);
+    s.oversamplingMode = oversamplingMode.load (relaxed);
+    return s;
+}
+
+juce::dsp::AudioBlock<float> TalvoraAudioProcessor::sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    if (getBusCount (true) < 2)
+        return {};
+
+    const auto first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+    const auto count = std::min (getChannelCountOfBus (true, 1), buffer.getNumChannels() - first);
+
+    if (count <= 0)
+        return {};
+
+    return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (static_cast<size_t> (first),
+                                                                         static_cast<size_t> (count));
+}
+
+void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
     if (latencyDirty.exchange (false))
     {
-        setLatencySamples (0);
+        setLatencySamples (engine.latencyFor (oversamplingMode.load (std::memory_order_relaxed)));
         updateHostDisplay();
     }
+
+    const auto numMain = std::min (getMainBusNumOutputChannels(), buffer.getNumChannels());
+    const auto main = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numMain));
+
+    const CurveSet blockCurves { audioCurves.acquire (CurveMode::Stereo), audioCurves.acquire (CurveMode::Mid),
+                                 audioCurves.acquire (CurveMode::Side) };
+
+    if (engine.process (main, getMainBusNumInputChannels(), sidechainBlock (buffer), readBlockSettings(), blockCurves, feed))
+        latencyDirty = true;
+
+    for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+        audioCurves.release (mode);
 }
 
 void TalvoraAudioProcessor::updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags)
 {
+    const std::scoped_lock lock (curveWriteLock);
     curves.publish (mode, points, flags);
+    audioCurves.publish (mode, curves.load (mode));
 }
 
 void TalvoraAudioProcessor::updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "../dsp/AnalysisFeed.h"
+#include "../dsp/CurveHandover.h"
+#include "../dsp/DynamicsEngine.h"
 #include "Edition.h"
 #include "PublishedCurves.h"
 
@@ -65,15 +67,24 @@ public:
 
     static BusesProperties busesFor (Edition edition);
 
+    /** The processing core, for tests that look at its state. */
+    const DynamicsEngine& getEngine() const noexcept { return engine; }
+
 private:
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
 
+    void fetchValuePointers();
+    BlockSettings readBlockSettings() const noexcept;
+    juce::dsp::AudioBlock<float> sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept;
+
     const Edition edition;
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
 
     PublishedCurves curves;
+    CurveHandover audioCurves;
+    std::mutex curveWriteLock; // keeps the two curve publications in the same order
     AnalysisFeed feed;
 
     std::atomic<float> attackMs { 25.0f };
@@ -84,7 +95,29 @@ private:
     std::atomic<float> rmsBlendAmount { 0.0f };
     std::atomic<int> oversamplingMode { 0 };
     std::atomic<bool> latencyDirty { true };
-    double preparedSampleRate = 44100.0;
+
+    // Live parameter values, read once per block. The last three are looked up by ID in
+    // the table but fetched once here; scSource is null in the multichannel edition.
+    struct ValuePointers
+    {
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* release2Mix = nullptr;
+        std::atomic<float>* outGain = nullptr;
+        std::atomic<float>* chLink = nullptr;
+        std::atomic<float>* scTrim = nullptr;
+        std::atomic<float>* attackDomain = nullptr;
+        std::atomic<float>* releaseDomain = nullptr;
+        std::atomic<float>* centerToSC = nullptr;
+        std::atomic<float>* lfeToSC = nullptr;
+        std::atomic<float>* rmsTime = nullptr;
+        std::atomic<float>* rmsBlend = nullptr;
+        std::atomic<float>* oversampling = nullptr;
+        std::atomic<float>* asymMode = nullptr;
+        std::atomic<float>* midToSide = nullptr;
+        std::atomic<float>* scSource = nullptr;
+    } values;
+
+    DynamicsEngine engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoraAudioProcessor)
 };

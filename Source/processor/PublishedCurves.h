@@ -4,15 +4,12 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 
 /**
     The processor's three transfer curves as immutable snapshots behind atomic shared
-    pointers: writers build a new snapshot and swap it in, readers take a reference that
-    keeps theirs alive.
-
-    Replaced snapshots are kept on the writer's side until no reader holds them any more,
-    so the audio thread never drops the last reference and never frees memory.
+    pointers: writers build a new snapshot and swap it in, readers (the editor, the state
+    writer) take a reference that keeps theirs alive. The audio thread reads the curves
+    through a CurveHandover instead, which never takes a lock or frees memory.
 */
 class PublishedCurves
 {
@@ -25,7 +22,7 @@ public:
     /** Builds a snapshot on the caller's thread and swaps it in. Not for the audio thread. */
     void publish (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
-    /** The current snapshot of a mode; never empty. Wait-free apart from the reference count. */
+    /** The current snapshot of a mode; never empty. */
     Snapshot load (CurveMode mode) const noexcept;
 
     static CurvePoints defaultPoints() { return { { -120.0f, -120.0f }, { 0.0f, 0.0f } }; }
@@ -33,9 +30,6 @@ public:
 
 private:
     std::array<Snapshot, 3> snapshots;
-
-    std::mutex retiredLock; // writers only
-    std::vector<Snapshot> retired;
 };
 
 /** A new snapshot with its control block in one allocation. */

@@ -244,21 +244,26 @@ TEST (EditorTopControls, ABackgroundRightClickOnTheCurveFlipsTheTopControls)
 {
     EditorWindow window;
     auto& editor = *window.editor;
-    auto& curve = child<CurveEditor> (editor, "stereoEditor");
     auto& toggle = child<juce::ToggleButton> (editor, "topControlsToggle");
+    const juce::Point<float> farFromTheCurve { 700.0f, 700.0f };
 
-    ASSERT_TRUE (curve.onBackgroundRightClick != nullptr);
-    curve.onBackgroundRightClick();
+    window.mouse->rightClick (farFromTheCurve);
 
     EXPECT_FALSE (editor.areTopControlsVisible());
     EXPECT_FALSE (toggle.getToggleState());
     EXPECT_FALSE (window["attackPanel"].isVisible());
     EXPECT_FALSE (window["curveModePicker"].isVisible());
 
-    child<CurveEditor> (editor, "midEditor").onBackgroundRightClick();
+    window.mouse->rightClick (farFromTheCurve);
+
     EXPECT_TRUE (editor.areTopControlsVisible());
     EXPECT_TRUE (toggle.getToggleState());
     EXPECT_EQ (window["attackPanel"].getBounds(), R (33, 12, 171, 61));
+
+    auto& mid = child<CurveEditor> (editor, "midEditor");
+    ASSERT_TRUE (mid.onBackgroundRightClick != nullptr) << "every curve editor has the handler";
+    mid.onBackgroundRightClick();
+    EXPECT_FALSE (editor.areTopControlsVisible());
 }
 
 //==============================================================================

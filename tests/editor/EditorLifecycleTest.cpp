@@ -60,8 +60,11 @@ TEST (EditorLifecycle, OpeningAndClosingFiftyTimesWhileProcessing)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
-            OnDesktop window (*editor);
-            pumpMessages (i % 10 == 0 ? 40 : 5);
+            {
+                OnDesktop window (*editor);
+                pumpMessages (i % 10 == 0 ? 40 : 5);
+            }
+            closeEditor (processor, editor);
         }
 
         EXPECT_EQ (processor.getActiveEditor(), nullptr);

@@ -79,6 +79,13 @@ public:
         release (position);
     }
 
+    void rightClick (juce::Point<float> position)
+    {
+        time += 1000;
+        send (position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        release (position);
+    }
+
     /** A position inside `component`, relative to it, in the window's coordinates. */
     juce::Point<float> at (juce::Component& component, juce::Point<float> local) const
     {
@@ -167,6 +174,16 @@ inline float plainValue (TalvoraAudioProcessor& processor, const char* parameter
 
 namespace editortest
 {
+/** Closes an editor the way a plug-in wrapper does: the processor is told first. */
+template <typename EditorType>
+void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<EditorType>& editor)
+{
+    if (editor != nullptr)
+        processor.editorBeingDeleted (editor.get());
+
+    editor.reset();
+}
+
 using BusesLayout = juce::AudioProcessor::BusesLayout;
 
 inline BusesLayout stereoLayout()
@@ -218,7 +235,7 @@ struct EditorWindow
     {
         mouse.reset();
         window.reset();
-        editor.reset();
+        closeEditor (processor, editor);
     }
 
     juce::Component& operator[] (const juce::String& componentID) { return child (*editor, componentID); }

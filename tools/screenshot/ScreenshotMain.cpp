@@ -151,6 +151,8 @@ public:
         if (window != nullptr)
             window->clearContentComponent();
         window.reset();
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
         editor.reset();
     }
 

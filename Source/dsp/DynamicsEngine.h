@@ -1,0 +1,169 @@
+#pragma once
+
+#include "AnalysisFeed.h"
+#include "BlockSettings.h"
+#include "ChannelRouting.h"
+#include "DcBlocker.h"
+#include "DetectorFilters.h"
+#include "GainComputer.h"
+#include "LevelDetector.h"
+#include "LowCutDesign.h"
+#include "OversamplerSet.h"
+#include "RmsState.h"
+#include "SeqLockedValue.h"
+#include "TimeCoefficients.h"
+
+/** The three transfer curves a block is processed with. */
+struct CurveSet
+{
+    const MonotoneSpline& stereo;
+    const MonotoneSpline& mid;
+    const MonotoneSpline& side;
+};
+
+/**
+    Everything the audio thread does to a block: optional oversampling, stage 1 (detector,
+    envelopes and the Stereo curve on the left/right lanes), stage 2 (the Mid and Side
+    curves on the mid/side decomposition of the stage-1 result), downsampling, DC removal
+    in asymmetric mode, and the analysis feed.
+
+    Threads: prepare() while no block runs; process() on the audio thread; the rebuild and
+    reset requests from any thread at any time. Those requests only hand values over
+    (sequence-locked copies and flags) that the audio thread takes at the start of a block,
+    so it never waits, allocates for them or reads a half-written set.
+*/
+class DynamicsEngine
+{
+public:
+    /**
+        Sizes and clears every state for a layout: the main bus (roles and pairs from its
+        channel set), its input channel count and the sidechain's (0 without one).
+    */
+    void prepare (double sampleRate, int maxBlockSize, const juce::AudioChannelSet& mainLayout, int numMainInputs,
+                  int numSidechainChannels);
+
+    /** Takes the coefficient sets rebuilt during preparation, so the first block starts with them. */
+    void finishPreparation();
+
+    /** Recomputes the follower and RMS coefficients of all modes from `readTimes()`. Any thread but the audio thread. */
+    template <typename ReadTimes>
+    void rebuildTimeCoefficients (ReadTimes&& readTimes)
+    {
+        timeTable.modify ([&] (TimeCoefficients& table)
+                          { table = TimeCoefficients::compute (sampleRate.load (std::memory_order_relaxed), readTimes()); });
+    }
+
+    /** Redesigns the detector low cut of all modes for `readHz()`. Any thread but the audio thread. */
+    template <typename ReadHz>
+    void rebuildLowCut (ReadHz&& readHz)
+    {
+        lowCutTable.modify ([&] (LowCutDesign& design)
+                            { design.design (sampleRate.load (std::memory_order_relaxed), readHz()); });
+    }
+
+    /** Clears the oversampled modes' low-cut states at the next block. Any thread. */
+    void clearOversampledLowCutStates();
+
+    /** Resets the main oversamplers at the start of the next block. Any thread; wait-free. */
+    void requestOversamplerReset() noexcept { oversamplerResetPending.store (true); }
+
+    /**
+        Processes a block in place. `main` holds the main bus channels (input = output),
+        `sidechain` the sidechain bus channels (none without one). Returns true when a
+        longer block than prepared made the oversamplers grow, so the latency should be
+        reported again.
+    */
+    bool process (const juce::dsp::AudioBlock<float>& main, int numMainInputs,
+                  const juce::dsp::AudioBlock<float>& sidechain, const BlockSettings& settings,
+                  const CurveSet& curves, AnalysisFeed& feed) noexcept;
+
+    /** Latency of the main oversampler of a mode in host samples (0 for 1x). */
+    int latencyFor (int mode) const noexcept { return mainOversamplers.latencyFor (mode); }
+
+    /** The same with its fraction, for offline alignment. */
+    float exactLatencyFor (int mode) const noexcept { return mainOversamplers.exactLatencyFor (mode); }
+
+    int preparedBlockSize() const noexcept { return mainOversamplers.preparedBlockSize(); }
+
+    /** The envelope behind a feed slot. */
+    const DualEnvelope& envelopeFor (FeedSlot slot) const noexcept;
+
+private:
+    struct Scratch
+    {
+        float* xL;
+        float* xR;
+        float* signedL;
+        float* signedR;
+        float* factor[4]; // stage 1: left/right, or positive left/right and negative left/right
+        float* midFactor;
+        float* sideFactor;
+        float* xMid;
+        float* xSide;
+    };
+
+    struct Coefficients
+    {
+        float attack;
+        float release;
+        float release2;
+        float rms;
+    };
+
+    void takeUpdates() noexcept;
+    Scratch scratchFor (size_t numSamples);
+    Coefficients coefficientsFor (int mode, const BlockSettings& settings) const noexcept;
+
+    void runStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, const LevelDetector::Source& source,
+                    const LevelDetector::Context& context, const Coefficients& c, const CurveSet& curves,
+                    bool msActive, const Scratch& scratch, AnalysisFeed& feed) noexcept;
+    void runStage2 (const juce::dsp::AudioBlock<float>& working, int numInputs, const LevelDetector::Source& source,
+                    const LevelDetector::Context& context, const Coefficients& c, const CurveSet& curves,
+                    const Scratch& scratch, AnalysisFeed& feed) noexcept;
+
+    void followSymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
+                          const MonotoneSpline& curve, float outFactor, const Scratch& scratch, AnalysisFeed& feed) noexcept;
+    void followAsymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
+                           const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
+                           AnalysisFeed& feed) noexcept;
+
+    void applyStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, bool asym, bool twoLanes,
+                      const Scratch& scratch) noexcept;
+    void applyStage2 (const juce::dsp::AudioBlock<float>& working, int numInputs, float outLin,
+                      const Scratch& scratch) noexcept;
+
+    void resetAfterOverflow() noexcept;
+
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<bool> oversamplerResetPending { false };
+
+    SeqLockedValue<TimeCoefficients> timeTable;
+    SeqLockedValue<LowCutDesign> lowCutTable;
+    TimeCoefficients times;
+    LowCutDesign lowCut;
+    std::uint32_t seenTimeVersion = 0;
+    std::uint32_t seenLowCutVersion = 0;
+
+    ChannelRouting channelRouting;
+    LevelDetector detector;
+    DetectorFilters filters;
+    std::array<RmsState, OversamplingMode::count> rmsStates;
+
+    std::array<DualEnvelope, 2> envSym;
+    std::array<DualEnvelope, 2> envPos;
+    std::array<DualEnvelope, 2> envNeg;
+    DualEnvelope envMid;
+    DualEnvelope envSide;
+
+    OversamplerSet mainOversamplers;
+    OversamplerSet scOversamplers;
+    DcBlocker dcBlocker;
+
+    int numMainChannels = 0;
+    int numSidechainChannels = 0;
+
+    std::vector<float> scratchMemory;
+    size_t scratchCapacity = 0;
+    std::vector<const float*> sourcePointers;
+    std::vector<const float*> workingPointers;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "OversamplingMode.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+/**
+    The 2x, 4x and 8x oversamplers of one bus: half-band polyphase IIR stages at maximum
+    quality. Mode 0 (1x) has none.
+*/
+class OversamplerSet
+{
+public:
+    using Oversampler = juce::dsp::Oversampling<float>;
+
+    /** Replaces the oversamplers; none for a bus without channels. Allocates. */
+    void create (int numChannels, int maxBlockSize);
+
+    /** The oversampler of a mode, or nullptr for 1x or when none exists. */
+    Oversampler* forMode (int mode) noexcept;
+
+    /** Prepares every oversampler for blocks of n samples if they are not yet; true if that happened (allocates). */
+    bool growTo (int numSamples);
+
+    /** Clears the filter states of every oversampler. */
+    void reset() noexcept;
+
+    bool exists() const noexcept { return oversamplers[0] != nullptr; }
+    int preparedBlockSize() const noexcept { return blockSize; }
+
+    /** The mode's latency in host samples, truncated; 0 for 1x or without oversamplers. */
+    int latencyFor (int mode) const noexcept { return static_cast<int> (exactLatencyFor (mode)); }
+
+    /** The mode's latency in host samples with its fraction. */
+    float exactLatencyFor (int mode) const noexcept;
+
+private:
+    std::array<std::unique_ptr<Oversampler>, OversamplingMode::count - 1> oversamplers;
+    int blockSize = 0;
+};

@@ -1,0 +1,112 @@
+#include "processor/ParameterIds.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+enum class Layout
+{
+    Stereo,
+    Surround51,
+    Immersive714
+};
+
+struct Setup
+{
+    Edition edition;
+    juce::AudioChannelSet set;
+};
+
+Setup setupFor (Layout layout)
+{
+    switch (layout)
+    {
+        case Layout::Surround51: return { Edition::MultiChannel, juce::AudioChannelSet::create5point1() };
+        case Layout::Immersive714: return { Edition::MultiChannel, juce::AudioChannelSet::create7point1point4() };
+        case Layout::Stereo: break;
+    }
+    return { Edition::Stereo, juce::AudioChannelSet::stereo() };
+}
+
+void set (TalvoraAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.getParameters().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** RMS blend, low cut, link, asymmetric mode, and Mid and Side curves of three points. */
+void switchEverythingOn (TalvoraAudioProcessor& processor)
+{
+    namespace id = ParameterIds;
+    set (processor, id::rmsBlend, 50.0f);
+    set (processor, id::rmsTime, 10.0f);
+    set (processor, id::lowCut, 80.0f);
+    set (processor, id::chLink, 50.0f);
+    set (processor, id::asymMode, 1.0f);
+    processor.updateCurveStereo ({ { -180.0f, -180.0f }, { -24.0f, -24.0f }, { 0.0f, -12.0f } }, { 0, 0 });
+    processor.updateCurveMid ({ { -180.0f, -180.0f }, { -30.0f, -30.0f }, { 0.0f, -15.0f } }, { 0, 0 });
+    processor.updateCurveSide ({ { -180.0f, -180.0f }, { -40.0f, -40.0f }, { -10.0f, -20.0f }, { 0.0f, -22.0f } },
+                               { 0, 0, 1 });
+}
+
+/** Arguments: layout, oversampling mode, everything on (0/1). */
+void processBlock (benchmark::State& state)
+{
+    const auto setup = setupFor (static_cast<Layout> (state.range (0)));
+    TalvoraAudioProcessor processor (setup.edition);
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (setup.set);
+    if (setup.edition == Edition::Stereo)
+        layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (setup.set);
+    processor.setBusesLayout (layout);
+
+    set (processor, ParameterIds::oversampling, static_cast<float> (state.range (1)));
+    if (state.range (2) != 0)
+        switchEverythingOn (processor);
+
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    // A program-like signal: a decaying tone burst per channel, different on each.
+    const auto numChannels = setup.set.size();
+    juce::AudioBuffer<float> source (numChannels, blockSize * 64);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            source.setSample (c, i,
+                              0.8f * std::sin (0.02f * static_cast<float> (i * (c + 1)))
+                                  * std::exp (-0.0005f * static_cast<float> (i % 12000)));
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            buffer.copyFrom (c, 0, source, c, offset, blockSize);
+        offset = (offset + blockSize) % source.getNumSamples();
+
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const auto frames = static_cast<double> (state.iterations()) * blockSize;
+    state.counters["frames_per_s"] = benchmark::Counter (frames, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (processBlock)
+    ->ArgNames ({ "layout", "oversampling", "everything" })
+    ->ArgsProduct ({ { static_cast<int> (Layout::Stereo) }, { 0, 1, 2, 3 }, { 0, 1 } })
+    ->ArgsProduct ({ { static_cast<int> (Layout::Surround51), static_cast<int> (Layout::Immersive714) }, { 0 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

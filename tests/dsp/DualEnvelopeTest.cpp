@@ -1,0 +1,125 @@
+#include "dsp/DualEnvelope.h"
+#include "dsp/GainComputer.h"
+#include "dsp/TimeCoefficients.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr auto lin = EnvDomain::Linear;
+constexpr auto db = EnvDomain::Db;
+
+void stepTimes (DualEnvelope& env, float x, int n, float atk, float rel, float rel2, EnvDomain a, EnvDomain r)
+{
+    for (int i = 0; i < n; ++i)
+        updateEnvFollowerSplitToDb (env, x, atk, rel, rel2, a, r);
+}
+} // namespace
+
+TEST (DualEnvelope, SilenceAtTheFloorStaysThereWithoutALogOfZero)
+{
+    DualEnvelope env;
+    for (const auto x : { 0.0f, LevelMath::floorLin, -0.0f, std::numeric_limits<float>::quiet_NaN() })
+    {
+        updateEnvFollowerSplitToDb (env, x, 0.5f, 0.9f, 0.9f, db, db);
+        EXPECT_FLOAT_EQ (env.lin1, LevelMath::floorLin);
+        EXPECT_FLOAT_EQ (env.db1, -84.0f);
+        EXPECT_FLOAT_EQ (env.db2, -84.0f);
+        EXPECT_EQ (env.rising1, 0);
+    }
+}
+
+TEST (DualEnvelope, InstantAttackTakesTheInputInOneStep)
+{
+    const auto coeff = TimeCoefficients::followerCoefficient (48000.0f, 0.0f);
+    EXPECT_EQ (coeff, 0.0f);
+    EXPECT_EQ (TimeCoefficients::followerCoefficient (48000.0f, 0.049f), 0.0f);
+    EXPECT_GT (TimeCoefficients::followerCoefficient (48000.0f, 0.05f), 0.0f);
+
+    for (const auto domain : { lin, db })
+    {
+        DualEnvelope env;
+        updateEnvFollowerSplitToDb (env, 0.5f, coeff, 0.99f, 0.99f, domain, db);
+        EXPECT_NEAR (env.lin1, 0.5f, 1.0e-6f);
+        EXPECT_NEAR (env.lin2, 0.5f, 1.0e-6f);
+        EXPECT_NEAR (env.db1, -6.0206f, 1.0e-4f);
+        EXPECT_EQ (env.rising1, 1);
+        EXPECT_EQ (env.rising2, 1);
+    }
+}
+
+TEST (DualEnvelope, EachFollowerReleasesWithItsOwnTime)
+{
+    DualEnvelope env;
+    stepTimes (env, 1.0f, 1, 0.0f, 0.9f, 0.5f, lin, db);
+    updateEnvFollowerSplitToDb (env, 0.1f, 0.0f, 0.9f, 0.5f, lin, db);
+
+    EXPECT_EQ (env.rising1, 0);
+    EXPECT_NEAR (env.db1, 0.9f * 0.0f + 0.1f * -20.0f, 1.0e-4f);
+    EXPECT_NEAR (env.db2, 0.5f * -20.0f, 1.0e-4f);
+    EXPECT_NEAR (env.lin1, std::pow (10.0f, env.db1 / 20.0f), 1.0e-6f);
+
+    EXPECT_FLOAT_EQ (env.levelDb (0.0f), env.db1);
+    EXPECT_FLOAT_EQ (env.levelDb (1.0f), env.db2);
+    EXPECT_FLOAT_EQ (env.levelDb (0.25f), 0.75f * env.db1 + 0.25f * env.db2);
+}
+
+TEST (DualEnvelope, SmallMovesInsideTheBandKeepThePhase)
+{
+    DualEnvelope env;
+    stepTimes (env, 0.5f, 1, 0.0f, 0.9f, 0.9f, lin, lin);
+    ASSERT_EQ (env.rising1, 1);
+
+    updateEnvFollowerSplitToDb (env, 0.5f * (1.0f - 0.5e-4f), 0.0f, 0.9f, 0.9f, lin, lin);
+    EXPECT_EQ (env.rising1, 1) << "a dip of 0.005 % stays in the attack phase";
+
+    updateEnvFollowerSplitToDb (env, 0.4f, 0.0f, 0.9f, 0.9f, lin, lin);
+    EXPECT_EQ (env.rising1, 0);
+    const auto released = env.lin1;
+
+    updateEnvFollowerSplitToDb (env, released * (1.0f + 0.5e-4f), 0.0f, 0.9f, 0.9f, lin, lin);
+    EXPECT_EQ (env.rising1, 0) << "a rise of 0.005 % stays in the release phase";
+}
+
+TEST (DualEnvelope, HugeInputKeepsTheFollowersFinite)
+{
+    DualEnvelope env;
+    stepTimes (env, std::numeric_limits<float>::infinity(), 4, 0.0f, 0.9f, 0.9f, db, db);
+    EXPECT_TRUE (std::isfinite (env.lin1) && std::isfinite (env.db1) && std::isfinite (env.lin2));
+}
+
+TEST (TimeCoefficients, TablesForEveryModeAndTheLinearReleaseRule)
+{
+    const auto table = TimeCoefficients::compute (48000.0, { 10.0f, 30.0f, 0.0f, 5.0f });
+
+    for (int mode = 0; mode < OversamplingMode::count; ++mode)
+    {
+        const auto m = static_cast<size_t> (mode);
+        const auto rate = 48000.0f * static_cast<float> (1 << mode);
+        EXPECT_FLOAT_EQ (table.attack[m], std::exp (-1.0f / (rate * 0.010f)));
+        EXPECT_FLOAT_EQ (table.release[m], std::exp (-1.0f / (rate * 0.030f)));
+        EXPECT_EQ (table.release2[m], 0.0f);
+        EXPECT_FLOAT_EQ (table.rms[m], std::exp (-1.0f / (rate * 0.005f)));
+    }
+
+    // Cubing a 30 ms coefficient gives the 10 ms one: linear releases run three times as fast.
+    const auto release = table.release[0];
+    EXPECT_NEAR (release * release * release, table.attack[0], 1.0e-6f);
+
+    EXPECT_EQ (TimeCoefficients::compute (48000.0, { 1.0f, 1.0f, 1.0f, 0.0f }).rms[0], 0.0f);
+}
+
+TEST (GainComputer, UnityCurveIsExactAndDeepCutsAreSilence)
+{
+    MonotoneSpline unity;
+    unity.setControlPoints ({ { -180.0f, -180.0f }, { 0.0f, 0.0f } }, { 1 });
+    for (const auto level : { -84.0f, -40.0f, -6.0f })
+        EXPECT_EQ (computeGain (unity, level).lin, 1.0f);
+
+    MonotoneSpline floor;
+    floor.setControlPoints ({ { -180.0f, -300.0f }, { 0.0f, -300.0f } }, { 1 });
+    EXPECT_EQ (computeGain (floor, -200.0f).lin, 0.0f); // exactly -100 dB of gain
+    EXPECT_EQ (computeGain (floor, -20.0f).lin, 0.0f);
+    EXPECT_GT (computeGain (floor, -201.0f).lin, 0.0f);
+}
+

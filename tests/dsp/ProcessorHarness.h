@@ -1,0 +1,99 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+/**
+    Runs a processor the way a host does: a layout, parameter values by ID, preparation and
+    blocks of audio. Signals are given per channel as functions of the sample index.
+*/
+class ProcessorHarness
+{
+public:
+    using Signal = std::function<float (int channel, int64_t index)>;
+
+    ProcessorHarness (Edition edition, const juce::AudioChannelSet& mainSet, int sidechainChannels = 0)
+        : processor (std::make_unique<TalvoraAudioProcessor> (edition))
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (mainSet);
+        if (edition == Edition::Stereo)
+            layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (sidechainChannels));
+        layout.outputBuses.add (mainSet);
+        const auto accepted = processor->setBusesLayout (layout);
+        EXPECT_TRUE (accepted);
+    }
+
+    TalvoraAudioProcessor& operator*() { return *processor; }
+    TalvoraAudioProcessor* operator->() { return processor.get(); }
+
+    void set (const char* id, float value)
+    {
+        auto* parameter = processor->getParameters().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void prepare (double sampleRate, int blockSize)
+    {
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+        position = 0;
+    }
+
+    int numChannels() const { return std::max (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()); }
+
+    /** Fills a buffer from the signal, continuing where the last block ended. */
+    void fill (juce::AudioBuffer<float>& buffer, const Signal& signal) const
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, signal (c, position + i));
+    }
+
+    /** Processes one block of the signal and returns it. */
+    juce::AudioBuffer<float> block (const Signal& signal, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (numChannels(), numSamples);
+        fill (buffer, signal);
+        process (buffer);
+        return buffer;
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        position += buffer.getNumSamples();
+    }
+
+    /** Processes at least `seconds` of the signal in whole blocks and returns the last block. */
+    juce::AudioBuffer<float> run (const Signal& signal, double seconds, int blockSize)
+    {
+        const auto total = static_cast<int64_t> (seconds * processor->getSampleRate());
+        juce::AudioBuffer<float> last;
+
+        for (int64_t done = 0; done < total; done += blockSize)
+            last = block (signal, blockSize);
+
+        return last;
+    }
+
+    static Signal constant (std::vector<float> perChannel)
+    {
+        return [perChannel] (int channel, int64_t)
+        { return static_cast<size_t> (channel) < perChannel.size() ? perChannel[static_cast<size_t> (channel)] : 0.0f; };
+    }
+
+private:
+    std::unique_ptr<TalvoraAudioProcessor> processor;
+    int64_t position = 0;
+};
+
+/** The knee curve of the worked examples: unity up to -20 dB, then half the slope. */
+inline const CurvePoints& kneeCurve()
+{
+    static const CurvePoints points { { -180.0f, -180.0f }, { -20.0f, -20.0f }, { 0.0f, -10.0f } };
+    return points;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "processor/Edition.h"
+#include "curve/MonotoneSpline.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** One parameter value given on the command line. */
+struct ParameterSetting
+{
+    juce::String id;
+    juce::String value;
+};
+
+/** A transfer curve given on the command line. */
+struct CurveSetting
+{
+    CurveMode mode = CurveMode::Stereo;
+    CurvePoints points;
+    std::optional<SegmentFlags> flags;
+};
+
+/** Everything the command line asks for. */
+struct RenderOptions
+{
+    Edition edition = Edition::Stereo;
+    juce::File input;
+    juce::File output;
+    juce::File sidechain;
+    juce::File stateToLoad;
+    juce::File stateToSave;
+    juce::File demoToWrite;
+    int demoChannels = 2;
+    int blockSize = 512;
+    bool compensateLatency = true;
+    bool showHelp = false;
+    bool listParameters = false;
+    std::vector<ParameterSetting> settings;
+    std::vector<CurveSetting> curves;
+
+    /** Parses the arguments (without the program name); the error says what is wrong in one line. */
+    static juce::Result parse (const juce::StringArray& args, RenderOptions& result);
+
+    static juce::String helpText();
+};
