@@ -34,6 +34,26 @@ forcedinline void step (DualEnvelope& envelope, float x, const Coefficients& c, 
     updateEnvFollowerSplitToDb (envelope, x, c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
 }
 
+/** Steps the positive and/or negative envelope of a lane by the sign of its signed value
+    (both at zero) and renews the gain of each envelope that moved. */
+template <typename Coefficients>
+forcedinline void stepHalfWaves (float lane, float x, DualEnvelope& pos, DualEnvelope& neg, CurveGain& posGain,
+                                 CurveGain& negGain, const MonotoneSpline& curve, const Coefficients& c,
+                                 const BlockSettings& s) noexcept
+{
+    if (lane >= 0.0f)
+    {
+        step (pos, x, c, s);
+        posGain = computeGain (curve, pos, s.release2Mix);
+    }
+
+    if (lane <= 0.0f)
+    {
+        step (neg, x, c, s);
+        negGain = computeGain (curve, neg, s.release2Mix);
+    }
+}
+
 bool inUse (const MonotoneSpline& curve) noexcept
 {
     return curve.points.size() >= 3;
@@ -322,36 +342,10 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
 
     for (size_t i = 0; i < numSamples; ++i)
     {
-        const auto laneL = scratch.signedL[i];
-
-        if (laneL >= 0.0f)
-        {
-            step (envPos[0], scratch.xL[i], c, s);
-            posL = computeGain (curve, envPos[0], r2);
-        }
-
-        if (laneL <= 0.0f)
-        {
-            step (envNeg[0], scratch.xL[i], c, s);
-            negL = computeGain (curve, envNeg[0], r2);
-        }
+        stepHalfWaves (scratch.signedL[i], scratch.xL[i], envPos[0], envNeg[0], posL, negL, curve, c, s);
 
         if (twoLanes)
-        {
-            const auto laneR = scratch.signedR[i];
-
-            if (laneR >= 0.0f)
-            {
-                step (envPos[1], scratch.xR[i], c, s);
-                posR = computeGain (curve, envPos[1], r2);
-            }
-
-            if (laneR <= 0.0f)
-            {
-                step (envNeg[1], scratch.xR[i], c, s);
-                negR = computeGain (curve, envNeg[1], r2);
-            }
-        }
+            stepHalfWaves (scratch.signedR[i], scratch.xR[i], envPos[1], envNeg[1], posR, negR, curve, c, s);
         else
         {
             posR = posL;
