@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 // Feeds arbitrary bytes to the saved-state reader, as a corrupt or hostile project file would,
 // and checks that every published curve still evaluates to finite values.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
