@@ -1,6 +1,7 @@
 #include "StateCodec.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace StateCodec
 {
@@ -29,6 +30,21 @@ bool nestsTooDeeply (const char* text, const char* end)
             --depth;
     }
     return false;
+}
+// JUCE's XML parser loops forever on a processing instruction followed by text inside an
+// element. States hold none apart from the leading declaration, so any other is refused.
+bool hasProcessingInstructionAfterDeclaration (const char* text, const char* end)
+{
+    const std::string_view document (text, static_cast<size_t> (end - text));
+    auto rest = document.substr (std::min (document.find_first_not_of (" \t\r\n"), document.size()));
+
+    if (rest.substr (0, 2) == "<?")
+    {
+        const auto declarationEnd = rest.find ("?>");
+        rest = declarationEnd == std::string_view::npos ? std::string_view() : rest.substr (declarationEnd + 2);
+    }
+
+    return rest.find ("<?") != std::string_view::npos;
 }
 } // namespace
 
@@ -135,7 +151,8 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
     const auto* terminator = std::find (text, end, '\0');
     const auto length = static_cast<int> (terminator - text);
 
-    if (! juce::CharPointer_UTF8::isValidString (text, length) || nestsTooDeeply (text, terminator))
+    if (! juce::CharPointer_UTF8::isValidString (text, length) || nestsTooDeeply (text, terminator)
+        || hasProcessingInstructionAfterDeclaration (text, terminator))
         return nullptr;
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));

@@ -202,6 +202,7 @@ TEST (State, UnreadableBlocksChangeNothing)
         { "length past the end of a truncated block", rawBlock (0x7f7f7f7f, "<PARAMETERS><PARAM id=\"attack\" value=\"1\"/>") },
         { "not xml", rawBlock (9, "not <xml>") },
         { "not utf-8", rawBlock (3, "<a\xF0") },
+        { "processing instruction before text", rawBlock (64, "<PARAMETERS><PARAM id=\"attack\" value=\"1\"/><?x?>text</PARAMETERS>") },
     };
 
     for (const auto& [name, block] : cases)
