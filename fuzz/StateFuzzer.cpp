@@ -9,8 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 // and checks that every published curve still evaluates to finite values.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const juce::ScopedJuceInitialiser_GUI juce;
-    static TalvoraAudioProcessor processor;
+    // Created once and never destroyed: libFuzzer leaves through exit(), where the order of
+    // static destructors would tear JUCE down under the processor.
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    static auto& processor = *new TalvoraAudioProcessor();
+    juce::ignoreUnused (initialiser);
 
     processor.setStateInformation (data, static_cast<int> (size));
 
