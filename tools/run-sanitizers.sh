@@ -16,4 +16,5 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZER="$san
 cmake --build "$dir" -j"$(nproc)"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt"
 tools/with-display.sh ctest --test-dir "$dir" --output-on-failure --timeout 1200 ${filter:+-L "$filter"}
