@@ -71,9 +71,6 @@ void TalvoraAudioProcessor::fetchValuePointers()
     values.releaseDomain = tree.getRawParameterValue (id::releaseDomain);
     values.centerToSC = tree.getRawParameterValue (id::centerToSC);
     values.lfeToSC = tree.getRawParameterValue (id::lfeToSC);
-    values.rmsTime = tree.getRawParameterValue (id::rmsTime);
-    values.rmsBlend = tree.getRawParameterValue (id::rmsBlend);
-    values.oversampling = tree.getRawParameterValue (id::oversampling);
     values.asymMode = tree.getRawParameterValue (id::asymMode);
     values.midToSide = tree.getRawParameterValue (id::midToSide);
     values.scSource = tree.getRawParameterValue (id::scSource);

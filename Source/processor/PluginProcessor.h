@@ -109,9 +109,6 @@ private:
         std::atomic<float>* releaseDomain = nullptr;
         std::atomic<float>* centerToSC = nullptr;
         std::atomic<float>* lfeToSC = nullptr;
-        std::atomic<float>* rmsTime = nullptr;
-        std::atomic<float>* rmsBlend = nullptr;
-        std::atomic<float>* oversampling = nullptr;
         std::atomic<float>* asymMode = nullptr;
         std::atomic<float>* midToSide = nullptr;
         std::atomic<float>* scSource = nullptr;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/BusLayouts.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -65,15 +67,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (const Plugin& plugin)
     return instance;
 }
 
-Layout layout (Set in, Set out, std::optional<Set> sidechain = std::nullopt)
-{
-    Layout l;
-    l.inputBuses.add (in);
-    if (sidechain)
-        l.inputBuses.add (*sidechain);
-    l.outputBuses.add (out);
-    return l;
-}
+using test::layout;
 
 class HostedPlugin : public ::testing::TestWithParam<Plugin>
 {

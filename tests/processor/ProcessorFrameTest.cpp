@@ -1,6 +1,8 @@
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 
+#include "support/BusLayouts.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -8,15 +10,7 @@ namespace
 using Set = juce::AudioChannelSet;
 using Layout = juce::AudioProcessor::BusesLayout;
 
-Layout layout (Set in, Set out, std::optional<Set> sidechain = std::nullopt)
-{
-    Layout l;
-    l.inputBuses.add (in);
-    if (sidechain)
-        l.inputBuses.add (*sidechain);
-    l.outputBuses.add (out);
-    return l;
-}
+using test::layout;
 
 Layout withoutOutput (Set in)
 {
