@@ -47,6 +47,7 @@ TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild)
 {
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "PARAMETERS",
                                                                        createParameterLayout (edition));
+    presets = std::make_unique<PresetManager> (*this, *parameters, edition);
 
     fetchValuePointers();
 

@@ -1,0 +1,142 @@
+#include "FactoryPresets.h"
+
+#include "../processor/ParameterIds.h"
+#include "../processor/ParameterTable.h"
+#include "../processor/StateCodec.h"
+#include "PresetState.h"
+
+#include <cstring>
+
+namespace
+{
+namespace id = ParameterIds;
+using Editions = FactoryPreset::Editions;
+using Shape = CurveShape;
+
+constexpr float oversampling4x = 2.0f;
+
+// Fully linked lanes read 0.8 of the loudest channel, 1.94 dB low; a ceiling drawn at -3 dB
+// thus holds the output near -1 dBFS.
+constexpr float linkedCeilingDb = -3.0f;
+
+// Bus and programme presets link the lanes fully so that the stereo image does not move.
+// clang-format off
+const std::vector<FactoryPreset>& allPresets()
+{
+    static const std::vector<FactoryPreset> presets {
+        { "Init", Editions::Both, {}, Shape::identity() },
+        { "Bus Glue", Editions::StereoOnly,
+          { { id::attack, 30.0f }, { id::release, 300.0f }, { id::mix, 100.0f }, { id::chLink, 100.0f },
+            { id::rmsBlend, 50.0f }, { id::rmsTime, 10.0f } },
+          Shape::compressor (-18.0f, 2.0f, 12.0f) },
+        { "Bed Glue", Editions::MultiChannelOnly,
+          { { id::attack, 30.0f }, { id::release, 300.0f }, { id::mix, 100.0f }, { id::chLink, 100.0f },
+            { id::rmsBlend, 50.0f }, { id::rmsTime, 10.0f }, { id::lfeToSC, 0.0f } },
+          Shape::compressor (-20.0f, 2.0f, 12.0f) },
+        { "Vocal Leveller", Editions::StereoOnly,
+          { { id::attack, 8.0f }, { id::release, 120.0f }, { id::release2, 600.0f }, { id::release2Mix, 40.0f },
+            { id::mix, 100.0f }, { id::chLink, 100.0f }, { id::lowCut, 80.0f }, { id::rmsBlend, 60.0f }, { id::rmsTime, 15.0f } },
+          Shape::compressor (-26.0f, 3.0f, 10.0f) },
+        { "Dialogue Leveller", Editions::MultiChannelOnly,
+          { { id::attack, 8.0f }, { id::release, 120.0f }, { id::release2, 600.0f }, { id::release2Mix, 40.0f },
+            { id::mix, 100.0f }, { id::chLink, 100.0f }, { id::lowCut, 100.0f }, { id::rmsBlend, 60.0f },
+            { id::rmsTime, 15.0f }, { id::centerToSC, 1.0f }, { id::lfeToSC, 0.0f } },
+          Shape::compressor (-26.0f, 3.0f, 10.0f) },
+        { "Drum Bus Punch", Editions::Both,
+          { { id::attack, 30.0f }, { id::release, 100.0f }, { id::mix, 100.0f }, { id::chLink, 100.0f },
+            { id::rmsBlend, 0.0f } },
+          Shape::compressor (-20.0f, 4.0f) },
+        { "Peak Limiter", Editions::Both,
+          { { id::attack, 0.0f }, { id::release, 60.0f }, { id::release2, 400.0f }, { id::release2Mix, 30.0f },
+            { id::mix, 100.0f }, { id::chLink, 100.0f }, { id::rmsBlend, 0.0f }, { id::oversampling, oversampling4x } },
+          Shape::ceiling (linkedCeilingDb) },
+        { "Downward Expander", Editions::Both,
+          { { id::attack, 2.0f }, { id::release, 150.0f }, { id::mix, 100.0f }, { id::chLink, 100.0f },
+            { id::rmsBlend, 0.0f } },
+          Shape::expander (-50.0f, 2.0f, 30.0f) },
+        { "Gate", Editions::Both,
+          { { id::attack, 0.5f }, { id::release, 80.0f }, { id::mix, 100.0f }, { id::chLink, 100.0f },
+            { id::rmsBlend, 0.0f } },
+          Shape::expander (-45.0f, 10.0f, 60.0f) },
+        { "Upward Lift", Editions::Both,
+          { { id::attack, 10.0f }, { id::release, 200.0f }, { id::mix, 100.0f }, { id::chLink, 100.0f },
+            { id::rmsBlend, 50.0f }, { id::rmsTime, 20.0f } },
+          Shape::upward (-40.0f, 2.0f, 12.0f) },
+        { "Parallel Crush", Editions::Both,
+          { { id::attack, 5.0f }, { id::release, 80.0f }, { id::mix, 50.0f }, { id::chLink, 100.0f },
+            { id::rmsBlend, 0.0f } },
+          Shape::compressor (-36.0f, 10.0f, 6.0f) },
+        { "Tame the Sides", Editions::Both,
+          { { id::attack, 15.0f }, { id::release, 200.0f }, { id::mix, 100.0f }, { id::rmsBlend, 30.0f } },
+          Shape::identity(), Shape::identity(), Shape::compressor (-30.0f, 3.0f, 10.0f) },
+        { "Focus the Mid", Editions::Both,
+          { { id::attack, 10.0f }, { id::release, 250.0f }, { id::mix, 100.0f }, { id::rmsBlend, 30.0f } },
+          Shape::identity(), Shape::compressor (-24.0f, 2.0f, 12.0f), Shape::expander (-40.0f, 1.5f, 12.0f) },
+        { "De-Esser", Editions::Both,
+          { { id::attack, 0.5f }, { id::release, 60.0f }, { id::release2Mix, 0.0f }, { id::mix, 100.0f },
+            { id::chLink, 100.0f }, { id::lowCut, 1000.0f }, { id::rmsBlend, 0.0f } },
+          Shape::compressor (-30.0f, 4.0f, 6.0f) },
+        { "Transient Softener", Editions::Both,
+          { { id::asymMode, 1.0f }, { id::attack, 0.2f }, { id::release, 40.0f }, { id::release2Mix, 0.0f },
+            { id::mix, 100.0f }, { id::rmsBlend, 0.0f } },
+          Shape::compressor (-24.0f, 3.0f, 8.0f) },
+    };
+    return presets;
+}
+// clang-format on
+
+std::vector<FactoryPreset> presetsOf (Edition edition)
+{
+    const auto excluded = edition == Edition::Stereo ? Editions::MultiChannelOnly : Editions::StereoOnly;
+    std::vector<FactoryPreset> result;
+
+    for (const auto& preset : allPresets())
+        if (preset.editions != excluded)
+            result.push_back (preset);
+
+    return result;
+}
+} // namespace
+
+const CurveShape& FactoryPreset::curve (CurveMode mode) const noexcept
+{
+    switch (mode)
+    {
+        case CurveMode::Mid: return mid;
+        case CurveMode::Side: return side;
+        case CurveMode::Stereo: break;
+    }
+    return stereo;
+}
+
+const std::vector<FactoryPreset>& factoryPresets (Edition edition)
+{
+    static const auto stereo = presetsOf (Edition::Stereo);
+    static const auto multichannel = presetsOf (Edition::MultiChannel);
+    return edition == Edition::Stereo ? stereo : multichannel;
+}
+
+juce::ValueTree factoryPresetState (const FactoryPreset& preset, Edition edition)
+{
+    juce::ValueTree state { PresetState::rootType, { { PresetState::nameProperty, preset.name } } };
+
+    for (const auto& spec : parametersOf (edition))
+    {
+        auto value = spec.defaultValue;
+        for (const auto& [parameterId, presetValue] : preset.values)
+            if (std::strcmp (parameterId, spec.id) == 0)
+                value = presetValue;
+
+        state.appendChild ({ PresetState::parameterType, { { PresetState::idProperty, spec.id }, { PresetState::valueProperty, value } } },
+                           nullptr);
+    }
+
+    for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+    {
+        MonotoneSpline spline;
+        spline.setControlPoints (preset.curve (mode).points(), preset.curve (mode).flags());
+        state.appendChild (StateCodec::makeSplineTree (mode, spline), nullptr);
+    }
+
+    return state;
+}

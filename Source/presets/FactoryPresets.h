@@ -1,0 +1,35 @@
+#pragma once
+
+#include "../processor/Edition.h"
+#include "CurveShape.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** A preset that ships with the plug-in: named values for the parameters it changes and its three curves. */
+struct FactoryPreset
+{
+    enum class Editions
+    {
+        Both,
+        StereoOnly,
+        MultiChannelOnly
+    };
+
+    const char* name;
+    Editions editions;
+    std::vector<std::pair<const char*, float>> values; // real values; every parameter not named keeps its default
+    CurveShape stereo;
+    CurveShape mid = CurveShape::identity();
+    CurveShape side = CurveShape::identity();
+
+    const CurveShape& curve (CurveMode mode) const noexcept;
+};
+
+/** The factory presets of an edition, in the order hosts list them as programs. The first is the fresh state. */
+const std::vector<FactoryPreset>& factoryPresets (Edition edition);
+
+/**
+    A factory preset as a complete saved state: every parameter of the edition and all three
+    curves, in the document the processor itself saves, so it loads through the same restore.
+*/
+juce::ValueTree factoryPresetState (const FactoryPreset& preset, Edition edition);
