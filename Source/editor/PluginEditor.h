@@ -8,6 +8,7 @@
 #include "../processor/PluginProcessor.h"
 #include "AboutComponent.h"
 #include "ClickableLabel.h"
+#include "PresetBar.h"
 #include "widgets/IOSPicker.h"
 #include "widgets/RoundUiToggleButton.h"
 #include "widgets/TextValueSlider.h"
@@ -121,6 +122,8 @@ private:
     UiPanel attackPanel, releasePanel, rmsPanel, oversamplingPanel, sidechainPanel, outputPanel;
 
     bool lastHasStereoInput = false, lastHasCentre = false, lastHasLfe = false;
+
+    PresetBar presetBar { audioProcessor.getPresets() };
 
     ClickableLabel aboutLink;
     AboutComponent about;
