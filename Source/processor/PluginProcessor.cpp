@@ -1,7 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "../editor/PluginEditor.h"
-
 #include "ParameterIds.h"
 #include "ParameterTable.h"
 #include "StateCodec.h"
@@ -39,9 +37,10 @@ TalvoraAudioProcessor::BusesProperties TalvoraAudioProcessor::busesFor (Edition 
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild)
+TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild, EditorFactory editorFactory)
     : juce::AudioProcessor (busesFor (editionToBuild)),
       edition (editionToBuild),
+      makeEditor (editorFactory),
       parameters (std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "PARAMETERS",
                                                                         createParameterLayout (edition))),
       engineParameters (*parameters)
@@ -232,5 +231,5 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 juce::AudioProcessorEditor* TalvoraAudioProcessor::createEditor()
 {
-    return new TalvoraAudioProcessorEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }

@@ -17,7 +17,10 @@ class TalvoraAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    explicit TalvoraAudioProcessor (Edition editionToBuild = Edition::Stereo);
+    /** Makes the window for a processor. The plug-in entry supplies it, so the processor needs no editor code. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (TalvoraAudioProcessor&);
+
+    explicit TalvoraAudioProcessor (Edition editionToBuild = Edition::Stereo, EditorFactory editorFactory = nullptr);
     ~TalvoraAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -32,7 +35,7 @@ public:
     bool isMidiEffect() const override { return false; }
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -78,6 +81,7 @@ private:
     juce::dsp::AudioBlock<float> sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept;
 
     const Edition edition;
+    const EditorFactory makeEditor;
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     const EngineParameters engineParameters;
 
