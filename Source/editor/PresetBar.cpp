@@ -1,6 +1,6 @@
 #include "PresetBar.h"
 
-#include "FontHelper.h"
+#include "../ui/FontHelper.h"
 
 namespace
 {

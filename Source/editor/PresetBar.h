@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../presets/PresetManager.h"
-#include "Theme.h"
+#include "../ui/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
