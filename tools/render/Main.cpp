@@ -1,5 +1,6 @@
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
+#include "RenderPresets.h"
 
 #include <unistd.h>
 
@@ -52,6 +53,13 @@ int run (const juce::StringArray& args)
         return 0;
     }
 
+    if (options.listPresets)
+    {
+        TalvoraAudioProcessor processor (options.edition);
+        std::cout << RenderPresets::describe (processor.getPresets());
+        return 0;
+    }
+
     if (options.demoToWrite != juce::File())
     {
         const auto written = DemoSignal::write (options.demoToWrite, options.demoChannels);
@@ -59,6 +67,10 @@ int run (const juce::StringArray& args)
     }
 
     OfflineRenderer renderer (options);
+    RenderPlot plot;
+    if (options.plotToWrite != juce::File())
+        renderer.recordInto (plot);
+
     if (const auto configured = renderer.configure(); configured.failed())
         return fail (configured.getErrorMessage());
 
@@ -69,6 +81,10 @@ int run (const juce::StringArray& args)
             return fail (rendered.getErrorMessage());
 
         std::cout << summary.toString();
+
+        if (options.plotToWrite != juce::File())
+            if (const auto drawn = plot.write (options.plotToWrite, renderer.getProcessor(), options.blockSize / summary.sampleRate); drawn.failed())
+                return fail (drawn.getErrorMessage());
     }
 
     if (options.stateToSave != juce::File())

@@ -1,5 +1,7 @@
 #include "OfflineRenderer.h"
 
+#include "RenderPresets.h"
+
 #include "processor/ParameterIds.h"
 #include "processor/ParameterTable.h"
 #include "processor/StateCodec.h"
@@ -92,6 +94,14 @@ std::vector<std::pair<juce::String, FeedSlot>> activeLanes (TalvoraAudioProcesso
     return lanes;
 }
 
+float peakDb (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    auto peak = 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
+    return juce::Decibels::gainToDecibels (peak, -200.0f);
+}
+
 juce::String fileError (const juce::String& what, const juce::File& file)
 {
     return what + " '" + file.getFullPathName() + "'";
@@ -149,6 +159,10 @@ juce::Result OfflineRenderer::configure()
 {
     if (options.stateToLoad != juce::File())
         if (const auto loaded = loadState(); loaded.failed())
+            return loaded;
+
+    if (options.preset.isNotEmpty())
+        if (const auto loaded = RenderPresets::load (processor.getPresets(), options.preset); loaded.failed())
             return loaded;
 
     for (const auto& setting : options.settings)
@@ -306,6 +320,7 @@ juce::Result OfflineRenderer::render (RenderSummary& summary, const std::functio
         if (sidechainReader != nullptr)
             sidechainReader->read (buffer.getArrayOfWritePointers() + numChannels, numSidechain, position, available);
 
+        const auto inputPeak = peakDb (buffer, numChannels, available);
         processor.processBlock (buffer, midi);
 
         if (toSkip < 0)
@@ -326,13 +341,20 @@ juce::Result OfflineRenderer::render (RenderSummary& summary, const std::functio
         written += std::max (count, 0);
         ++numBlocks;
 
+        auto blockGainDb = 0.0f, detectedDb = -200.0f;
         for (size_t k = 0; k < lanes.size(); ++k)
         {
             const auto db = processor.getAnalysisFeed().gainDb (lanes[k].second);
             sums[k] += db;
             if (std::abs (db) > std::abs (peaks[k]))
                 peaks[k] = db;
+            if (std::abs (db) > std::abs (blockGainDb))
+                blockGainDb = db;
+            detectedDb = std::max (detectedDb, juce::Decibels::gainToDecibels (processor.getAnalysisFeed().envLevel (lanes[k].second), -200.0f));
         }
+
+        if (plotToFill != nullptr && available > 0)
+            plotToFill->addBlock (inputPeak, peakDb (buffer, numChannels, available), blockGainDb, detectedDb);
 
         if (progress)
             progress (static_cast<double> (written) / static_cast<double> (std::max<int64_t> (length, 1)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "RenderPlot.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -47,6 +48,11 @@ public:
     /** The channel layout used for a channel count in an edition. */
     static juce::AudioChannelSet layoutFor (Edition edition, int numChannels);
 
+    /** Records every rendered block into `plot` (kept by the caller). */
+    void recordInto (RenderPlot& plot) noexcept { plotToFill = &plot; }
+
+    const TalvoraAudioProcessor& getProcessor() const noexcept { return processor; }
+
     /** Every parameter of an edition with its range, one per line. */
     static juce::String describeParameters (Edition edition);
 
@@ -58,4 +64,5 @@ private:
     const RenderOptions& options;
     juce::AudioFormatManager formats;
     TalvoraAudioProcessor processor;
+    RenderPlot* plotToFill = nullptr;
 };

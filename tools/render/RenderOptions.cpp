@@ -87,7 +87,8 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
     {
         const auto& arg = args[i];
         const auto needsValue = juce::StringArray { "--edition", "--set", "--curve", "--flags", "--state", "--save-state",
-                                                    "--sidechain", "--block-size", "--generate-demo", "--demo-channels" }
+                                                    "--sidechain", "--block-size", "--generate-demo", "--demo-channels",
+                                                    "--preset", "--plot" }
                                     .contains (arg);
 
         if (needsValue && i + 1 >= args.size())
@@ -99,6 +100,12 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
             result.showHelp = true;
         else if (arg == "--list-parameters")
             result.listParameters = true;
+        else if (arg == "--list-presets")
+            result.listPresets = true;
+        else if (arg == "--preset")
+            result.preset = value;
+        else if (arg == "--plot")
+            result.plotToWrite = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (arg == "--no-latency-compensation")
             result.compensateLatency = false;
         else if (arg == "--edition")
@@ -172,7 +179,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
         curve.flags = flags;
     }
 
-    if (result.showHelp || result.listParameters)
+    if (result.showHelp || result.listParameters || result.listPresets)
         return juce::Result::ok();
 
     if (result.demoToWrite != juce::File())
@@ -216,6 +223,11 @@ Options:
   --state FILE              load a saved state first (the plug-in's state bytes);
                             --set, --curve and --flags apply on top of it
   --save-state FILE         write the resulting state (the plug-in's state bytes)
+  --preset NAME|FILE        start from a factory or user preset, or a preset file
+                            (after --state; --set, --curve and --flags apply on top)
+  --list-presets            print the factory presets and the user's own
+  --plot FILE.png           draw the input and output level over time, the gain
+                            change, and the curves used with the levels reached
   --sidechain FILE          stereo edition: a mono or stereo external sidechain
                             (select it with --set scSource=Ext)
   --block-size N            host block size (default 512)

@@ -37,6 +37,9 @@ struct RenderOptions
     bool compensateLatency = true;
     bool showHelp = false;
     bool listParameters = false;
+    bool listPresets = false;
+    juce::String preset;
+    juce::File plotToWrite;
     std::vector<ParameterSetting> settings;
     std::vector<CurveSetting> curves;
 
