@@ -17,6 +17,7 @@ struct FactoryPreset
 
     const char* name;
     Editions editions;
+    const char* description; // for musicians: what it is for and what it does
     std::vector<std::pair<const char*, float>> values; // real values; every parameter not named keeps its default
     CurveShape stereo;
     CurveShape mid = CurveShape::identity();
