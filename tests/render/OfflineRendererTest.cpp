@@ -307,7 +307,7 @@ TEST_F (Render, RendersWhatTheFileHoldsWhenItsHeaderClaimsMore)
     const auto headerSize = dataChunk + 8;
     constexpr size_t bytesPerFrame = 6; // stereo, 24 bit
 
-    // The header claims about 4 GB; a truncated copy; a header with no data after it.
+    // A truncated copy; 444 bytes whose header claims about 4 GB; a header with no data after it.
     auto huge = demo;
     huge.setSize (444);
     const unsigned char claimedSize[] { 0xf0, 0xff, 0xff, 0xff };
@@ -323,8 +323,8 @@ TEST_F (Render, RendersWhatTheFileHoldsWhenItsHeaderClaimsMore)
         const juce::MemoryBlock& bytes;
         int expectedLength;
     } cases[] {
-        { "huge.wav", huge, static_cast<int> ((444 - headerSize) / bytesPerFrame) },
         { "truncated.wav", truncated, 1000 },
+        { "huge.wav", huge, static_cast<int> ((444 - headerSize) / bytesPerFrame) },
         { "empty.wav", empty, -1 },
     };
 
@@ -407,7 +407,7 @@ TEST_F (Render, MultichannelLayoutsFollowTheChannelCountOrTheNamedLayout)
     EXPECT_EQ (OfflineRenderer::layoutFor (Edition::MultiChannel, 13), juce::AudioChannelSet::discreteChannels (13));
     EXPECT_EQ (OfflineRenderer::layoutFor (Edition::Stereo, 1), juce::AudioChannelSet::mono());
 
-    const auto compress = juce::String (" --set asymMode=on --curve stereo=-180:-180,-30:-30,0:-15");
+    const auto compress = juce::String (" --curve stereo=-180:-180,-30:-30,0:-15 --flags stereo=11");
     const struct
     {
         int channels;
@@ -420,16 +420,18 @@ TEST_F (Render, MultichannelLayoutsFollowTheChannelCountOrTheNamedLayout)
         { 10, "--layout 5.1", nullptr, false },
         { 14, "", "7.1.6", true },
         { 13, "", "discrete", false },
-        { 13, "--set chLink=100", "discrete", true },
+        { 13, "--set chLink=100", "discrete", false }, // the link feeds the detector, but no channel takes the gain
     };
 
     for (const auto& c : cases)
     {
+        // The demo's last, loud second.
         const auto input = "in" + juce::String (c.channels) + ".wav";
-        if (! file (input).exists())
-        {
-            ASSERT_TRUE (DemoSignal::write (file (input), c.channels).wasOk());
-        }
+        const auto demo = DemoSignal::generate (c.channels);
+        juce::AudioBuffer<float> loud (c.channels, 48000);
+        for (int channel = 0; channel < c.channels; ++channel)
+            loud.copyFrom (channel, 0, demo, channel, demo.getNumSamples() - 48000, 48000);
+        write (input, loud, 48000.0, 24);
 
         const auto commandLine = "--edition mc @" + input + " @out.wav " + c.options + compress;
         const auto outcome = run (commandLine);
@@ -441,11 +443,11 @@ TEST_F (Render, MultichannelLayoutsFollowTheChannelCountOrTheNamedLayout)
         }
 
         EXPECT_TRUE (outcome.out.contains (juce::String (c.channels) + " channels, " + c.layout + ")")) << outcome.out;
-        EXPECT_EQ (outcome.err.contains ("nothing will be processed unless the link is raised"), ! c.processed) << commandLine;
-        EXPECT_EQ (read ("out.wav").getNumChannels(), c.channels);
+        EXPECT_EQ (outcome.err.contains ("they pass through unprocessed"), ! c.processed) << commandLine;
 
-        const auto summary = summaryOf (commandLine);
-        EXPECT_EQ (summary.lanes.size(), 4u);
-        EXPECT_EQ (summary.lanes[0].peakDb < -1.0f, c.processed) << commandLine;
+        const auto output = read ("out.wav");
+        ASSERT_EQ (output.getNumChannels(), c.channels);
+        const auto changeDb = juce::Decibels::gainToDecibels (output.getRMSLevel (0, 0, 48000) / loud.getRMSLevel (0, 0, 48000));
+        EXPECT_EQ (changeDb < -1.0f, c.processed) << commandLine << ": " << changeDb << " dB";
     }
 }

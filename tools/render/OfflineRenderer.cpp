@@ -57,18 +57,16 @@ std::vector<std::pair<juce::String, FeedSlot>> activeLanes (TalvoraAudioProcesso
     return lanes;
 }
 
-/** Whether any channel of a layout reaches the detector's lanes without the link. */
-bool feedsTheLanes (const juce::AudioChannelSet& set, bool centreFeeds, bool lfeFeeds)
+/** Whether the gains act on any channel of a layout: only paired, centre and LFE channels take them. */
+bool anyChannelTakesGain (const juce::AudioChannelSet& set)
 {
     if (! ChannelRouting::pairsOf (set).empty())
         return true;
 
     for (int channel = 0; channel < set.size(); ++channel)
-    {
-        const auto role = ChannelRouting::roleOf (set.getTypeOfChannel (channel));
-        if ((role == ChanRole::Centre && centreFeeds) || (role == ChanRole::Lfe && lfeFeeds))
+        if (const auto role = ChannelRouting::roleOf (set.getTypeOfChannel (channel)); role == ChanRole::Centre || role == ChanRole::Lfe)
             return true;
-    }
+
     return false;
 }
 
@@ -280,13 +278,9 @@ juce::Result OfflineRenderer::setLayout (int numChannels, int numSidechainChanne
 
     summary.layout = edition == Edition::Stereo ? set.getDescription() : ChannelLayouts::nameOf (set);
 
-    const auto centreFeeds = parameterValue (ParameterIds::centerToSC) > 0.5f;
-    const auto lfeFeeds = parameterValue (ParameterIds::lfeToSC) > 0.5f;
-    if (edition == Edition::MultiChannel && parameterValue (ParameterIds::chLink) <= 0.0f
-        && ! feedsTheLanes (set, centreFeeds, lfeFeeds))
-        summary.warnings.add ("no left/right pairs in " + juce::String (numChannels) + " discrete channels feed the detector, "
-                              "so nothing will be processed unless the link is raised (--set chLink=100) "
-                              "or a layout is named (--layout)");
+    if (! anyChannelTakesGain (set))
+        summary.warnings.add ("the " + juce::String (numChannels) + " channels have no named layout, and discrete channels "
+                              "form no left/right pairs: they pass through unprocessed (name a layout with --layout)");
 
     return juce::Result::ok();
 }

@@ -285,7 +285,7 @@ Options:
 )") + options + R"(
 Layouts for --layout (* is the one a file of that channel count gets without it):
 )" + ChannelLayouts::describeByCount() + R"(Other channel counts of the mc edition are discrete: their channels form no left/right
-pairs, so only the linked part of the detector (--set chLink=...) hears them.
+pairs, and the processor passes them through untouched (a warning says so).
 
 Files are treated as cp treats them: an output is written through a symbolic link, never
 over the input, a read-only file or anything but a regular file, and only once the render
