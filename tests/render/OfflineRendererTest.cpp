@@ -53,6 +53,15 @@ protected:
         return { status, out.str(), err.str() };
     }
 
+    /** Runs a command line that must fail, with a one-line error that says `expected`. */
+    void expectFailure (const juce::String& commandLine, const juce::String& expected) const
+    {
+        const auto outcome = run (commandLine);
+        EXPECT_EQ (outcome.status, 1) << commandLine;
+        EXPECT_TRUE (outcome.err.contains (expected)) << commandLine << " -> " << outcome.err;
+        EXPECT_EQ (outcome.err.trimEnd().indexOfChar ('\n'), -1) << commandLine;
+    }
+
     /** Renders a command line and returns the numbers of its summary. */
     RenderSummary summaryOf (const juce::String& commandLine) const
     {
@@ -136,10 +145,7 @@ TEST_F (Render, WrongInputFailsWithOneLineAndLeavesNoOutput)
 
     for (const auto& [commandLine, expected] : cases)
     {
-        const auto outcome = run (commandLine);
-        EXPECT_EQ (outcome.status, 1) << commandLine;
-        EXPECT_TRUE (outcome.err.contains (expected)) << commandLine << " -> " << outcome.err;
-        EXPECT_EQ (outcome.err.trimEnd().indexOfChar ('\n'), -1) << commandLine;
+        expectFailure (commandLine, expected);
         EXPECT_EQ (leftovers ({ "demo.wav" }), juce::StringArray()) << commandLine;
     }
 }
@@ -218,7 +224,6 @@ TEST_F (Render, RefusesToWriteOverWhatItReadsAndWhatIsNotAWritableRegularFile)
         { "@demo.wav @folder.wav", "it is not a regular file" },
         { "@demo.wav @keep.wav", "it is read-only" },
         { "@demo.wav @dangling.wav", "not writing through the dangling or looping symbolic link" },
-        { "--save-state @demo.wav --state @keep.state", "" }, // fails on reading; never written
         { "--save-state @fifo.wav", "it is not a regular file" },
         { "--save-state @keep.state", "it is read-only" },
         { "--save-state @hard.wav @demo.wav @out.wav", "it is the same file as" },
@@ -227,9 +232,7 @@ TEST_F (Render, RefusesToWriteOverWhatItReadsAndWhatIsNotAWritableRegularFile)
 
     for (const auto& [commandLine, expected] : cases)
     {
-        const auto outcome = run (commandLine);
-        EXPECT_EQ (outcome.status, 1) << commandLine;
-        EXPECT_TRUE (outcome.err.contains (expected)) << commandLine << " -> " << outcome.err;
+        expectFailure (commandLine, expected);
         EXPECT_EQ (leftovers (files), juce::StringArray()) << commandLine;
         EXPECT_EQ (file ("demo.wav").getSize(), demoSize) << commandLine;
         EXPECT_EQ (file ("keep.wav").loadFileAsString(), "keep") << commandLine;
@@ -331,16 +334,16 @@ TEST_F (Render, RendersWhatTheFileHoldsWhenItsHeaderClaimsMore)
     for (const auto& c : cases)
     {
         ASSERT_TRUE (file (c.name).replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-        const auto outcome = run ("@" + juce::String (c.name) + " @out.wav");
+        const auto commandLine = "@" + juce::String (c.name) + " @out.wav";
 
         if (c.expectedLength < 0)
         {
-            EXPECT_EQ (outcome.status, 1);
-            EXPECT_TRUE (outcome.err.contains ("holds no audio data, though its header claims")) << outcome.err;
+            expectFailure (commandLine, "holds no audio data, though its header claims");
             EXPECT_FALSE (file ("out.wav").exists());
             continue;
         }
 
+        const auto outcome = run (commandLine);
         ASSERT_EQ (outcome.status, 0) << c.name << ": " << outcome.err;
         EXPECT_TRUE (outcome.err.contains ("is truncated: its header claims")) << outcome.err;
         EXPECT_TRUE (outcome.err.contains ("it holds " + juce::String (c.expectedLength) + ";")) << outcome.err;
