@@ -5,6 +5,7 @@
 #include "OutputFile.h"
 #include "ParameterText.h"
 #include "RenderInterrupt.h"
+#include "RenderTally.h"
 
 #include "dsp/ChannelRouting.h"
 #include "processor/ParameterIds.h"
@@ -21,40 +22,6 @@ int bitDepthFor (juce::AudioFormat& format, int inputBits)
     if (depths.contains (24))
         return 24;
     return depths.isEmpty() ? 16 : depths.getLast();
-}
-
-/** The feed slots that carry a gain change for the current settings. */
-std::vector<std::pair<juce::String, FeedSlot>> activeLanes (TalvoraAudioProcessor& processor, int numChannels)
-{
-    std::vector<std::pair<juce::String, FeedSlot>> lanes;
-    const auto asym = processor.getParameters().getRawParameterValue (ParameterIds::asymMode)->load() > 0.5f;
-    const auto twoLanes = numChannels >= 2;
-
-    if (asym)
-    {
-        lanes.push_back ({ "left +", FeedSlot::PosL });
-        lanes.push_back ({ "left -", FeedSlot::NegL });
-        if (twoLanes)
-        {
-            lanes.push_back ({ "right +", FeedSlot::PosR });
-            lanes.push_back ({ "right -", FeedSlot::NegR });
-        }
-    }
-    else
-    {
-        lanes.push_back ({ "left", FeedSlot::L });
-        if (twoLanes)
-            lanes.push_back ({ "right", FeedSlot::R });
-    }
-
-    if (processor.getCurveSnapshot (CurveMode::Mid)->points.size() >= 3
-        || processor.getCurveSnapshot (CurveMode::Side)->points.size() >= 3)
-    {
-        lanes.push_back ({ "mid", FeedSlot::Mid });
-        lanes.push_back ({ "side", FeedSlot::Side });
-    }
-
-    return lanes;
 }
 
 /** Whether the gains act on any channel of a layout: only paired, centre and LFE channels take them. */
@@ -83,53 +50,6 @@ struct OfflineRenderer::Inputs
     AudioInput key;
 
     int numKeyChannels() const { return key.reader != nullptr ? static_cast<int> (key.reader->numChannels) : 0; }
-};
-
-/** Gain changes per lane and clipping, gathered block by block. */
-struct OfflineRenderer::Tally
-{
-    explicit Tally (std::vector<std::pair<juce::String, FeedSlot>> activeLanes)
-        : lanes (std::move (activeLanes)), sums (lanes.size(), 0.0), peaks (lanes.size(), 0.0f)
-    {
-    }
-
-    std::vector<std::pair<juce::String, FeedSlot>> lanes;
-    std::vector<double> sums;
-    std::vector<float> peaks;
-    int64_t numBlocks = 0;
-
-    void addGains (const AnalysisFeed& feed)
-    {
-        for (size_t k = 0; k < lanes.size(); ++k)
-        {
-            const auto db = feed.gainDb (lanes[k].second);
-            sums[k] += db;
-            if (std::abs (db) > std::abs (peaks[k]))
-                peaks[k] = db;
-        }
-        ++numBlocks;
-    }
-
-    static void addLevels (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int count, RenderSummary& summary)
-    {
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            const auto* samples = buffer.getReadPointer (channel, start);
-            for (int i = 0; i < count; ++i)
-            {
-                const auto magnitude = std::abs (samples[i]);
-                summary.outputPeak = std::max (summary.outputPeak, magnitude);
-                summary.clippedSamples += magnitude > 1.0f ? 1 : 0;
-            }
-        }
-    }
-
-    void report (RenderSummary& summary) const
-    {
-        const auto blocks = static_cast<double> (std::max<int64_t> (numBlocks, 1));
-        for (size_t k = 0; k < lanes.size(); ++k)
-            summary.lanes.push_back ({ lanes[k].first, peaks[k], static_cast<float> (sums[k] / blocks) });
-    }
 };
 
 OfflineRenderer::OfflineRenderer (const RenderOptions& renderOptions)
@@ -346,7 +266,7 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
     const auto length = inputs.main.length;
     const auto numChannels = static_cast<int> (inputs.main.reader->numChannels);
     const auto numKeyChannels = inputs.numKeyChannels();
-    Tally tally (activeLanes (processor, numChannels));
+    RenderTally tally (processor, numChannels);
 
     juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()),
                                      blockSize);
@@ -387,7 +307,7 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
         {
             if (! writer.writeFromAudioSampleBuffer (buffer, skipped, count))
                 return juce::Result::fail (fileError ("cannot write", options.output));
-            Tally::addLevels (buffer, numChannels, skipped, count, summary);
+            tally.addLevels (buffer, numChannels, skipped, count);
             written += count;
         }
 

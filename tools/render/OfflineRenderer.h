@@ -56,7 +56,6 @@ public:
 
 private:
     struct Inputs;
-    struct Tally;
 
     juce::Result loadState();
     juce::Result applySetting (const ParameterSetting& setting);
