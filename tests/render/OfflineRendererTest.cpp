@@ -352,6 +352,26 @@ TEST_F (Render, RendersWhatTheFileHoldsWhenItsHeaderClaimsMore)
         EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.0f) << c.name;
         file ("out.wav").deleteFile();
     }
+
+    // A compressed file shows its end only while it is decoded: the render stops where the decoder does.
+    ASSERT_TRUE (DemoSignal::write (file ("demo.flac"), 2).wasOk());
+    juce::MemoryBlock flac;
+    ASSERT_TRUE (file ("demo.flac").loadFileAsData (flac));
+    flac.setSize (flac.getSize() / 2);
+    ASSERT_TRUE (file ("half.flac").replaceWithData (flac.getData(), flac.getSize()));
+
+    const auto whole = run ("@demo.flac @out.wav");
+    EXPECT_EQ (whole.err, "");
+    EXPECT_EQ (read ("out.wav").getNumSamples(), read ("demo.wav").getNumSamples());
+
+    const auto half = run ("@half.flac @out.wav");
+    ASSERT_EQ (half.status, 0) << half.err;
+    EXPECT_TRUE (half.err.contains ("is truncated: its header claims")) << half.err;
+    const auto output = read ("out.wav");
+    const auto length = output.getNumSamples();
+    ASSERT_GT (length, 0);
+    EXPECT_LT (length, read ("demo.wav").getNumSamples() * 3 / 4);
+    EXPECT_GT (output.getMagnitude (length - 1, 1), 0.0f) << "no padding of silence at the end";
 }
 
 TEST_F (Render, SidechainMistakesAreReportedNotRenderedSilently)

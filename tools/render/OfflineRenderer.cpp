@@ -49,7 +49,7 @@ struct OfflineRenderer::Inputs
     AudioInput main;
     AudioInput key;
 
-    int numKeyChannels() const { return key.reader != nullptr ? static_cast<int> (key.reader->numChannels) : 0; }
+    int numKeyChannels() const { return key.isOpen() ? key.numChannels() : 0; }
 };
 
 OfflineRenderer::OfflineRenderer (const RenderOptions& renderOptions)
@@ -139,7 +139,7 @@ juce::Result OfflineRenderer::saveState()
 
 juce::Result OfflineRenderer::openInputs (Inputs& inputs, RenderSummary& summary)
 {
-    if (const auto opened = AudioInput::open (formats, options.input, "input", inputs.main); opened.failed())
+    if (const auto opened = inputs.main.open (formats, options.input, "input"); opened.failed())
         return opened;
 
     const auto* scSource = ParameterText::find (processor.getEdition(), ParameterIds::scSource);
@@ -153,11 +153,11 @@ juce::Result OfflineRenderer::openInputs (Inputs& inputs, RenderSummary& summary
     if (scSource == nullptr)
         return juce::Result::fail ("only the stereo edition has a sidechain input");
 
-    if (const auto opened = AudioInput::open (formats, options.sidechain, "sidechain", inputs.key); opened.failed())
+    if (const auto opened = inputs.key.open (formats, options.sidechain, "sidechain"); opened.failed())
         return opened;
 
-    const auto inputRate = inputs.main.reader->sampleRate;
-    const auto keyRate = inputs.key.reader->sampleRate;
+    const auto inputRate = inputs.main.sampleRate();
+    const auto keyRate = inputs.key.sampleRate();
     if (! juce::approximatelyEqual (inputRate, keyRate))
         return juce::Result::fail ("the sidechain runs at " + juce::String (keyRate) + " Hz and the input at "
                                    + juce::String (inputRate) + " Hz: convert the sidechain to the input's rate first");
@@ -216,12 +216,11 @@ juce::Result OfflineRenderer::render (RenderSummary& summary, const std::functio
         return juce::Result::fail ("unknown output format '" + options.output.getFileExtension()
                                    + "': use .wav, .aif, .aiff or .flac");
 
-    const auto& reader = *inputs.main.reader;
-    const auto numChannels = static_cast<int> (reader.numChannels);
+    const auto numChannels = inputs.main.numChannels();
     if (const auto layout = setLayout (numChannels, inputs.numKeyChannels(), summary); layout.failed())
         return layout;
 
-    const auto sampleRate = reader.sampleRate;
+    const auto sampleRate = inputs.main.sampleRate();
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);
 
@@ -232,7 +231,7 @@ juce::Result OfflineRenderer::render (RenderSummary& summary, const std::functio
         return error;
 
     // The layout is written where the format can hold it (WAV's channel mask), else only the count.
-    const auto bits = bitDepthFor (*format, static_cast<int> (reader.bitsPerSample));
+    const auto bits = bitDepthFor (*format, inputs.main.bitsPerSample());
     std::unique_ptr<juce::AudioFormatWriter> writer (
         format->createWriterFor (stream.get(), sampleRate, processor.getChannelLayoutOfBus (false, 0), bits, {}, 0));
     if (writer == nullptr)
@@ -242,12 +241,12 @@ juce::Result OfflineRenderer::render (RenderSummary& summary, const std::functio
                                    + " channels at " + juce::String (sampleRate) + " Hz");
     stream.release(); // the writer owns it now
 
-    for (const auto* input : { &inputs.main, &inputs.key })
-        if (input->warning.isNotEmpty())
-            summary.warnings.add (input->warning);
-
     if (const auto processed = processBlocks (inputs, *writer, summary, progress); processed.failed())
         return processed;
+
+    for (const auto* input : { &inputs.main, &inputs.key })
+        if (input->warning().isNotEmpty())
+            summary.warnings.add (input->warning());
 
     if (! writer->isFloatingPoint() && summary.clippedSamples > 0)
         summary.warnings.add ("the " + juce::String (bits) + "-bit output clips: peak "
@@ -263,8 +262,7 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
                                              const std::function<void (double)>& progress)
 {
     const auto blockSize = options.blockSize;
-    const auto length = inputs.main.length;
-    const auto numChannels = static_cast<int> (inputs.main.reader->numChannels);
+    const auto numChannels = inputs.main.numChannels();
     const auto numKeyChannels = inputs.numKeyChannels();
     RenderTally tally (processor, numChannels);
 
@@ -274,20 +272,16 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
     int64_t toSkip = -1; // known after the first block reports the latency
     int64_t written = 0;
 
-    for (int64_t position = 0; written < length; position += blockSize)
+    for (int64_t position = 0; written < inputs.main.length(); position += blockSize)
     {
         if (const auto signal = RenderInterrupt::requested(); signal != 0)
             return juce::Result::fail ("interrupted by signal " + juce::String (signal) + "; '"
                                        + options.output.getFullPathName() + "' was not written");
 
         buffer.clear();
-        const auto available = static_cast<int> (juce::jlimit<int64_t> (0, blockSize, length - position));
-        inputs.main.reader->read (buffer.getArrayOfWritePointers(), numChannels, position, available);
+        const auto available = inputs.main.read (buffer.getArrayOfWritePointers(), position, blockSize);
         if (numKeyChannels > 0)
-        {
-            const auto keyAvailable = static_cast<int> (juce::jlimit<int64_t> (0, available, inputs.key.length - position));
-            inputs.key.reader->read (buffer.getArrayOfWritePointers() + numChannels, numKeyChannels, position, keyAvailable);
-        }
+            inputs.key.read (buffer.getArrayOfWritePointers() + numChannels, position, available);
 
         processor.processBlock (buffer, midi);
 
@@ -301,7 +295,7 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
 
         const auto skipped = static_cast<int> (std::min<int64_t> (toSkip, blockSize));
         toSkip -= skipped;
-        const auto count = static_cast<int> (std::min<int64_t> (blockSize - skipped, length - written));
+        const auto count = static_cast<int> (std::min<int64_t> (blockSize - skipped, inputs.main.length() - written));
 
         if (count > 0)
         {
@@ -314,14 +308,14 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
         tally.addGains (processor.getAnalysisFeed());
 
         if (progress)
-            progress (static_cast<double> (written) / static_cast<double> (std::max<int64_t> (length, 1)));
+            progress (static_cast<double> (written) / static_cast<double> (std::max<int64_t> (inputs.main.length(), 1)));
     }
 
     tally.report (summary);
     summary.compensated = options.compensateLatency;
-    summary.numSamples = length;
-    summary.sampleRate = inputs.main.reader->sampleRate;
-    summary.seconds = static_cast<double> (length) / summary.sampleRate;
+    summary.numSamples = inputs.main.length();
+    summary.sampleRate = inputs.main.sampleRate();
+    summary.seconds = static_cast<double> (summary.numSamples) / summary.sampleRate;
     summary.numChannels = numChannels;
     summary.oversampling = ParameterText::labelOf (*ParameterText::find (processor.getEdition(), ParameterIds::oversampling),
                                                    parameterValue (ParameterIds::oversampling));
