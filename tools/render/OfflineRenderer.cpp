@@ -31,8 +31,11 @@ bool anyChannelTakesGain (const juce::AudioChannelSet& set)
         return true;
 
     for (int channel = 0; channel < set.size(); ++channel)
-        if (const auto role = ChannelRouting::roleOf (set.getTypeOfChannel (channel)); role == ChanRole::Centre || role == ChanRole::Lfe)
+    {
+        const auto role = ChannelRouting::roleOf (set.getTypeOfChannel (channel));
+        if (role == ChanRole::Centre || role == ChanRole::Lfe)
             return true;
+    }
 
     return false;
 }
@@ -182,7 +185,8 @@ juce::Result OfflineRenderer::setLayout (int numChannels, int numSidechainChanne
     if (numSidechainChannels > 2)
         return juce::Result::fail ("the sidechain must have 1 or 2 channels, it has " + juce::String (numSidechainChannels));
 
-    const auto set = options.layoutName.isNotEmpty() ? *ChannelLayouts::named (options.layoutName) : layoutFor (edition, numChannels);
+    const auto set = options.layoutName.isNotEmpty() ? *ChannelLayouts::named (options.layoutName)
+                                                     : layoutFor (edition, numChannels);
     if (set.size() != numChannels)
         return juce::Result::fail ("the layout " + options.layoutName + " has " + juce::String (set.size())
                                    + " channels, the input has " + juce::String (numChannels));

@@ -102,7 +102,8 @@ juce::Result OutputFile::commit()
         return checked;
 
     const auto file = destination();
-    if (const auto status = statusOf (file); status && chmod (temporary.getFullPathName().toRawUTF8(), status->st_mode & 07777) != 0)
+    const auto status = statusOf (file);
+    if (status && chmod (temporary.getFullPathName().toRawUTF8(), status->st_mode & 07777) != 0)
         return juce::Result::fail ("cannot keep the permissions of " + quoted (target));
 
     if (std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)

@@ -260,14 +260,19 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
 
 juce::String RenderOptions::helpText()
 {
+    // Each option's synopsis, then its help in a column of its own.
     constexpr int column = 28;
+    const auto indent = "\n" + juce::String::repeatedString (" ", column);
     juce::String options;
     for (const auto& option : optionTable)
     {
-        const auto synopsis = juce::String (option.name) + (option.valueName != nullptr ? " " + juce::String (option.valueName) : "");
-        auto lines = juce::StringArray::fromLines (option.help);
-        options << "  " << synopsis.paddedRight (' ', column - 3) << (synopsis.length() > column - 3 ? "\n" + juce::String::repeatedString (" ", column) : " ")
-                << lines.joinIntoString ("\n" + juce::String::repeatedString (" ", column)) << "\n";
+        auto synopsis = juce::String (option.name);
+        if (option.valueName != nullptr)
+            synopsis << " " << option.valueName;
+
+        const auto fits = synopsis.length() <= column - 3;
+        options << "  " << synopsis.paddedRight (' ', column - 3) << (fits ? " " : indent)
+                << juce::StringArray::fromLines (option.help).joinIntoString (indent) << "\n";
     }
 
     return juce::String (R"(Usage: morvane-render [options] INPUT OUTPUT
