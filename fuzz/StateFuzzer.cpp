@@ -35,7 +35,7 @@ void requireFinite (float value)
 // What a host reads after a restore: every normalised parameter value finite and in 0..1.
 void checkParameters (TalvoraAudioProcessor& processor)
 {
-    for (auto* parameter : processor.getParameters().processor.getParameters())
+    for (auto* parameter : processor.juce::AudioProcessor::getParameters())
     {
         const auto value = parameter->getValue();
         if (! (value >= 0.0f && value <= 1.0f))
