@@ -220,19 +220,16 @@ void RenderPlot::drawCurves (juce::Graphics& g, juce::Rectangle<float> area, con
     }
 }
 
-juce::Result RenderPlot::write (const juce::File& file, const TalvoraAudioProcessor& processor, double secondsPerBlock) const
+bool RenderPlot::write (juce::OutputStream& stream, const TalvoraAudioProcessor& processor, double secondsPerBlock) const
 {
-    const auto image = draw (processor, secondsPerBlock);
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (draw (processor, secondsPerBlock), stream);
+}
 
-    juce::TemporaryFile temporary (file);
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        juce::PNGImageFormat png;
-        if (stream == nullptr || ! png.writeImageToStream (image, *stream))
-            return juce::Result::fail ("cannot write plot '" + file.getFullPathName() + "'");
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot write plot '" + file.getFullPathName() + "'");
-    return juce::Result::ok();
+float RenderPlot::peakDb (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    auto peak = 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
+    return juce::Decibels::gainToDecibels (peak, -200.0f);
 }

@@ -17,10 +17,13 @@ public:
     /** The picture for a render at the given block duration, with the processor's curves. */
     juce::Image draw (const TalvoraAudioProcessor& processor, double secondsPerBlock) const;
 
-    /** Draws and writes a PNG file through a temporary file. */
-    juce::Result write (const juce::File& file, const TalvoraAudioProcessor& processor, double secondsPerBlock) const;
+    /** Draws the picture as a PNG file into `stream`. */
+    bool write (juce::OutputStream& stream, const TalvoraAudioProcessor& processor, double secondsPerBlock) const;
 
     size_t size() const noexcept { return blocks.size(); }
+
+    /** The peak of a block's main channels in dB (-200 for silence). */
+    static float peakDb (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
     static constexpr int width = 1400;
     static constexpr int height = 700;
