@@ -380,6 +380,9 @@ TEST (HostedState, Vst3SwitchLeftAtAStrayValueReadsTheRestoredPositionAfterARest
             parameter->setValue (original > 0.5f ? 0.79f : 0.21f);
             instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
             EXPECT_EQ (parameter->getValue(), original) << plugin.label << " " << parameter->getName (40);
+        }
+    }
+}
 
 namespace
 {
