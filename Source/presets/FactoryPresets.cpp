@@ -1,7 +1,6 @@
 #include "FactoryPresets.h"
 
 #include "../processor/ParameterIds.h"
-#include "../processor/ParameterTable.h"
 #include "../processor/StateCodec.h"
 #include "PresetState.h"
 
@@ -124,6 +123,22 @@ const CurveShape& FactoryPreset::curve (CurveMode mode) const noexcept
     return stereo;
 }
 
+float FactoryPreset::valueOf (const ParameterSpec& spec) const
+{
+    for (const auto& [parameterId, value] : values)
+        if (std::strcmp (parameterId, spec.id) == 0)
+            return value;
+    return spec.defaultValue;
+}
+
+const FactoryPreset* findFactoryPreset (Edition edition, const juce::String& name)
+{
+    for (const auto& preset : factoryPresets (edition))
+        if (name == preset.name)
+            return &preset;
+    return nullptr;
+}
+
 const std::vector<FactoryPreset>& factoryPresets (Edition edition)
 {
     static const auto stereo = presetsOf (Edition::Stereo);
@@ -136,15 +151,9 @@ juce::ValueTree factoryPresetState (const FactoryPreset& preset, Edition edition
     juce::ValueTree state { PresetState::rootType, { { PresetState::nameProperty, preset.name } } };
 
     for (const auto& spec : parametersOf (edition))
-    {
-        auto value = spec.defaultValue;
-        for (const auto& [parameterId, presetValue] : preset.values)
-            if (std::strcmp (parameterId, spec.id) == 0)
-                value = presetValue;
-
-        state.appendChild ({ PresetState::parameterType, { { PresetState::idProperty, spec.id }, { PresetState::valueProperty, value } } },
+        state.appendChild ({ PresetState::parameterType,
+                             { { PresetState::idProperty, spec.id }, { PresetState::valueProperty, preset.valueOf (spec) } } },
                            nullptr);
-    }
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../processor/Edition.h"
+#include "../processor/ParameterTable.h"
 #include "CurveShape.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -24,10 +25,16 @@ struct FactoryPreset
     CurveShape side = CurveShape::identity();
 
     const CurveShape& curve (CurveMode mode) const noexcept;
+
+    /** The real value this preset gives a parameter: its own, or the parameter's default. */
+    float valueOf (const ParameterSpec& spec) const;
 };
 
 /** The factory presets of an edition, in the order hosts list them as programs. The first is the fresh state. */
 const std::vector<FactoryPreset>& factoryPresets (Edition edition);
+
+/** The edition's factory preset of that name, or nullptr. */
+const FactoryPreset* findFactoryPreset (Edition edition, const juce::String& name);
 
 /**
     A factory preset as a complete saved state: every parameter of the edition and all three

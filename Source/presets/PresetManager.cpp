@@ -36,13 +36,9 @@ juce::String PresetManager::getProgramName (int index) const
 
 int PresetManager::getCurrentProgram() const
 {
-    const auto name = getCurrentName();
     const auto& presets = factoryPresets (edition);
-
-    for (size_t i = 0; i < presets.size(); ++i)
-        if (name == presets[i].name)
-            return static_cast<int> (i);
-    return 0;
+    const auto* current = findFactoryPreset (edition, getCurrentName());
+    return current != nullptr ? static_cast<int> (current - presets.data()) : 0;
 }
 
 void PresetManager::setCurrentProgram (int index)
@@ -67,10 +63,7 @@ void PresetManager::setCurrentName (const juce::String& name)
 
 bool PresetManager::isFactoryPreset (const juce::String& name) const
 {
-    for (const auto& preset : factoryPresets (edition))
-        if (name == preset.name)
-            return true;
-    return false;
+    return findFactoryPreset (edition, name) != nullptr;
 }
 
 juce::File PresetManager::userPresetFile (const juce::String& name) const
@@ -102,15 +95,8 @@ juce::StringArray PresetManager::getAllPresetNames() const
 
 juce::Result PresetManager::loadPreset (const juce::String& name)
 {
-    const auto& presets = factoryPresets (edition);
-    for (size_t i = 0; i < presets.size(); ++i)
-    {
-        if (name == presets[i].name)
-        {
-            setCurrentProgram (static_cast<int> (i));
-            return juce::Result::ok();
-        }
-    }
+    if (const auto* preset = findFactoryPreset (edition, name))
+        return restore (PresetState::toBlock (factoryPresetState (*preset, edition)), preset->name);
     return loadPresetFile (userPresetFile (name));
 }
 
@@ -220,9 +206,8 @@ PresetState::Content PresetManager::currentContent() const
 
 std::optional<PresetState::Content> PresetManager::contentOf (const juce::String& name) const
 {
-    for (const auto& preset : factoryPresets (edition))
-        if (name == preset.name)
-            return PresetState::Content::of (factoryPresetState (preset, edition));
+    if (const auto* preset = findFactoryPreset (edition, name))
+        return PresetState::Content::of (factoryPresetState (*preset, edition));
 
     juce::MemoryBlock block;
     if (PresetState::readFile (userPresetFile (name), block).failed())

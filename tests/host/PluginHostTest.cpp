@@ -384,25 +384,6 @@ TEST (HostedState, Vst3SwitchLeftAtAStrayValueReadsTheRestoredPositionAfterARest
     }
 }
 
-namespace
-{
-const FactoryPreset* factoryPresetNamed (Edition edition, const juce::String& name)
-{
-    for (const auto& preset : factoryPresets (edition))
-        if (name == preset.name)
-            return &preset;
-    return nullptr;
-}
-
-float presetValue (const FactoryPreset& preset, const ParameterSpec& spec)
-{
-    for (const auto& [id, value] : preset.values)
-        if (juce::String (id) == spec.id)
-            return value;
-    return spec.defaultValue;
-}
-} // namespace
-
 // Hosts list the factory presets as programs (VST3 as its program list, LV2 as the presets the
 // wrapper exports), and choosing one sets every parameter and, as the saved state shows, every curve.
 TEST (HostedPrograms, EachProgramGivesItsOwnParametersAndCurves)
@@ -419,7 +400,7 @@ TEST (HostedPrograms, EachProgramGivesItsOwnParametersAndCurves)
 
         for (int i = 0; i < instance->getNumPrograms(); ++i)
         {
-            const auto* preset = factoryPresetNamed (plugin.edition, instance->getProgramName (i));
+            const auto* preset = findFactoryPreset (plugin.edition, instance->getProgramName (i));
             ASSERT_NE (preset, nullptr) << plugin.label << " lists " << instance->getProgramName (i);
 
             instance->setCurrentProgram (i);
@@ -434,7 +415,7 @@ TEST (HostedPrograms, EachProgramGivesItsOwnParametersAndCurves)
                 {
                     auto* parameter = findByName (*instance, spec.name);
                     ASSERT_NE (parameter, nullptr) << spec.name;
-                    EXPECT_NEAR (parameter->getValue(), expectedNormalised (spec, presetValue (*preset, spec), plugin.format), 2e-3f)
+                    EXPECT_NEAR (parameter->getValue(), expectedNormalised (spec, preset->valueOf (spec), plugin.format), 2e-3f)
                         << plugin.label << " " << preset->name << " " << spec.id;
                 }
                 continue;
@@ -447,7 +428,7 @@ TEST (HostedPrograms, EachProgramGivesItsOwnParametersAndCurves)
             {
                 const auto* written = document->getChildByAttribute ("id", spec.id);
                 ASSERT_NE (written, nullptr) << spec.id;
-                EXPECT_NEAR (written->getDoubleAttribute ("value"), presetValue (*preset, spec), 1e-3) << plugin.label << " " << preset->name << " " << spec.id;
+                EXPECT_NEAR (written->getDoubleAttribute ("value"), preset->valueOf (spec), 1e-3) << plugin.label << " " << preset->name << " " << spec.id;
             }
 
             for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })

@@ -29,13 +29,6 @@ void scramble (TalvoraAudioProcessor& processor)
         processor.updateCurve (mode, { { -150.0f, -170.0f }, { -70.0f, -30.0f }, { -35.0f, -60.0f }, { 0.0f, -2.0f } }, { 0, 1, 0 });
 }
 
-float expectedValue (const FactoryPreset& preset, const ParameterSpec& spec)
-{
-    for (const auto& [id, value] : preset.values)
-        if (juce::String (id) == spec.id)
-            return value;
-    return spec.defaultValue;
-}
 } // namespace
 
 TEST (FactoryPresets, EachEditionHasADozenDistinctlyNamedPresetsStartingWithTheFreshState)
@@ -74,7 +67,7 @@ TEST (FactoryPresets, EveryProgramSetsEveryParameterAndAllThreeCurves)
             EXPECT_FALSE (processor.getPresets().isEdited()) << preset.name;
 
             for (const auto& spec : parametersOf (edition))
-                EXPECT_NEAR (realValue (processor, spec.id), expectedValue (preset, spec), 1e-3f) << preset.name << " " << spec.id;
+                EXPECT_NEAR (realValue (processor, spec.id), preset.valueOf (spec), 1e-3f) << preset.name << " " << spec.id;
 
             for (auto mode : modes)
             {
@@ -135,14 +128,6 @@ TEST (FactoryPresets, CurvesStayOnTheLinesTheyAreDrawnFor)
     }
 }
 
-const FactoryPreset& stereoPreset (const char* name)
-{
-    const auto& presets = factoryPresets (Edition::Stereo);
-    const auto found = std::find_if (presets.begin(), presets.end(), [&] (auto& p) { return juce::String (p.name) == name; });
-    EXPECT_NE (found, presets.end()) << name;
-    return *found;
-}
-
 // The curves act on the sound: a steady level settles at the gain the intended line gives.
 // Fully linked lanes read 0.8 of the level, 1.94 dB below it.
 TEST (FactoryPresets, SteadyLevelSettlesOnTheIntendedLine)
@@ -163,7 +148,9 @@ TEST (FactoryPresets, SteadyLevelSettlesOnTheIntendedLine)
 
         const auto link = host->getParameters().getRawParameterValue (ParameterIds::chLink)->load() * 0.01f;
         const auto detectedDb = inputDb + juce::Decibels::gainToDecibels (1.0f - 0.2f * link);
-        const auto expectedGainDb = stereoPreset (name).stereo.intendedDb (detectedDb) - detectedDb;
+        const auto* preset = findFactoryPreset (Edition::Stereo, name);
+        ASSERT_NE (preset, nullptr) << name;
+        const auto expectedGainDb = preset->stereo.intendedDb (detectedDb) - detectedDb;
         const auto gainDb = juce::Decibels::gainToDecibels (out.getSample (0, 511) / level);
         EXPECT_NEAR (gainDb, expectedGainDb, 0.1f) << name;
     }

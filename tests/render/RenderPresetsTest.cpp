@@ -44,14 +44,6 @@ protected:
     juce::File folder;
 };
 
-const FactoryPreset& factory (const char* name)
-{
-    for (const auto& preset : factoryPresets (Edition::Stereo))
-        if (juce::String (preset.name) == name)
-            return preset;
-    throw std::runtime_error ("no factory preset " + std::string (name));
-}
-
 /** Pixels in a rectangle whose blue clearly outweighs their red: the gain change fill. */
 int bluishPixels (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -68,7 +60,7 @@ TEST_F (RenderWithPresets, PresetByNameOrFileStartsTheRenderFromIt)
 {
     juce::String output;
     ASSERT_EQ (run ({ "--preset", "Parallel Crush", "--save-state", file ("crush.state").getFullPathName() }, output), 0) << output;
-    const auto expected = PresetState::Content::of (factoryPresetState (factory ("Parallel Crush"), Edition::Stereo));
+    const auto expected = PresetState::Content::of (factoryPresetState (*findFactoryPreset (Edition::Stereo, "Parallel Crush"), Edition::Stereo));
     EXPECT_TRUE (savedContent (file ("crush.state")).matches (expected));
 
     // A saved state is a preset file; --set applies on top of it.
