@@ -26,25 +26,20 @@ void EditHistory::recordCurveEdit (CurveMode mode, const CurveShape& before, con
 
 bool EditHistory::undo()
 {
-    if (! canUndo())
-        return false;
-
-    auto step = std::move (undoSteps.back());
-    undoSteps.pop_back();
-    apply (step, false);
-    redoSteps.push_back (std::move (step));
-    return true;
+    return canUndo() && takeStep (undoSteps, redoSteps, false);
 }
 
 bool EditHistory::redo()
 {
-    if (! canRedo())
-        return false;
+    return canRedo() && takeStep (redoSteps, undoSteps, true);
+}
 
-    auto step = std::move (redoSteps.back());
-    redoSteps.pop_back();
-    apply (step, true);
-    undoSteps.push_back (std::move (step));
+bool EditHistory::takeStep (std::deque<Step>& from, std::deque<Step>& to, bool forwards)
+{
+    auto step = std::move (from.back());
+    from.pop_back();
+    apply (step, forwards);
+    to.push_back (std::move (step));
     return true;
 }
 
