@@ -54,10 +54,6 @@ public:
     /** Takes up a curve published elsewhere, or hands a pending point move to the processor. */
     void timerCallback() override;
 
-    /** Replaces the working copy with the processor's curve if someone else published one since
-        this editor last did; ends a press in progress. Returns true if it did. */
-    bool followProcessor();
-
     /** Vertical pixel distance between a pointer position and the curve at the pointer's x. */
     float distanceToCurve (float mx, float my) const;
 
@@ -95,6 +91,9 @@ private:
     void dragPoint (const juce::MouseEvent& e);
     float snapToDiagonal (float x, float y, bool shiftHeld);
 
+    /** Replaces the working copy with the processor's curve if someone else published one since
+        this editor last did; ends a press in progress. Returns true if it did. */
+    bool followProcessor();
     void showCurve (PublishedCurves::Snapshot published);
     void abandonPress();
     void finishEdit();
