@@ -26,21 +26,28 @@ void EditHistory::recordCurveEdit (CurveMode mode, const CurveShape& before, con
 
 bool EditHistory::undo()
 {
-    return canUndo() && takeStep (undoSteps, redoSteps, false);
+    if (! canUndo())
+        return false;
+
+    takeStep (undoSteps, redoSteps, false);
+    return true;
 }
 
 bool EditHistory::redo()
 {
-    return canRedo() && takeStep (redoSteps, undoSteps, true);
+    if (! canRedo())
+        return false;
+
+    takeStep (redoSteps, undoSteps, true);
+    return true;
 }
 
-bool EditHistory::takeStep (std::deque<Step>& from, std::deque<Step>& to, bool forwards)
+void EditHistory::takeStep (std::deque<Step>& from, std::deque<Step>& to, bool forwards)
 {
     auto step = std::move (from.back());
     from.pop_back();
     apply (step, forwards);
     to.push_back (std::move (step));
-    return true;
 }
 
 bool EditHistory::canUndo()

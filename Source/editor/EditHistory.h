@@ -62,7 +62,7 @@ private:
     };
 
     void record (Step step);
-    bool takeStep (std::deque<Step>& from, std::deque<Step>& to, bool forwards);
+    void takeStep (std::deque<Step>& from, std::deque<Step>& to, bool forwards);
     void apply (const Step& step, bool forwards);
     void forgetIfStateRestored();
 
