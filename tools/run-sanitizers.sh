@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 sanitizer=${1:?usage: tools/run-sanitizers.sh thread|address}
 
 case "$sanitizer" in
-    thread) dir=build-tsan; filter='morvane_tests|morvane_dsp_tests' ;;
+    thread) dir=build-tsan; filter='morvane_core_tests|morvane_tests|morvane_dsp_tests' ;;
     address) dir=build-asan; filter='' ;;
     *) echo "unknown sanitizer: $sanitizer" >&2; exit 2 ;;
 esac

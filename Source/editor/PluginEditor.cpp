@@ -1,8 +1,8 @@
 #include "PluginEditor.h"
 
 #include "../processor/ParameterIds.h"
-#include "FontHelper.h"
-#include "Theme.h"
+#include "../ui/FontHelper.h"
+#include "../ui/Theme.h"
 
 namespace
 {
@@ -134,6 +134,11 @@ TalvoraAudioProcessorEditor::~TalvoraAudioProcessorEditor()
 {
     removeKeyListener (&editHistory);
     openGLContext.detach();
+}
+
+juce::AudioProcessorEditor* TalvoraAudioProcessorEditor::create (TalvoraAudioProcessor& processorToEdit)
+{
+    return new TalvoraAudioProcessorEditor (processorToEdit);
 }
 
 void TalvoraAudioProcessorEditor::newOpenGLContextCreated()

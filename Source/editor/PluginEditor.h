@@ -29,6 +29,9 @@ public:
     explicit TalvoraAudioProcessorEditor (TalvoraAudioProcessor& processorToEdit);
     ~TalvoraAudioProcessorEditor() override;
 
+    /** The processor's editor factory: the plug-in entry hands it to each processor it makes. */
+    static juce::AudioProcessorEditor* create (TalvoraAudioProcessor& processorToEdit);
+
     void paint (juce::Graphics&) override {}
     void resized() override;
     void timerCallback() override;

@@ -217,7 +217,7 @@ inline BusesLayout surroundLayout()
 struct EditorWindow
 {
     explicit EditorWindow (Edition edition = Edition::Stereo, const BusesLayout& layout = stereoLayout())
-        : processor (edition)
+        : processor (edition, TalvoraAudioProcessorEditor::create)
     {
         const auto applied = processor.setBusesLayout (layout);
         EXPECT_TRUE (applied);
