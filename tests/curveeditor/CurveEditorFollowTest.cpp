@@ -74,6 +74,12 @@ TEST_F (CurveEditorFollow, EveryOpenCurveEditorShowsARestoredState)
         EXPECT_TRUE (pumpUntil ([&] { return shapeOf (editor) == *shape; })) << name << ", hidden ones included";
         expectFillShows (editor, *shape);
     }
+
+    // The open window draws what a freshly opened one does.
+    auto& stereo = curveEditor ("stereoEditor");
+    CurveEditor fresh (window->processor, CurveMode::Stereo);
+    fresh.setSize (stereo.getWidth(), stereo.getHeight());
+    EXPECT_TRUE (curveeditortest::samePixels (curveeditortest::overlayOf (stereo), curveeditortest::overlayOf (fresh)));
 }
 
 TEST_F (CurveEditorFollow, TheFirstEditAfterARestoreStartsFromTheRestoredCurve)
@@ -86,8 +92,8 @@ TEST_F (CurveEditorFollow, TheFirstEditAfterARestoreStartsFromTheRestoredCurve)
     mouse.press (onOldCurve);
     mouse.dragTo (onOldCurve.translated (0.0f, 30.0f));
     mouse.release (onOldCurve.translated (0.0f, 30.0f));
-    editortest::pumpMessages (60);
-    ASSERT_EQ (published (window->processor, CurveMode::Stereo).points.size(), 3u);
+    ASSERT_TRUE (pumpUntil ([&] { return published (window->processor, CurveMode::Stereo) == shapeOf (stereo); }));
+    ASSERT_EQ (stereo.getPoints().size(), 3u);
 
     // The restore arrives, and the user presses on the restored curve before any timer tick:
     // the press inserts a point there and drags it down.
@@ -97,7 +103,7 @@ TEST_F (CurveEditorFollow, TheFirstEditAfterARestoreStartsFromTheRestoredCurve)
     mouse.press (onCurve);
     mouse.dragTo (onCurve.translated (0.0f, 20.0f));
     mouse.release (onCurve.translated (0.0f, 20.0f));
-    editortest::pumpMessages (60);
+    pumpUntil ([&] { return published (window->processor, CurveMode::Stereo) == shapeOf (stereo); }); // the last move
 
     auto expected = restoredStereo;
     expected.points.insert (expected.points.begin() + 2, stereo.getPoints()[2]);
@@ -115,8 +121,8 @@ TEST_F (CurveEditorFollow, ADragInProgressWhenAStateArrivesDoesNotOverwriteIt)
 
     mouse.press (lastPoint);
     mouse.dragTo (lastPoint.translated (0.0f, 100.0f));
-    editortest::pumpMessages (40);
-    ASSERT_NE (published (window->processor, CurveMode::Stereo).points.back().second, 0.0f) << "the drag is handed over";
+    ASSERT_TRUE (pumpUntil ([&] { return published (window->processor, CurveMode::Stereo).points.back().second < 0.0f; }))
+        << "the drag is handed over";
 
     restore (window->processor, savedStateWithNewCurves());
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 /** Lets failed comparisons of curves show their points and flags. */
 inline void PrintTo (const CurveShape& shape, std::ostream* out)
 {
@@ -137,6 +139,23 @@ inline CurveShape published (const TalvoraAudioProcessor& processor, CurveMode m
 {
     const auto snapshot = processor.getCurveSnapshot (mode);
     return { snapshot->points, snapshot->segLinear };
+}
+
+/** What the curve editor draws over the OpenGL layer: grid, curve and points. */
+inline juce::Image overlayOf (CurveEditor& editor)
+{
+    return editor.createComponentSnapshot (editor.getLocalBounds(), false);
+}
+
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), static_cast<size_t> (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+
+    return a.getBounds() == b.getBounds();
 }
 
 /** A processor whose curve for a mode is set before the editor reads it, and an 800 x 800 editor on it. */

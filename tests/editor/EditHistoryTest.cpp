@@ -5,8 +5,10 @@
 
 using namespace editortest;
 using curveeditortest::belowCurve;
+using curveeditortest::overlayOf;
 using curveeditortest::pixelOf;
 using curveeditortest::published;
+using curveeditortest::samePixels;
 using curveeditortest::shapeOf;
 
 namespace
@@ -48,7 +50,7 @@ protected:
         mouse().dragTo (start + by / 2.0f);
         mouse().dragTo (start + by);
         mouse().release (start + by);
-        pumpMessages (60);
+        pumpUntil ([&] { return published (window->processor, editor.getMode()) == shapeOf (editor); }); // the last move
     }
 
     void expectShown (CurveEditor& editor, const CurveShape& expected, const char* when)
@@ -65,14 +67,17 @@ TEST_F (EditHistoryTest, ADragThenCtrlZGivesBackTheCurveExactly)
 {
     auto& stereo = curveEditor ("stereoEditor");
     const auto before = shapeOf (stereo);
+    const auto imageBefore = overlayOf (stereo);
 
     dragIn (stereo, belowCurve (stereo, -40.0f), { 30.0f, 80.0f });
     const auto after = shapeOf (stereo);
     ASSERT_EQ (after.points.size(), 3u);
     ASSERT_EQ (published (window->processor, CurveMode::Stereo), after);
+    ASSERT_FALSE (samePixels (overlayOf (stereo), imageBefore));
 
     undo();
     expectShown (stereo, before, "undone");
+    EXPECT_TRUE (samePixels (overlayOf (stereo), imageBefore)) << "the window shows the curve as it was";
     const auto lut = stereo.fill.copyLut();
     EXPECT_NEAR (lut[512], std::clamp (-180.0f + 180.0f * 512.0f / 1023.0f, -120.0f, 0.0f), 1e-3f) << "the fill follows";
 
@@ -208,10 +213,8 @@ TEST_F (EditHistoryTest, ARestoredStateClearsTheHistory)
     juce::MemoryBlock state;
     TalvoraAudioProcessor().getStateInformation (state);
     window->processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    pumpMessages (60);
-
     const auto restored = published (window->processor, CurveMode::Stereo);
-    ASSERT_EQ (shapeOf (stereo), restored);
+    ASSERT_TRUE (pumpUntil ([&] { return shapeOf (stereo) == restored; }));
 
     undo();
     expectShown (stereo, restored, "after Ctrl+Z");
