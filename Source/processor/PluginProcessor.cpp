@@ -231,11 +231,13 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr)
         return;
 
-    const auto state = juce::ValueTree::fromXml (*xml);
+    auto state = juce::ValueTree::fromXml (*xml);
     if (! state.isValid())
         return;
 
+    StateCodec::sanitiseParameterValues (state, *parameters);
     parameters->replaceState (state);
+    StateCodec::alignDiscreteParameters (*parameters);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
     {
