@@ -121,12 +121,19 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     updateChannelDependentVisibility (true);
 
     nameChildren();
+
+    for (auto* curveEditor : curveEditors())
+        curveEditor->onEdit = [this] (CurveMode mode, const CurveShape& before, const CurveShape& after)
+        { editHistory.recordCurveEdit (mode, before, after); };
+
+    addKeyListener (&editHistory);
     startTimer (timerIntervalMs);
     setSize (editorWidth, editorHeight);
 }
 
 TalvoraAudioProcessorEditor::~TalvoraAudioProcessorEditor()
 {
+    removeKeyListener (&editHistory);
     openGLContext.detach();
 }
 

@@ -8,6 +8,7 @@
 #include "../processor/PluginProcessor.h"
 #include "AboutComponent.h"
 #include "ClickableLabel.h"
+#include "EditHistory.h"
 #include "PresetBar.h"
 #include "widgets/IOSPicker.h"
 #include "widgets/RoundUiToggleButton.h"
@@ -90,6 +91,7 @@ private:
     std::array<juce::ToggleButton*, 4> toggles() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
+    EditHistory editHistory { audioProcessor };
     juce::OpenGLContext openGLContext;
     BackgroundGL background;
     GainChangeMeter gainMeter;

@@ -173,11 +173,30 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         audioCurves.release (mode);
 }
 
+PublishedCurves::Snapshot TalvoraAudioProcessor::publishCurveLocked (CurveMode mode, const CurvePoints& points,
+                                                                    const SegmentFlags& flags)
+{
+    curves.publish (mode, points, flags);
+    auto published = curves.load (mode);
+    audioCurves.publish (mode, published);
+    return published;
+}
+
 void TalvoraAudioProcessor::updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags)
 {
     const std::scoped_lock lock (curveWriteLock);
-    curves.publish (mode, points, flags);
-    audioCurves.publish (mode, curves.load (mode));
+    publishCurveLocked (mode, points, flags);
+}
+
+PublishedCurves::Snapshot TalvoraAudioProcessor::replaceCurve (CurveMode mode, const PublishedCurves::Snapshot& expected,
+                                                              const CurvePoints& points, const SegmentFlags& flags)
+{
+    const std::scoped_lock lock (curveWriteLock);
+
+    if (curves.load (mode) != expected)
+        return {};
+
+    return publishCurveLocked (mode, points, flags);
 }
 
 void TalvoraAudioProcessor::updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags)
@@ -230,6 +249,8 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (StateCodec::readSplineTree (element, points, flags) && StateCodec::isUsableCurve (points))
             updateCurve (mode, points, flags);
     }
+
+    ++stateRestoreCount;
 }
 
 juce::AudioProcessorEditor* TalvoraAudioProcessor::createEditor()

@@ -62,10 +62,19 @@ public:
     void updateCurveSide (const CurvePoints& points, const SegmentFlags& flags);
     void updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
+    /** Publishes a curve only while `expected` is still the published one, so that an edit based on
+        an older curve never overwrites a newer one (a restored state, say). Returns the new
+        snapshot, or null when `expected` was out of date and nothing was published. */
+    PublishedCurves::Snapshot replaceCurve (CurveMode mode, const PublishedCurves::Snapshot& expected,
+                                            const CurvePoints& points, const SegmentFlags& flags);
+
     /** The published curve of a mode; the reference keeps it alive. Never empty. */
     PublishedCurves::Snapshot getCurveSnapshot (CurveMode mode) const noexcept { return curves.load (mode); }
 
     const AnalysisFeed& getAnalysisFeed() const noexcept { return feed; }
+
+    /** Counts the states restored by setStateInformation; an open editor compares it to see one. */
+    std::uint32_t getStateRestoreCount() const noexcept { return stateRestoreCount.load(); }
 
     /** The oversampling mode the next block runs in (0 = 1x … 3 = 8x). */
     int getOversamplingMode() const noexcept { return engineParameters.oversamplingMode(); }
@@ -80,6 +89,7 @@ private:
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
+    PublishedCurves::Snapshot publishCurveLocked (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
     juce::dsp::AudioBlock<float> sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept;
 
@@ -92,6 +102,7 @@ private:
     PublishedCurves curves;
     CurveHandover audioCurves;
     std::mutex curveWriteLock; // keeps the two curve publications in the same order
+    std::atomic<std::uint32_t> stateRestoreCount { 0 };
     AnalysisFeed feed;
 
     std::atomic<bool> latencyDirty { true };

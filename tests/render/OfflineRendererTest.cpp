@@ -2,6 +2,8 @@
 #include "OfflineRenderer.h"
 #include "RenderCommand.h"
 
+#include "processor/StateCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -148,6 +150,13 @@ TEST_F (Render, WrongInputFailsWithOneLineAndLeavesNoOutput)
         expectFailure (commandLine, expected);
         EXPECT_EQ (leftovers ({ "demo.wav" }), juce::StringArray()) << commandLine;
     }
+
+    juce::StringArray points;
+    for (size_t i = 0; i <= StateCodec::maxCurvePoints; ++i)
+        points.add (juce::String (-200.0 + 0.03 * static_cast<double> (i)) + ":-10");
+    expectFailure ("@demo.wav @out.wav --curve stereo=" + points.joinIntoString (","),
+                   "a curve has at most " + juce::String (StateCodec::maxCurvePoints) + " points, this one has "
+                       + juce::String (points.size()));
 }
 
 TEST_F (Render, OutputIsLatencyCompensatedInEveryModeAndTheModeIsReported)

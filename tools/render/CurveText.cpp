@@ -22,6 +22,9 @@ juce::Result CurveText::parsePoints (const juce::String& text, CurvePoints& poin
 {
     points.clear();
     const auto tokens = juce::StringArray::fromTokens (text, ",", "");
+    if (static_cast<size_t> (tokens.size()) > StateCodec::maxCurvePoints)
+        return juce::Result::fail ("a curve has at most " + juce::String (StateCodec::maxCurvePoints) + " points, this one has "
+                                   + juce::String (tokens.size()));
 
     for (int i = 0; i < tokens.size(); ++i)
     {
