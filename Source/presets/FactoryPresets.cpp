@@ -10,7 +10,7 @@ namespace
 {
 namespace id = ParameterIds;
 using Editions = FactoryPreset::Editions;
-using Shape = CurveShape;
+using Shape = CurveDesign;
 
 constexpr float oversampling4x = 2.0f;
 
@@ -112,7 +112,7 @@ std::vector<FactoryPreset> presetsOf (Edition edition)
 }
 } // namespace
 
-const CurveShape& FactoryPreset::curve (CurveMode mode) const noexcept
+const CurveDesign& FactoryPreset::curve (CurveMode mode) const noexcept
 {
     switch (mode)
     {

@@ -2,7 +2,7 @@
 
 #include "../processor/Edition.h"
 #include "../processor/ParameterTable.h"
-#include "CurveShape.h"
+#include "CurveDesign.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -20,11 +20,11 @@ struct FactoryPreset
     Editions editions;
     const char* description; // for musicians: what it is for and what it does
     std::vector<std::pair<const char*, float>> values; // real values; every parameter not named keeps its default
-    CurveShape stereo;
-    CurveShape mid = CurveShape::identity();
-    CurveShape side = CurveShape::identity();
+    CurveDesign stereo;
+    CurveDesign mid = CurveDesign::identity();
+    CurveDesign side = CurveDesign::identity();
 
-    const CurveShape& curve (CurveMode mode) const noexcept;
+    const CurveDesign& curve (CurveMode mode) const noexcept;
 
     /** The real value this preset gives a parameter: its own, or the parameter's default. */
     float valueOf (const ParameterSpec& spec) const;

@@ -43,12 +43,23 @@ int PresetManager::getCurrentProgram() const
 
 void PresetManager::setCurrentProgram (int index)
 {
-    const auto& presets = factoryPresets (edition);
-    if (! juce::isPositiveAndBelow (index, presets.size()))
+    if (! juce::isPositiveAndBelow (index, factoryPresets (edition).size()))
         return;
 
-    const auto& preset = presets[static_cast<size_t> (index)];
-    restore (PresetState::toBlock (factoryPresetState (preset, edition)), preset.name);
+    pendingProgram = index;
+    triggerAsyncUpdate();
+}
+
+void PresetManager::cancelPendingProgram()
+{
+    pendingProgram = -1;
+}
+
+void PresetManager::handleAsyncUpdate()
+{
+    const auto index = pendingProgram.exchange (-1);
+    if (index >= 0)
+        loadPreset (getProgramName (index));
 }
 
 juce::String PresetManager::getCurrentName() const

@@ -11,9 +11,9 @@
     setStateInformation, so it restores exactly as a saved session does and an open editor
     follows it. The current preset's name travels in the state.
 
-    Message thread only (hosts change programs there too).
+    Message thread only, but for setCurrentProgram, which hosts may call from any thread.
 */
-class PresetManager
+class PresetManager : private juce::AsyncUpdater
 {
 public:
     PresetManager (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters, Edition edition);
@@ -30,8 +30,15 @@ public:
     juce::String getProgramName (int index) const;
     /** The factory preset that is current, or 0 when the current preset is not one. */
     int getCurrentProgram() const;
-    /** Loads a factory preset; an index out of range changes nothing. */
+    /**
+        A host's choice of program: loaded on the message thread right after, unless a state
+        restore comes first. A host's parameter queue may deliver a program change late; a
+        session or preset restored since then wins over it. An index out of range changes nothing.
+    */
     void setCurrentProgram (int index);
+
+    /** Drops a program change that has not been loaded yet; called by every state restore. */
+    void cancelPendingProgram();
 
     /** The name of the preset last loaded or saved; empty for a state that names none. */
     juce::String getCurrentName() const;
@@ -61,6 +68,7 @@ public:
     juce::File userPresetFile (const juce::String& name) const;
 
 private:
+    void handleAsyncUpdate() override;
     juce::Result restore (const juce::MemoryBlock& block, const juce::String& name);
     void setCurrentName (const juce::String& name);
     juce::Result checkNewName (const juce::String& name) const;
@@ -71,6 +79,7 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     const Edition edition;
     juce::File userFolder;
+    std::atomic<int> pendingProgram { -1 };
 
     // The content of the preset whose name was last compared, so that isEdited reads no file twice.
     juce::String referenceName;

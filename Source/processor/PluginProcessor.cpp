@@ -228,6 +228,8 @@ void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    presets.cancelPendingProgram();
+
     const auto xml = StateCodec::decodeStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;

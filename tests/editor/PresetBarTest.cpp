@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/PresetBar.h"
+#include "presets/FactoryPresets.h"
 #include "processor/ParameterIds.h"
 
 using namespace editortest;
@@ -146,4 +147,22 @@ TEST_F (PresetBarInEditor, ADamagedPresetShowsAMessageAndKeepsTheSound)
 
     pressDialogButton ("OK");
     EXPECT_EQ (bar().getDialog(), nullptr);
+}
+
+TEST_F (PresetBarInEditor, AProgramShowsItsCurvesInTheOpenEditorAtOnce)
+{
+    for (const auto* name : { "Drum Bus Punch", "Tame the Sides" })
+    {
+        const auto* preset = findFactoryPreset (Edition::Stereo, name);
+        ASSERT_NE (preset, nullptr);
+        ui.processor.setCurrentProgram (static_cast<int> (preset - factoryPresets (Edition::Stereo).data()));
+
+        for (const auto* editorId : { "stereoEditor", "midEditor", "sideEditor" })
+        {
+            auto& curveEditor = child<CurveEditor> (*ui.editor, editorId);
+            EXPECT_TRUE (pumpUntil ([&] { return curveEditor.getPoints() == preset->curve (curveEditor.getMode()).points(); }))
+                << name << " " << editorId;
+        }
+        EXPECT_TRUE (shows (name));
+    }
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/BusLayouts.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -403,7 +404,9 @@ TEST (HostedPrograms, EachProgramGivesItsOwnParametersAndCurves)
             const auto* preset = findFactoryPreset (plugin.edition, instance->getProgramName (i));
             ASSERT_NE (preset, nullptr) << plugin.label << " lists " << instance->getProgramName (i);
 
+            // The plug-in loads a program on its message thread, as hosts run it between calls.
             instance->setCurrentProgram (i);
+            test::runMessageLoop (40);
             instance->processBlock (buffer, midi);
             EXPECT_EQ (instance->getCurrentProgram(), i) << plugin.label;
 

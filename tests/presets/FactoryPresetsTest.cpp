@@ -4,6 +4,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ TEST (FactoryPresets, EveryProgramSetsEveryParameterAndAllThreeCurves)
             const auto& preset = presets[static_cast<size_t> (i)];
             scramble (processor);
             processor.setCurrentProgram (i);
+            test::runMessageLoop();
 
             EXPECT_EQ (processor.getCurrentProgram(), i);
             EXPECT_FALSE (processor.getPresets().isEdited()) << preset.name;
@@ -104,8 +106,8 @@ TEST (FactoryPresets, CurvesStayOnTheLinesTheyAreDrawnFor)
 
         for (int i = 0; i < processor.getNumPrograms(); ++i)
         {
-            processor.setCurrentProgram (i);
             const auto& preset = presets[static_cast<size_t> (i)];
+            ASSERT_TRUE (processor.getPresets().loadPreset (preset.name).wasOk());
 
             for (auto mode : modes)
             {

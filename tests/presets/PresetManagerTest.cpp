@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,7 @@ TEST_F (UserPresets, PreviousAndNextStepThroughFactoryThenUserPresetsAndWrap)
 TEST_F (UserPresets, ASessionKeepsThePresetNameAndWhetherItWasEdited)
 {
     processor.setCurrentProgram (3);
+    test::runMessageLoop();
     TalvoraAudioProcessor reopened;
     reopened.setStateInformation (stateOf (processor).getData(), static_cast<int> (stateOf (processor).getSize()));
     EXPECT_EQ (reopened.getCurrentProgram(), 3);
@@ -189,4 +191,23 @@ TEST_F (UserPresets, ASessionKeepsThePresetNameAndWhetherItWasEdited)
     setParameter (processor, ParameterIds::outGain, 5.0f);
     reopened.setStateInformation (stateOf (processor).getData(), static_cast<int> (stateOf (processor).getSize()));
     EXPECT_TRUE (reopened.getPresets().isEdited());
+}
+
+// A host's parameter queue may hand over a program change just before it restores a session:
+// the session must win, and the program must still load when nothing overrides it.
+TEST_F (UserPresets, AHostsProgramChangeLoadsOnTheMessageThreadUnlessARestoreComesFirst)
+{
+    makeSomethingOwn();
+    const auto session = stateOf (processor);
+
+    processor.setCurrentProgram (5);
+    processor.setStateInformation (session.getData(), static_cast<int> (session.getSize()));
+    test::runMessageLoop();
+    EXPECT_EQ (stateOf (processor), session);
+
+    processor.setCurrentProgram (5);
+    processor.setCurrentProgram (processor.getNumPrograms()); // out of range: ignored
+    test::runMessageLoop();
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_FALSE (presets().isEdited());
 }

@@ -97,22 +97,22 @@ juce::String controlsTable()
     return text;
 }
 
-juce::String shapeText (const CurveShape& shape)
+juce::String shapeText (const CurveDesign& shape)
 {
     const auto db = [] (float value) { return number (value) + " dB"; };
 
     switch (shape.kind)
     {
-        case CurveShape::Kind::Compressor:
+        case CurveDesign::Kind::Compressor:
             if (shape.ratio <= 0.0f)
                 return "ceiling at " + db (shape.thresholdDb);
             return number (shape.ratio) + ":1 above " + db (shape.thresholdDb)
                    + (shape.kneeDb > 0.0f ? ", " + db (shape.kneeDb) + " soft knee" : ", hard knee");
-        case CurveShape::Kind::Expander:
+        case CurveDesign::Kind::Expander:
             return "1:" + number (shape.ratio) + " below " + db (shape.thresholdDb) + ", at most " + db (-shape.rangeDb);
-        case CurveShape::Kind::Upward:
+        case CurveDesign::Kind::Upward:
             return number (shape.ratio) + ":1 upward below " + db (shape.thresholdDb) + ", at most +" + db (shape.rangeDb);
-        case CurveShape::Kind::Identity:
+        case CurveDesign::Kind::Identity:
             break;
     }
     return {};
@@ -122,7 +122,7 @@ juce::String curvesText (const FactoryPreset& preset)
 {
     juce::StringArray parts;
     for (auto [mode, name] : { std::pair { CurveMode::Stereo, "Stereo" }, std::pair { CurveMode::Mid, "Mid" }, std::pair { CurveMode::Side, "Side" } })
-        if (preset.curve (mode).kind != CurveShape::Kind::Identity)
+        if (preset.curve (mode).kind != CurveDesign::Kind::Identity)
             parts.add (juce::String (name) + ": " + shapeText (preset.curve (mode)));
     return parts.isEmpty() ? juce::String ("all curves on the diagonal") : parts.joinIntoString ("; ");
 }
@@ -200,7 +200,7 @@ juce::String picturePath (const FactoryPreset& preset)
 CurveMode shownCurve (const FactoryPreset& preset)
 {
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
-        if (preset.curve (mode).kind != CurveShape::Kind::Identity)
+        if (preset.curve (mode).kind != CurveDesign::Kind::Identity)
             return mode;
     return CurveMode::Stereo;
 }

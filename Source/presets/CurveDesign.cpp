@@ -1,4 +1,4 @@
-#include "CurveShape.h"
+#include "CurveDesign.h"
 
 #include "../processor/PublishedCurves.h"
 
@@ -8,19 +8,19 @@ namespace
 {
 constexpr float lowestDb = -180.0f;
 
-float slopeAbove (const CurveShape& shape)
+float slopeAbove (const CurveDesign& shape)
 {
     return shape.ratio > 0.0f ? 1.0f / shape.ratio : 0.0f;
 }
 
 // Where a gain limited to rangeDb is reached below the threshold, for a line of the given slope.
-float rangeStartDb (const CurveShape& shape, float slope)
+float rangeStartDb (const CurveDesign& shape, float slope)
 {
     return shape.thresholdDb - shape.rangeDb / std::abs (slope - 1.0f);
 }
 } // namespace
 
-CurvePoints CurveShape::points() const
+CurvePoints CurveDesign::points() const
 {
     const auto t = thresholdDb;
 
@@ -57,7 +57,7 @@ CurvePoints CurveShape::points() const
     return PublishedCurves::defaultPoints();
 }
 
-SegmentFlags CurveShape::flags() const
+SegmentFlags CurveDesign::flags() const
 {
     const auto numSegments = points().size() - 1;
 
@@ -70,7 +70,7 @@ SegmentFlags CurveShape::flags() const
     return result;
 }
 
-float CurveShape::intendedDb (float inputDb) const
+float CurveDesign::intendedDb (float inputDb) const
 {
     const auto x = inputDb;
     const auto t = thresholdDb;

@@ -9,7 +9,7 @@
 
     Curves run over the editor's model range, -180 to 0 dB in and out.
 */
-struct CurveShape
+struct CurveDesign
 {
     enum class Kind
     {
@@ -25,11 +25,11 @@ struct CurveShape
     float kneeDb = 0.0f;  // width of a compressor's soft knee, centred on the threshold; 0 = hard
     float rangeDb = 0.0f; // expander and upward: the most the gain may change
 
-    static CurveShape identity() { return {}; }
-    static CurveShape compressor (float thresholdDb, float ratio, float kneeDb = 0.0f) { return { Kind::Compressor, thresholdDb, ratio, kneeDb, 0.0f }; }
-    static CurveShape ceiling (float levelDb) { return compressor (levelDb, 0.0f); }
-    static CurveShape expander (float thresholdDb, float ratio, float rangeDb) { return { Kind::Expander, thresholdDb, ratio, 0.0f, rangeDb }; }
-    static CurveShape upward (float thresholdDb, float ratio, float rangeDb) { return { Kind::Upward, thresholdDb, ratio, 0.0f, rangeDb }; }
+    static CurveDesign identity() { return {}; }
+    static CurveDesign compressor (float thresholdDb, float ratio, float kneeDb = 0.0f) { return { Kind::Compressor, thresholdDb, ratio, kneeDb, 0.0f }; }
+    static CurveDesign ceiling (float levelDb) { return compressor (levelDb, 0.0f); }
+    static CurveDesign expander (float thresholdDb, float ratio, float rangeDb) { return { Kind::Expander, thresholdDb, ratio, 0.0f, rangeDb }; }
+    static CurveDesign upward (float thresholdDb, float ratio, float rangeDb) { return { Kind::Upward, thresholdDb, ratio, 0.0f, rangeDb }; }
 
     /** The control points. An identity shape gives the two points of the default curve. */
     CurvePoints points() const;
