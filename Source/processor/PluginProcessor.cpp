@@ -1,7 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "../editor/PluginEditor.h"
-
 #include "ParameterIds.h"
 #include "ParameterTable.h"
 #include "StateCodec.h"
@@ -39,9 +37,10 @@ TalvoraAudioProcessor::BusesProperties TalvoraAudioProcessor::busesFor (Edition 
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild)
+TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild, EditorFactory editorFactory)
     : juce::AudioProcessor (busesFor (editionToBuild)),
       edition (editionToBuild),
+      makeEditor (editorFactory),
       parameters (std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "PARAMETERS",
                                                                         createParameterLayout (edition))),
       engineParameters (*parameters)
@@ -173,11 +172,30 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         audioCurves.release (mode);
 }
 
+PublishedCurves::Snapshot TalvoraAudioProcessor::publishCurveLocked (CurveMode mode, const CurvePoints& points,
+                                                                    const SegmentFlags& flags)
+{
+    curves.publish (mode, points, flags);
+    auto published = curves.load (mode);
+    audioCurves.publish (mode, published);
+    return published;
+}
+
 void TalvoraAudioProcessor::updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags)
 {
     const std::scoped_lock lock (curveWriteLock);
-    curves.publish (mode, points, flags);
-    audioCurves.publish (mode, curves.load (mode));
+    publishCurveLocked (mode, points, flags);
+}
+
+PublishedCurves::Snapshot TalvoraAudioProcessor::replaceCurve (CurveMode mode, const PublishedCurves::Snapshot& expected,
+                                                              const CurvePoints& points, const SegmentFlags& flags)
+{
+    const std::scoped_lock lock (curveWriteLock);
+
+    if (curves.load (mode) != expected)
+        return {};
+
+    return publishCurveLocked (mode, points, flags);
 }
 
 void TalvoraAudioProcessor::updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags)
@@ -213,11 +231,13 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr)
         return;
 
-    const auto state = juce::ValueTree::fromXml (*xml);
+    auto state = juce::ValueTree::fromXml (*xml);
     if (! state.isValid())
         return;
 
+    StateCodec::sanitiseParameterValues (state, *parameters);
     parameters->replaceState (state);
+    StateCodec::alignDiscreteParameters (*parameters);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
     {
@@ -228,9 +248,11 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (StateCodec::readSplineTree (element, points, flags) && StateCodec::isUsableCurve (points))
             updateCurve (mode, points, flags);
     }
+
+    ++stateRestoreCount;
 }
 
 juce::AudioProcessorEditor* TalvoraAudioProcessor::createEditor()
 {
-    return new TalvoraAudioProcessorEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }

@@ -17,7 +17,10 @@ class TalvoraAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    explicit TalvoraAudioProcessor (Edition editionToBuild = Edition::Stereo);
+    /** Makes the window for a processor. The plug-in entry supplies it, so the processor needs no editor code. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (TalvoraAudioProcessor&);
+
+    explicit TalvoraAudioProcessor (Edition editionToBuild = Edition::Stereo, EditorFactory editorFactory = nullptr);
     ~TalvoraAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -32,7 +35,7 @@ public:
     bool isMidiEffect() const override { return false; }
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -56,10 +59,19 @@ public:
     void updateCurveSide (const CurvePoints& points, const SegmentFlags& flags);
     void updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
+    /** Publishes a curve only while `expected` is still the published one, so that an edit based on
+        an older curve never overwrites a newer one (a restored state, say). Returns the new
+        snapshot, or null when `expected` was out of date and nothing was published. */
+    PublishedCurves::Snapshot replaceCurve (CurveMode mode, const PublishedCurves::Snapshot& expected,
+                                            const CurvePoints& points, const SegmentFlags& flags);
+
     /** The published curve of a mode; the reference keeps it alive. Never empty. */
     PublishedCurves::Snapshot getCurveSnapshot (CurveMode mode) const noexcept { return curves.load (mode); }
 
     const AnalysisFeed& getAnalysisFeed() const noexcept { return feed; }
+
+    /** Counts the states restored by setStateInformation; an open editor compares it to see one. */
+    std::uint32_t getStateRestoreCount() const noexcept { return stateRestoreCount.load(); }
 
     /** The oversampling mode the next block runs in (0 = 1x … 3 = 8x). */
     int getOversamplingMode() const noexcept { return engineParameters.oversamplingMode(); }
@@ -74,16 +86,19 @@ private:
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
+    PublishedCurves::Snapshot publishCurveLocked (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
     juce::dsp::AudioBlock<float> sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept;
 
     const Edition edition;
+    const EditorFactory makeEditor;
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     const EngineParameters engineParameters;
 
     PublishedCurves curves;
     CurveHandover audioCurves;
     std::mutex curveWriteLock; // keeps the two curve publications in the same order
+    std::atomic<std::uint32_t> stateRestoreCount { 0 };
     AnalysisFeed feed;
 
     std::atomic<bool> latencyDirty { true };

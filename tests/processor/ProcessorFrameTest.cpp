@@ -75,7 +75,9 @@ TEST (ProcessorFrame, AnswersTheHostsQuestions)
         EXPECT_FALSE (processor.acceptsMidi());
         EXPECT_FALSE (processor.producesMidi());
         EXPECT_FALSE (processor.isMidiEffect());
-        EXPECT_TRUE (processor.hasEditor());
+        // The window comes from the factory the plug-in entry supplies; without one there is none.
+        EXPECT_FALSE (processor.hasEditor());
+        EXPECT_EQ (processor.createEditorIfNeeded(), nullptr);
         EXPECT_EQ (processor.getBusCount (true), edition == Edition::Stereo ? 2 : 1);
         EXPECT_EQ (processor.getBusCount (false), 1);
 
