@@ -9,7 +9,7 @@ namespace
 using Block = juce::dsp::AudioBlock<float>;
 
 constexpr double sampleRate = 48000.0;
-constexpr float tolerance = 1.0e-5f;
+constexpr float tolerance = 1.0e-5f; // of full scale
 
 enum Feature : unsigned
 {
@@ -159,7 +159,12 @@ TEST_P (ReferenceComparison, OutputStaysWithinToleranceOfTheScalarReference)
 
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < c.blockSize; ++i)
-                worst = std::max (worst, std::abs (fast.getSample (channel, i) - slow.getSample (channel, i)));
+            {
+                // Absolute within full scale; above it, where upward curves can take a sample, relative.
+                const auto expectedSample = slow.getSample (channel, i);
+                const auto deviation = std::abs (fast.getSample (channel, i) - expectedSample);
+                worst = std::max (worst, deviation / std::max (1.0f, std::abs (expectedSample)));
+            }
     }
 
     EXPECT_LE (worst, tolerance);
