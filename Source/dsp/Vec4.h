@@ -61,7 +61,8 @@ inline Vec4 andNot (Vec4 off, Vec4 mask) noexcept { return { _mm_andnot_ps (off.
 
 /**
     Exponential and logarithm with a bounded error, in place of libm in the inner loops.
-    exp: relative error below 2e-7 for x in [-87.3, 88.3] (clamped there). log: relative error
+    exp: relative error below 2e-7 for x in [-87.3, 88.3] (the follower and gain values stay
+    within [-12, 24]: the -100 dB cut below, +200 dB above). log: relative error
     below 2e-7, and absolute below 1e-7 around 1, for positive normal x (levels are lifted to
     a floor before they get here, so zero, denormals and NaN never do).
 */
@@ -70,7 +71,6 @@ namespace FastMath
 inline Vec4 exp (Vec4 x) noexcept
 {
     const auto c = [] (float value) { return Vec4::broadcast (value); };
-    x = min (max (x, c (-87.3f)), c (88.3f));
 
     // x = n ln 2 + r with |r| <= ln 2 / 2; ln 2 in two parts, so that n ln 2 adds no rounding.
     const auto n = _mm_cvtps_epi32 ((x * c (1.44269504088896f)).v); // nearest integer
