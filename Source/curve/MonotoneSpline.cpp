@@ -38,6 +38,7 @@ void MonotoneSpline::setControlPoints (CurvePoints newPoints, SegmentFlags newFl
     increasing = std::adjacent_find (points.begin(), points.end(),
                                      [] (const auto& a, const auto& b) { return ! (a.first < b.first); })
                  == points.end();
+    diagonal = false;
 
     if (n < 2)
         return;
@@ -53,6 +54,10 @@ void MonotoneSpline::setControlPoints (CurvePoints newPoints, SegmentFlags newFl
         tangents[j] = interiorTangent (secants[j - 1], secants[j],
                                        points[j].first - points[j - 1].first,
                                        points[j + 1].first - points[j].first);
+
+    diagonal = increasing
+               && std::all_of (points.begin(), points.end(), [] (const auto& p) { return p.first == p.second; })
+               && std::all_of (tangents.begin(), tangents.end(), [] (float m) { return m == 1.0f; });
 }
 
 float MonotoneSpline::evaluate (float x) const noexcept
@@ -75,6 +80,8 @@ float MonotoneSpline::gainDb (float x, std::size_t& segment) const noexcept
         return points.front().second - x;
     if (x >= points.back().first)
         return points.back().second - x;
+    if (diagonal)
+        return 0.0f;
 
     const auto remembered = increasing && segment >= 1 && segment < points.size() && points[segment - 1].first < x
                             && x <= points[segment].first;

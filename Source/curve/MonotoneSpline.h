@@ -38,4 +38,5 @@ private:
     std::size_t closingPoint (float x) const noexcept;
 
     bool increasing = true; // x values strictly increasing, so a remembered segment can be checked
+    bool diagonal = false;  // every point and tangent on the unity diagonal: no gain between the end points
 };

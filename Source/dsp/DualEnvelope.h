@@ -54,6 +54,8 @@ struct FollowerCoefficients
     FollowerCoefficients (float attack, float release, float release2, EnvDomain attackDomain, EnvDomain releaseDomain) noexcept
         : attackCoeff (Vec4::broadcast (attack)),
           releaseCoeff (Vec4::of (release, release2, release, release2)),
+          attackKeep (Vec4::broadcast (1.0f) - attackCoeff),
+          releaseKeep (Vec4::broadcast (1.0f) - releaseCoeff),
           attackInDb (Vec4::mask (attackDomain == EnvDomain::Db)),
           releaseInDb (Vec4::mask (releaseDomain == EnvDomain::Db)),
           anyInDb (attackDomain == EnvDomain::Db || releaseDomain == EnvDomain::Db)
@@ -62,6 +64,8 @@ struct FollowerCoefficients
 
     Vec4 attackCoeff;
     Vec4 releaseCoeff; // first, second, first, second follower
+    Vec4 attackKeep;   // 1 - coefficient: the share of the new input
+    Vec4 releaseKeep;
     Vec4 attackInDb;
     Vec4 releaseInDb;
     bool anyInDb;
@@ -141,7 +145,7 @@ struct EnvelopePair
         const auto down = x.lin < lin - band;
         const auto nowRising = up | andNot (down, rising);
         const auto coeff = select (nowRising, k.attackCoeff, k.releaseCoeff);
-        const auto keep = c (1.0f) - coeff;
+        const auto keep = select (nowRising, k.attackKeep, k.releaseKeep);
 
         auto newLin = max (coeff * lin + keep * x.lin, c (LevelMath::floorLin));
         auto newDb = newLin;

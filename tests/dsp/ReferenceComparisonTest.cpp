@@ -21,6 +21,7 @@ enum Feature : unsigned
     MidToSide = 1u << 5,
     Sidechain = 1u << 6,
     GateCurve = 1u << 7,
+    DiagonalCurve = 1u << 8, // the default Stereo curve
 };
 
 enum class Signal
@@ -70,9 +71,11 @@ float sample (Signal signal, int channel, int64_t i, juce::Random& random)
 CurveSet makeCurves (unsigned features, std::array<MonotoneSpline, 4>& storage)
 {
     auto& [stereo, mid, side, identity] = storage;
-    identity.setControlPoints ({ { -180.0f, -180.0f }, { 0.0f, 0.0f } }, { 0 });
+    identity.setControlPoints ({ { -120.0f, -120.0f }, { 0.0f, 0.0f } }, { 0 });
 
-    if ((features & GateCurve) != 0)
+    if ((features & DiagonalCurve) != 0)
+        stereo = identity;
+    else if ((features & GateCurve) != 0)
         stereo.setControlPoints ({ { -180.0f, -180.0f }, { -50.0f, -180.0f }, { -40.0f, -40.0f }, { 0.0f, -6.0f } },
                                  { 1, 0, 0 });
     else
@@ -178,7 +181,7 @@ constexpr auto lin = EnvDomain::Linear;
 constexpr auto db = EnvDomain::Db;
 
 const Case cases[] {
-    { "StereoDefaults", Set::stereo(), 0, 512, Signal::Noise, 0 },
+    { "StereoDefaults", Set::stereo(), 0, 512, Signal::Noise, DiagonalCurve },
     { "StereoEverything", Set::stereo(), 0, 512, Signal::Noise, everything },
     { "StereoEverythingDbDb", Set::stereo(), 0, 37, Signal::Bursts, everything, db, db },
     { "StereoLinLin2x", Set::stereo(), 1, 512, Signal::Sines, Rms | LowCut, lin, lin },
@@ -188,7 +191,7 @@ const Case cases[] {
     { "StereoSidechain8x", Set::stereo(), 3, 37, Signal::Sines, Sidechain | MidSide | Rms | LowCut },
     { "StereoSilenceLongBlocks", Set::stereo(), 2, 8192, Signal::Silence, everything },
     { "StereoLongBlocks", Set::stereo(), 0, 8192, Signal::Bursts, Asym | Rms },
-    { "Mono", Set::mono(), 0, 512, Signal::Noise, Rms | LowCut },
+    { "Mono", Set::mono(), 0, 512, Signal::Noise, Rms | LowCut | DiagonalCurve },
     { "MonoAsym2x", Set::mono(), 1, 37, Signal::Bursts, Asym | MidSide },
     { "Surround51", Set::create5point1(), 0, 512, Signal::Sines, everything },
     { "Surround51Gate8x", Set::create5point1(), 3, 37, Signal::Bursts, Rms | Link | GateCurve, db, db },
