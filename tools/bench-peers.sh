@@ -9,17 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-20}"
-packages=(lsp-plugins-lv2 calf-plugins liblilv-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    sudo=""
-    [[ $(id -u) -eq 0 ]] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/install-deps.sh lsp-plugins-lv2 calf-plugins liblilv-dev
 
 bundle_dir=build/Source/Morvane_artefacts/Release/LV2
 if [[ ! -f $bundle_dir/Morvane.lv2/manifest.ttl ]]; then
