@@ -1,5 +1,9 @@
 #pragma once
 
+#if ! (defined(__SSE2__) || defined(_M_X64))
+    #error "Vec4 is written for SSE2 (x86-64); other CPUs need their own variant of this header"
+#endif
+
 #include <emmintrin.h>
 
 /**
