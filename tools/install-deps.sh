@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing Morvane needs on Debian 12. Skips apt when all is present.
+# Installs what building and testing Morvane needs on Debian 12, or the packages named as
+# arguments instead (tools/bench-peers.sh uses that). Skips apt when all is present.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,10 @@ packages=(
     xvfb xauth x11-utils openbox mesa-utils libgl1-mesa-dri
     clang libclang-rt-14-dev
 )
+
+if (($#)); then
+    packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

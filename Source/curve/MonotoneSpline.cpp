@@ -35,6 +35,10 @@ void MonotoneSpline::setControlPoints (CurvePoints newPoints, SegmentFlags newFl
 
     segLinear = std::move (newFlags);
     tangents.assign (n, 0.0f);
+    increasing = std::adjacent_find (points.begin(), points.end(),
+                                     [] (const auto& a, const auto& b) { return ! (a.first < b.first); })
+                 == points.end();
+    diagonal = false;
 
     if (n < 2)
         return;
@@ -50,25 +54,54 @@ void MonotoneSpline::setControlPoints (CurvePoints newPoints, SegmentFlags newFl
         tangents[j] = interiorTangent (secants[j - 1], secants[j],
                                        points[j].first - points[j - 1].first,
                                        points[j + 1].first - points[j].first);
+
+    diagonal = increasing
+               && std::all_of (points.begin(), points.end(), [] (const auto& p) { return p.first == p.second; })
+               && std::all_of (tangents.begin(), tangents.end(), [] (float m) { return m == 1.0f; });
 }
 
 float MonotoneSpline::evaluate (float x) const noexcept
 {
-    const auto n = points.size();
-
-    if (n == 0)
+    if (points.empty())
         return 0.0f;
     if (x <= points.front().first)
         return points.front().second;
     if (x >= points.back().first)
         return points.back().second;
 
+    return segmentValue (closingPoint (x), x);
+}
+
+float MonotoneSpline::gainDb (float x, std::size_t& segment) const noexcept
+{
+    if (points.empty())
+        return -x;
+    if (x <= points.front().first)
+        return points.front().second - x;
+    if (x >= points.back().first)
+        return points.back().second - x;
+    if (diagonal)
+        return 0.0f;
+
+    const auto remembered = increasing && segment >= 1 && segment < points.size() && points[segment - 1].first < x
+                            && x <= points[segment].first;
+    if (! remembered)
+        segment = closingPoint (x);
+
+    return segmentValue (segment, x) - x;
+}
+
+std::size_t MonotoneSpline::closingPoint (float x) const noexcept
+{
     // First point with x_i >= x closes the segment; a binary search finds the same point
     // as a scan from the left for increasing x, and stays fast for long point lists.
     const auto closing = std::lower_bound (points.begin() + 1, points.end() - 1, x,
                                            [] (const auto& p, float value) { return p.first < value; });
-    const auto i = static_cast<size_t> (closing - points.begin());
+    return static_cast<size_t> (closing - points.begin());
+}
 
+float MonotoneSpline::segmentValue (std::size_t i, float x) const noexcept
+{
     const auto [x0, y0] = points[i - 1];
     const auto [x1, y1] = points[i];
     const auto h = x1 - x0;

@@ -2,12 +2,10 @@
 
 void DcBlocker::prepare (double sampleRate, int numChannels)
 {
-    coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, cutoffHz,
-                                                                     juce::MathConstants<float>::sqrt2 * 0.5f);
-    filters.clear();
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        filters.emplace_back (coefficients);
+    const auto design = juce::dsp::IIR::Coefficients<double>::makeHighPass (sampleRate, cutoffHz,
+                                                                           juce::MathConstants<double>::sqrt2 * 0.5);
+    std::copy_n (design->getRawCoefficients(), coefficients.size(), coefficients.begin());
+    filters.assign (static_cast<size_t> (std::max (numChannels, 0)), {});
 }
 
 void DcBlocker::process (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -16,11 +14,13 @@ void DcBlocker::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
-        auto& filter = filters[channel];
+        auto filter = filters[channel];
         auto* samples = block.getChannelPointer (channel);
 
         for (size_t i = 0; i < block.getNumSamples(); ++i)
-            samples[i] = filter.processSample (samples[i]);
+            samples[i] = static_cast<float> (filter.process (samples[i], coefficients));
+
+        filters[channel] = filter;
     }
 }
 

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "Biquad.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 /**
     Removes DC from every output channel after asymmetric processing, which can shift the
     waveform's mean: a 20 Hz second-order Butterworth high-pass per channel at the host rate.
+
+    It runs in double precision: with its poles this close to 1, a float filter's rounding
+    comes out amplified as low-frequency noise of up to about -70 dBFS.
 */
 class DcBlocker
 {
 public:
-    static constexpr float cutoffHz = 20.0f;
+    static constexpr double cutoffHz = 20.0;
 
     /** Designs the filter and sizes it for a channel count, states cleared. Allocates. */
     void prepare (double sampleRate, int numChannels);
@@ -20,6 +25,6 @@ public:
     void reset() noexcept;
 
 private:
-    juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
-    std::vector<juce::dsp::IIR::Filter<float>> filters;
+    Biquad<double>::Coefficients coefficients {};
+    std::vector<Biquad<double>> filters;
 };

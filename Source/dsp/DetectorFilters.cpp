@@ -1,30 +1,11 @@
 #include "DetectorFilters.h"
 
-DetectorFilters::DetectorFilters()
-{
-    for (size_t mode = 0; mode < coefficients.size(); ++mode)
-    {
-        coefficients[mode] = juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 1.0f);
-        banks[mode].mid.coefficients = coefficients[mode];
-        banks[mode].side.coefficients = coefficients[mode];
-        reset (banks[mode]);
-    }
-}
-
 void DetectorFilters::prepare (int numMainChannels, int numSidechainChannels)
 {
-    for (size_t mode = 0; mode < banks.size(); ++mode)
+    for (auto& bank : banks)
     {
-        auto& bank = banks[mode];
-        bank.main.clear();
-        bank.sidechain.clear();
-
-        for (int i = 0; i < numMainChannels; ++i)
-            bank.main.emplace_back (coefficients[mode]);
-
-        for (int i = 0; i < numSidechainChannels; ++i)
-            bank.sidechain.emplace_back (coefficients[mode]);
-
+        bank.main.assign (static_cast<size_t> (std::max (numMainChannels, 0)), {});
+        bank.sidechain.assign (static_cast<size_t> (std::max (numSidechainChannels, 0)), {});
         reset (bank);
     }
 }
@@ -32,10 +13,7 @@ void DetectorFilters::prepare (int numMainChannels, int numSidechainChannels)
 void DetectorFilters::apply (const LowCutDesign& design) noexcept
 {
     for (size_t mode = 0; mode < banks.size(); ++mode)
-    {
-        const auto& biquad = design.coefficients[mode];
-        std::copy (biquad.begin(), biquad.end(), coefficients[mode]->getRawCoefficients());
-    }
+        banks[mode].coefficients = design.coefficients[mode];
 
     if (design.bankClears != appliedBankClears)
     {

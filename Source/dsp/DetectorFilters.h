@@ -1,32 +1,27 @@
 #pragma once
 
+#include "Biquad.h"
 #include "LowCutDesign.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <vector>
 
 /**
     The detector's low-cut filters: for the base rate and for each oversampling mode one
     filter per main input channel, one per sidechain channel, and one each for Mid and Side.
     Each mode has its own filters so that a change of mode needs no redesign; switching
-    modes resumes the state the new mode left behind.
-
-    Every filter of a mode shares one coefficient object that is only ever rewritten in
-    place on the audio thread, so the audio thread never frees or half-reads coefficients.
+    modes resumes the state the new mode left behind. The audio thread owns all of it.
 */
 class DetectorFilters
 {
 public:
-    using Filter = juce::dsp::IIR::Filter<float>;
-
     struct Bank
     {
-        std::vector<Filter> main;
-        std::vector<Filter> sidechain;
-        Filter mid;
-        Filter side;
+        LowCutDesign::Biquad coefficients {};
+        std::vector<Biquad<float>> main;
+        std::vector<Biquad<float>> sidechain;
+        Biquad<float> mid;
+        Biquad<float> side;
     };
-
-    DetectorFilters();
 
     /** Sizes every bank for the channel counts and clears all states. Allocates. */
     void prepare (int numMainChannels, int numSidechainChannels);
@@ -43,7 +38,6 @@ public:
 private:
     static void reset (Bank& bank) noexcept;
 
-    std::array<juce::dsp::IIR::Coefficients<float>::Ptr, OversamplingMode::count> coefficients;
     std::array<Bank, OversamplingMode::count> banks;
     std::uint32_t appliedBankClears = 0;
 };

@@ -29,71 +29,143 @@ struct DualEnvelope
     float levelDb (float release2Mix) const noexcept { return (1.0f - release2Mix) * db1 + release2Mix * db2; }
 };
 
-namespace EnvelopeStep
+/** A detector value made ready for a follower step, in both forms. */
+struct FollowerInput
 {
-/** Attack phase starts above, release phase below this band around the follower value. */
-inline bool nextPhase (float x, float followerLin, std::uint8_t rising) noexcept
-{
-    const auto band = std::max (1.0e-4f * followerLin, 1.0e-7f);
+    Vec4 lin;
+    Vec4 db;
 
-    if (x > followerLin + band)
-        return true;
-
-    if (x < followerLin - band)
-        return false;
-
-    return rising != 0;
-}
-
-inline void advance (float& lin, float& db, float coeff, EnvDomain domain, float x, float xDb) noexcept
-{
-    if (domain == EnvDomain::Db)
+    /**
+        Lifts x to the -84 dB floor (NaN counts as silence) and caps it far above any real
+        signal, so the followers always stay finite; the dB form is only taken when a
+        follower smooths in dB.
+    */
+    static FollowerInput from (Vec4 x, bool needDb) noexcept
     {
-        db = std::max (coeff * db + (1.0f - coeff) * xDb, LevelMath::floorDb);
-        lin = std::max (LevelMath::dbToLin (db), LevelMath::floorLin);
+        const auto floor = Vec4::broadcast (LevelMath::floorLin);
+        const auto lin = select (x > floor, min (x, Vec4::broadcast (LevelMath::ceilingLin)), floor);
+        return { lin, needDb ? max (LevelMath::Fast::linToDb (lin), Vec4::broadcast (LevelMath::floorDb)) : lin };
     }
-    else
+};
+
+/** A block's follower coefficients, laid out for the lanes of an EnvelopePair. */
+struct FollowerCoefficients
+{
+    FollowerCoefficients (float attack, float release, float release2, EnvDomain attackDomain, EnvDomain releaseDomain) noexcept
+        : attackCoeff (Vec4::broadcast (attack)),
+          releaseCoeff (Vec4::of (release, release2, release, release2)),
+          attackKeep (Vec4::broadcast (1.0f) - attackCoeff),
+          releaseKeep (Vec4::broadcast (1.0f) - releaseCoeff),
+          attackInDb (Vec4::mask (attackDomain == EnvDomain::Db)),
+          releaseInDb (Vec4::mask (releaseDomain == EnvDomain::Db)),
+          anyInDb (attackDomain == EnvDomain::Db || releaseDomain == EnvDomain::Db)
     {
-        lin = std::max (coeff * lin + (1.0f - coeff) * x, LevelMath::floorLin);
-        db = std::max (LevelMath::linToDb (lin), LevelMath::floorDb);
     }
-}
-} // namespace EnvelopeStep
+
+    Vec4 attackCoeff;
+    Vec4 releaseCoeff; // first, second, first, second follower
+    Vec4 attackKeep;   // 1 - coefficient: the share of the new input
+    Vec4 releaseKeep;
+    Vec4 attackInDb;
+    Vec4 releaseInDb;
+    bool anyInDb;
+};
 
 /**
-    One step of a dual envelope with detector value x (linear amplitude). Rising input moves
-    both followers with the attack coefficient; falling input lets each decay with its own
-    release. The input is lifted to the -84 dB floor (NaN counts as silence) and capped far
-    above any real signal, so the followers always stay finite.
+    Two dual envelopes stepped together: their four followers are the lanes of one register,
+    [first envelope: follower 1, follower 2; second envelope: follower 1, follower 2]. The
+    four chains are independent, so one step costs about what one follower did.
 */
-inline void updateEnvFollowerSplitToDb (float& lin1, float& db1, std::uint8_t& rising1,
-                                        float& lin2, float& db2, std::uint8_t& rising2,
-                                        float x, float attackCoeff, float releaseCoeff, float release2Coeff,
-                                        EnvDomain attackDomain, EnvDomain releaseDomain) noexcept
+struct EnvelopePair
 {
-    x = x > LevelMath::floorLin ? std::min (x, LevelMath::ceilingLin) : LevelMath::floorLin;
+    Vec4 lin = Vec4::broadcast (LevelMath::floorLin);
+    Vec4 db = Vec4::broadcast (LevelMath::floorDb);
+    Vec4 rising = Vec4::mask (false);
 
-    const auto up1 = EnvelopeStep::nextPhase (x, lin1, rising1);
-    const auto up2 = EnvelopeStep::nextPhase (x, lin2, rising2);
-    rising1 = up1 ? 1 : 0;
-    rising2 = up2 ? 1 : 0;
+    /** One of the two envelopes (0 or 1). */
+    DualEnvelope get (int which) const noexcept
+    {
+        alignas (16) float l[4], d[4];
+        lin.store (l);
+        db.store (d);
+        const auto bits = rising.bits() >> (2 * which);
+        const auto i = 2 * which;
+        return { l[i], d[i], static_cast<std::uint8_t> (bits & 1), l[i + 1], d[i + 1], static_cast<std::uint8_t> ((bits >> 1) & 1) };
+    }
 
-    const auto c1 = up1 ? attackCoeff : releaseCoeff;
-    const auto d1 = up1 ? attackDomain : releaseDomain;
-    const auto c2 = up2 ? attackCoeff : release2Coeff;
-    const auto d2 = up2 ? attackDomain : releaseDomain;
+    void set (int which, const DualEnvelope& e) noexcept
+    {
+        alignas (16) float l[4], d[4];
+        lin.store (l);
+        db.store (d);
+        const auto i = 2 * which;
+        l[i] = e.lin1, d[i] = e.db1, l[i + 1] = e.lin2, d[i + 1] = e.db2;
+        lin = Vec4::load (l), db = Vec4::load (d);
 
-    const auto xDb = (d1 == EnvDomain::Db || d2 == EnvDomain::Db) ? std::max (LevelMath::linToDb (x), LevelMath::floorDb)
-                                                                  : 0.0f;
+        const auto risingBits = (e.rising1 != 0 ? 1 : 0) | (e.rising2 != 0 ? 2 : 0);
+        rising = Vec4::fromBits ((rising.bits() & ~(3 << i)) | (risingBits << i));
+    }
 
-    EnvelopeStep::advance (lin1, db1, c1, d1, x, xDb);
-    EnvelopeStep::advance (lin2, db2, c2, d2, x, xDb);
-}
+    /** The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 2. */
+    Vec4 levelsDb (Vec4 mixWeights) const noexcept
+    {
+        const auto weighted = db * mixWeights;
+        return weighted + Vec4 { _mm_shuffle_ps (weighted.v, weighted.v, _MM_SHUFFLE (2, 3, 0, 1)) };
+    }
 
-/** The same step on an envelope record. */
-inline void updateEnvFollowerSplitToDb (DualEnvelope& env, float x, float attackCoeff, float releaseCoeff,
-                                        float release2Coeff, EnvDomain attackDomain, EnvDomain releaseDomain) noexcept
-{
-    updateEnvFollowerSplitToDb (env.lin1, env.db1, env.rising1, env.lin2, env.db2, env.rising2, x, attackCoeff,
-                                releaseCoeff, release2Coeff, attackDomain, releaseDomain);
-}
+    /** Four samples of a per-envelope value in lane order: [a0, a0, b0, b0], [a1, a1, b1, b1], ... */
+    static void interleave (Vec4 first, Vec4 second, float* out) noexcept
+    {
+        const auto firstLow = _mm_unpacklo_ps (first.v, first.v);
+        const auto secondLow = _mm_unpacklo_ps (second.v, second.v);
+        const auto firstHigh = _mm_unpackhi_ps (first.v, first.v);
+        const auto secondHigh = _mm_unpackhi_ps (second.v, second.v);
+        _mm_storeu_ps (out, _mm_movelh_ps (firstLow, secondLow));
+        _mm_storeu_ps (out + 4, _mm_movehl_ps (secondLow, firstLow));
+        _mm_storeu_ps (out + 8, _mm_movelh_ps (firstHigh, secondHigh));
+        _mm_storeu_ps (out + 12, _mm_movehl_ps (secondHigh, firstHigh));
+    }
+
+    /** The weights levelsDb takes for a Release 2 mix. */
+    static Vec4 mixWeights (float release2Mix) noexcept
+    {
+        return Vec4::of (1.0f - release2Mix, release2Mix, 1.0f - release2Mix, release2Mix);
+    }
+
+    /**
+        One step of the envelopes whose lanes are on in `active`. Rising input moves both
+        followers with the attack coefficient; falling input lets each decay with its own
+        release; in between, a band of 0.01 % of the follower value keeps the phase.
+    */
+    void step (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    {
+        const auto c = [] (float value) { return Vec4::broadcast (value); };
+        const auto band = max (c (1.0e-4f) * lin, c (1.0e-7f));
+        const auto up = x.lin > lin + band;
+        const auto down = x.lin < lin - band;
+        const auto nowRising = up | andNot (down, rising);
+        const auto coeff = select (nowRising, k.attackCoeff, k.releaseCoeff);
+        const auto keep = select (nowRising, k.attackKeep, k.releaseKeep);
+
+        auto newLin = max (coeff * lin + keep * x.lin, c (LevelMath::floorLin));
+        auto newDb = newLin;
+        const auto inDb = k.anyInDb ? select (nowRising, k.attackInDb, k.releaseInDb).bits() : 0;
+
+        // Only the conversions a lane's domain needs: all lanes linear, all in dB, or a mix.
+        if (inDb != 0xf)
+            newDb = max (LevelMath::Fast::linToDb (newLin), c (LevelMath::floorDb));
+
+        if (inDb != 0)
+        {
+            const auto dbStep = max (coeff * db + keep * x.db, c (LevelMath::floorDb));
+            const auto linFromDb = max (LevelMath::Fast::dbToLin (dbStep), c (LevelMath::floorLin));
+            const auto lanesInDb = select (nowRising, k.attackInDb, k.releaseInDb);
+            newLin = select (lanesInDb, linFromDb, newLin);
+            newDb = select (lanesInDb, dbStep, newDb);
+        }
+
+        lin = select (active, newLin, lin);
+        db = select (active, newDb, db);
+        rising = select (active, nowRising, rising);
+    }
+};

@@ -28,31 +28,52 @@ float wetFactor (float gain, float mix, float outFactor) noexcept
     return (mix * gain + (1.0f - mix)) * outFactor;
 }
 
-template <typename Coefficients>
-forcedinline void step (DualEnvelope& envelope, float x, const Coefficients& c, const BlockSettings& s) noexcept
+// The followers read their inputs in chunks of this many working samples, prepared ahead.
+constexpr size_t followChunk = 64;
+
+Vec4 loadUpTo (const float* p, size_t count) noexcept
 {
-    updateEnvFollowerSplitToDb (envelope, x, c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
+    if (count >= 4)
+        return Vec4::load (p);
+
+    alignas (16) float padded[4] {};
+    std::copy_n (p, count, padded);
+    return Vec4::load (padded);
 }
 
-/** Steps the positive and/or negative envelope of a lane by the sign of its signed value
-    (both at zero) and renews the gain of each envelope that moved. */
-template <typename Coefficients>
-forcedinline void stepHalfWaves (float lane, float x, DualEnvelope& pos, DualEnvelope& neg, CurveGain& posGain,
-                                 CurveGain& negGain, const MonotoneSpline& curve, const Coefficients& c,
-                                 const BlockSettings& s) noexcept
+/**
+    The detector values of the two envelopes of an EnvelopePair for a chunk, lifted to the
+    floor, in dB where needed, and with the signed lanes that choose the half-waves, all in
+    the pair's lane order. Preparing them four samples at a time takes the logarithm of the
+    input off the followers' sample-by-sample path.
+*/
+struct PairInputs
 {
-    if (lane >= 0.0f)
+    alignas (16) std::array<float, 4 * followChunk> lin;
+    alignas (16) std::array<float, 4 * followChunk> db;
+    alignas (16) std::array<float, 4 * followChunk> sign;
+
+    void fill (const float* first, const float* second, size_t numSamples, bool needDb) noexcept
     {
-        step (pos, x, c, s);
-        posGain = computeGain (curve, pos, s.release2Mix);
+        for (size_t i = 0; i < numSamples; i += 4)
+        {
+            const auto a = FollowerInput::from (loadUpTo (first + i, numSamples - i), needDb);
+            const auto b = FollowerInput::from (loadUpTo (second + i, numSamples - i), needDb);
+            EnvelopePair::interleave (a.lin, b.lin, lin.data() + 4 * i);
+            EnvelopePair::interleave (a.db, b.db, db.data() + 4 * i);
+        }
     }
 
-    if (lane <= 0.0f)
+    void fillSigns (const float* first, const float* second, size_t numSamples) noexcept
     {
-        step (neg, x, c, s);
-        negGain = computeGain (curve, neg, s.release2Mix);
+        for (size_t i = 0; i < numSamples; i += 4)
+            EnvelopePair::interleave (loadUpTo (first + i, numSamples - i), loadUpTo (second + i, numSamples - i),
+                                      sign.data() + 4 * i);
     }
-}
+
+    FollowerInput input (size_t i) const noexcept { return { Vec4::load (lin.data() + 4 * i), Vec4::load (db.data() + 4 * i) }; }
+    Vec4 signs (size_t i) const noexcept { return Vec4::load (sign.data() + 4 * i); }
+};
 
 bool inUse (const MonotoneSpline& curve) noexcept
 {
@@ -71,8 +92,7 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     envSym = {};
     envPos = {};
     envNeg = {};
-    envMid = {};
-    envSide = {};
+    envMidSide = {};
 
     channelRouting.build (mainLayout);
     filters.prepare (numInputs, numSidechainChannels);
@@ -112,25 +132,29 @@ void DynamicsEngine::clearOversampledLowCutStates()
     lowCutTable.modify ([] (LowCutDesign& design) { ++design.bankClears; });
 }
 
-const DualEnvelope& DynamicsEngine::envelopeFor (FeedSlot slot) const noexcept
+DualEnvelope DynamicsEngine::envelopeFor (FeedSlot slot) const noexcept
 {
     switch (slot)
     {
-        case FeedSlot::L: return envSym[0];
-        case FeedSlot::R: return envSym[1];
-        case FeedSlot::PosL: return envPos[0];
-        case FeedSlot::PosR: return envPos[1];
-        case FeedSlot::NegL: return envNeg[0];
-        case FeedSlot::NegR: return envNeg[1];
-        case FeedSlot::Mid: return envMid;
+        case FeedSlot::L: return envSym.get (0);
+        case FeedSlot::R: return envSym.get (1);
+        case FeedSlot::PosL: return envPos.get (0);
+        case FeedSlot::PosR: return envPos.get (1);
+        case FeedSlot::NegL: return envNeg.get (0);
+        case FeedSlot::NegR: return envNeg.get (1);
+        case FeedSlot::Mid: return envMidSide.get (0);
         case FeedSlot::Side: break;
     }
 
-    return envSide;
+    return envMidSide.get (1);
 }
 
 void DynamicsEngine::takeUpdates() noexcept
 {
+    // The curves may have changed since the last block.
+    for (auto& gainTracker : gainTrackers)
+        gainTracker.forget();
+
     if (oversamplerResetPending.exchange (false))
         mainOversamplers.reset();
 
@@ -322,27 +346,33 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
                                       AnalysisFeed& feed) noexcept
 {
     const auto r2 = s.release2Mix;
+    const auto weights = EnvelopePair::mixWeights (r2);
+    const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
+    const auto active = Vec4::fromBits (twoLanes ? 0xf : 0x3);
+    PairInputs inputs;
 
-    for (size_t i = 0; i < numSamples; ++i)
+    for (size_t start = 0; start < numSamples; start += followChunk)
     {
-        step (envSym[0], scratch.xL[i], c, s);
-        const auto left = computeGain (curve, envSym[0], r2);
-        auto right = CurveGain {};
+        const auto n = std::min (followChunk, numSamples - start);
+        inputs.fill (scratch.xL + start, scratch.xR + start, n, k.anyInDb);
 
-        if (twoLanes)
+        for (size_t j = 0; j < n; ++j)
         {
-            step (envSym[1], scratch.xR[i], c, s);
-            right = computeGain (curve, envSym[1], r2);
-        }
+            envSym.step (inputs.input (j), active, k);
+            const auto levels = envSym.levelsDb (weights);
+            const auto left = tracker (FeedSlot::L).gainAt (curve, levels.lane<0>());
+            const auto right = twoLanes ? tracker (FeedSlot::R).gainAt (curve, levels.lane<2>()) : CurveGain {};
 
-        scratch.factor[0][i] = wetFactor (left.lin, s.mix, outFactor);
-        scratch.factor[1][i] = wetFactor (right.lin, s.mix, outFactor);
+            const auto i = start + j;
+            scratch.factor[0][i] = wetFactor (left.lin, s.mix, outFactor);
+            scratch.factor[1][i] = wetFactor (right.lin, s.mix, outFactor);
 
-        if (isFeedSample (i))
-        {
-            publish (feed, FeedSlot::L, envSym[0], r2, left.db);
-            if (twoLanes)
-                publish (feed, FeedSlot::R, envSym[1], r2, right.db);
+            if (isFeedSample (i))
+            {
+                publish (feed, FeedSlot::L, envSym.get (0), r2, left.db);
+                if (twoLanes)
+                    publish (feed, FeedSlot::R, envSym.get (1), r2, right.db);
+            }
         }
     }
 }
@@ -352,45 +382,54 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
                                        AnalysisFeed& feed) noexcept
 {
     const auto r2 = s.release2Mix;
-    const auto r = twoLanes ? 1u : 0u;
+    const auto weights = EnvelopePair::mixWeights (r2);
+    const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
+    const auto lanes = Vec4::fromBits (twoLanes ? 0xf : 0x3);
+    const auto zero = Vec4::broadcast (0.0f);
+    PairInputs inputs;
 
-    // A gain only changes when its envelope is stepped.
-    auto posL = computeGain (curve, envPos[0], r2);
-    auto negL = computeGain (curve, envNeg[0], r2);
-    auto posR = computeGain (curve, envPos[r], r2);
-    auto negR = computeGain (curve, envNeg[r], r2);
-
-    for (size_t i = 0; i < numSamples; ++i)
+    for (size_t start = 0; start < numSamples; start += followChunk)
     {
-        stepHalfWaves (scratch.signedL[i], scratch.xL[i], envPos[0], envNeg[0], posL, negL, curve, c, s);
+        const auto n = std::min (followChunk, numSamples - start);
+        inputs.fill (scratch.xL + start, scratch.xR + start, n, k.anyInDb);
+        inputs.fillSigns (scratch.signedL + start, scratch.signedR + start, n);
 
-        if (twoLanes)
-            stepHalfWaves (scratch.signedR[i], scratch.xR[i], envPos[1], envNeg[1], posR, negR, curve, c, s);
-        else
+        for (size_t j = 0; j < n; ++j)
         {
-            posR = posL;
-            negR = negL;
-        }
+            // The positive half-wave envelope steps on samples >= 0, the negative one on samples <= 0.
+            const auto input = inputs.input (j);
+            const auto sign = inputs.signs (j);
+            envPos.step (input, (sign >= zero) & lanes, k);
+            envNeg.step (input, (sign <= zero) & lanes, k);
 
-        scratch.factor[0][i] = wetFactor (posL.lin, s.mix, outFactor);
-        scratch.factor[1][i] = wetFactor (posR.lin, s.mix, outFactor);
-        scratch.factor[2][i] = wetFactor (negL.lin, s.mix, outFactor);
-        scratch.factor[3][i] = wetFactor (negR.lin, s.mix, outFactor);
+            const auto posLevels = envPos.levelsDb (weights);
+            const auto negLevels = envNeg.levelsDb (weights);
+            const auto posL = tracker (FeedSlot::PosL).gainAt (curve, posLevels.lane<0>());
+            const auto negL = tracker (FeedSlot::NegL).gainAt (curve, negLevels.lane<0>());
+            const auto posR = twoLanes ? tracker (FeedSlot::PosR).gainAt (curve, posLevels.lane<2>()) : posL;
+            const auto negR = twoLanes ? tracker (FeedSlot::NegR).gainAt (curve, negLevels.lane<2>()) : negL;
 
-        if (isFeedSample (i))
-        {
-            publish (feed, FeedSlot::PosL, envPos[0], r2, posL.db);
-            publish (feed, FeedSlot::NegL, envNeg[0], r2, negL.db);
+            const auto i = start + j;
+            scratch.factor[0][i] = wetFactor (posL.lin, s.mix, outFactor);
+            scratch.factor[1][i] = wetFactor (posR.lin, s.mix, outFactor);
+            scratch.factor[2][i] = wetFactor (negL.lin, s.mix, outFactor);
+            scratch.factor[3][i] = wetFactor (negR.lin, s.mix, outFactor);
 
-            if (twoLanes)
+            if (isFeedSample (i))
             {
-                publish (feed, FeedSlot::PosR, envPos[1], r2, posR.db);
-                publish (feed, FeedSlot::NegR, envNeg[1], r2, negR.db);
-            }
-            else
-            {
-                feed.setGainDb (FeedSlot::PosR, std::max (posR.db, LevelMath::cutDb));
-                feed.setGainDb (FeedSlot::NegR, std::max (negR.db, LevelMath::cutDb));
+                publish (feed, FeedSlot::PosL, envPos.get (0), r2, posL.db);
+                publish (feed, FeedSlot::NegL, envNeg.get (0), r2, negL.db);
+
+                if (twoLanes)
+                {
+                    publish (feed, FeedSlot::PosR, envPos.get (1), r2, posR.db);
+                    publish (feed, FeedSlot::NegR, envNeg.get (1), r2, negR.db);
+                }
+                else
+                {
+                    feed.setGainDb (FeedSlot::PosR, std::max (posR.db, LevelMath::cutDb));
+                    feed.setGainDb (FeedSlot::NegR, std::max (negR.db, LevelMath::cutDb));
+                }
             }
         }
     }
@@ -472,27 +511,7 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
 
     detector.detectMidSide (context, detectorInput (lanes, numSamples), numSamples, scratch.xMid, scratch.xSide);
 
-    const auto midInUse = inUse (curves.mid);
-    const auto sideInUse = inUse (curves.side);
-    const auto r2 = s.release2Mix;
-
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        step (envMid, scratch.xMid[i], c, s);
-        step (envSide, scratch.xSide[i], c, s);
-
-        const auto mid = midInUse ? computeGain (curves.mid, envMid, r2) : CurveGain {};
-        const auto side = sideInUse ? computeGain (curves.side, envSide, r2) : CurveGain {};
-
-        scratch.midFactor[i] = wetFactor (mid.lin, s.mix, 1.0f);
-        scratch.sideFactor[i] = wetFactor (side.lin, s.mix, 1.0f);
-
-        if (isFeedSample (i))
-        {
-            publish (feed, FeedSlot::Mid, envMid, r2, mid.db);
-            publish (feed, FeedSlot::Side, envSide, r2, side.db);
-        }
-    }
+    followMidSide (numSamples, c, s, curves, scratch, feed);
 
     if (ramps.gainsRamping())
     {
@@ -501,6 +520,42 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
     }
 
     applyStage2 (working, numInputs, s.outLin, scratch);
+}
+
+void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, const BlockSettings& s,
+                                    const CurveSet& curves, const Scratch& scratch, AnalysisFeed& feed) noexcept
+{
+    const auto r2 = s.release2Mix;
+    const auto weights = EnvelopePair::mixWeights (r2);
+    const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
+    const auto all = Vec4::mask (true);
+    const auto midInUse = inUse (curves.mid);
+    const auto sideInUse = inUse (curves.side);
+    PairInputs inputs;
+
+    for (size_t start = 0; start < numSamples; start += followChunk)
+    {
+        const auto n = std::min (followChunk, numSamples - start);
+        inputs.fill (scratch.xMid + start, scratch.xSide + start, n, k.anyInDb);
+
+        for (size_t j = 0; j < n; ++j)
+        {
+            envMidSide.step (inputs.input (j), all, k);
+            const auto levels = envMidSide.levelsDb (weights);
+            const auto mid = midInUse ? tracker (FeedSlot::Mid).gainAt (curves.mid, levels.lane<0>()) : CurveGain {};
+            const auto side = sideInUse ? tracker (FeedSlot::Side).gainAt (curves.side, levels.lane<2>()) : CurveGain {};
+
+            const auto i = start + j;
+            scratch.midFactor[i] = wetFactor (mid.lin, s.mix, 1.0f);
+            scratch.sideFactor[i] = wetFactor (side.lin, s.mix, 1.0f);
+
+            if (isFeedSample (i))
+            {
+                publish (feed, FeedSlot::Mid, envMidSide.get (0), r2, mid.db);
+                publish (feed, FeedSlot::Side, envMidSide.get (1), r2, side.db);
+            }
+        }
+    }
 }
 
 void DynamicsEngine::applyStage2 (const Block& working, int numInputs, float outLin, const Scratch& scratch) noexcept

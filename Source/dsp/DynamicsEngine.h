@@ -88,7 +88,7 @@ public:
     int preparedBlockSize() const noexcept { return mainOversamplers.preparedBlockSize(); }
 
     /** The envelope behind a feed slot. */
-    const DualEnvelope& envelopeFor (FeedSlot slot) const noexcept;
+    DualEnvelope envelopeFor (FeedSlot slot) const noexcept;
 
 private:
     struct Scratch
@@ -130,6 +130,9 @@ private:
     void followAsymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
                            const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
                            AnalysisFeed& feed) noexcept;
+    void followMidSide (size_t numSamples, const Coefficients& c, const BlockSettings& s, const CurveSet& curves,
+                        const Scratch& scratch, AnalysisFeed& feed) noexcept;
+    GainTracker& tracker (FeedSlot slot) noexcept { return gainTrackers[static_cast<size_t> (slot)]; }
 
     void applyStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, bool asym, bool twoLanes,
                       const Scratch& scratch) noexcept;
@@ -153,11 +156,12 @@ private:
     DetectorFilters filters;
     std::array<RmsState, OversamplingMode::count> rmsStates;
 
-    std::array<DualEnvelope, 2> envSym;
-    std::array<DualEnvelope, 2> envPos;
-    std::array<DualEnvelope, 2> envNeg;
-    DualEnvelope envMid;
-    DualEnvelope envSide;
+    // Left and right lane in each pair, Mid and Side in the last.
+    EnvelopePair envSym;
+    EnvelopePair envPos;
+    EnvelopePair envNeg;
+    EnvelopePair envMidSide;
+    std::array<GainTracker, AnalysisFeed::numSlots> gainTrackers;
 
     OversamplerSet mainOversamplers;
     OversamplerSet scOversamplers;

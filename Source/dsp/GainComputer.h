@@ -3,6 +3,8 @@
 #include "../curve/MonotoneSpline.h"
 #include "DualEnvelope.h"
 
+#include <limits>
+
 /** A gain change in both forms: linear factor and dB. */
 struct CurveGain
 {
@@ -13,21 +15,39 @@ struct CurveGain
 /** Gain changes smaller than this are rounding noise of a curve on the diagonal: unity exactly. */
 inline constexpr float unityToleranceDb = 1.0e-5f;
 
-/**
-    Looks a smoothed level up on a transfer curve: the curve's output level minus the input
-    level is the gain in dB; -100 dB or less is silence.
-*/
-inline CurveGain computeGain (const MonotoneSpline& curve, float levelDb) noexcept
+/** A gain in dB in both forms; -100 dB or less is silence. */
+inline CurveGain gainFromCurveDb (float db) noexcept
 {
-    const auto db = curve.evaluate (levelDb) - levelDb;
-
     if (std::abs (db) < unityToleranceDb)
         return {};
 
-    return { LevelMath::dbToLinCut (db), db };
+    return { LevelMath::Fast::dbToLinCut (db), db };
 }
 
-inline CurveGain computeGain (const MonotoneSpline& curve, const DualEnvelope& envelope, float release2Mix) noexcept
+/**
+    Looks smoothed levels of one envelope up on a transfer curve: the curve's output level
+    minus the input level is the gain in dB. It remembers the last level, its gain and its
+    curve segment, so a level that did not move costs nothing. Start every block with
+    forget(), as the curve may have changed since the last.
+*/
+class GainTracker
 {
-    return computeGain (curve, envelope.levelDb (release2Mix));
-}
+public:
+    const CurveGain& gainAt (const MonotoneSpline& curve, float levelDb) noexcept
+    {
+        if (levelDb != lastLevelDb)
+        {
+            lastLevelDb = levelDb;
+            gain = gainFromCurveDb (curve.gainDb (levelDb, segment));
+        }
+
+        return gain;
+    }
+
+    void forget() noexcept { lastLevelDb = std::numeric_limits<float>::quiet_NaN(); }
+
+private:
+    float lastLevelDb = std::numeric_limits<float>::quiet_NaN();
+    std::size_t segment = 0;
+    CurveGain gain;
+};

@@ -14,6 +14,10 @@ constexpr float extraWeightMidSide = 0.5f;
 // Keeps the RMS square root away from 0.
 constexpr float rmsEpsilon = 1.0e-20f;
 
+// Stage 1 conditions the channels one at a time over chunks of this many samples, so that
+// each channel's filter and RMS loops run unbroken while the chunk stays in the cache.
+constexpr size_t chunkSize = 64;
+
 struct RmsBlend
 {
     bool active;
@@ -26,8 +30,13 @@ struct RmsBlend
         if (! active)
             return magnitude;
 
-        meanSquare = coeff * meanSquare + (1.0f - coeff) * value * value;
+        advance (meanSquare, value);
         return amount * std::sqrt (meanSquare + rmsEpsilon) + (1.0f - amount) * magnitude;
+    }
+
+    void advance (float& meanSquare, float value) const noexcept
+    {
+        meanSquare = coeff * meanSquare + (1.0f - coeff) * value * value;
     }
 };
 
@@ -67,7 +76,8 @@ void LevelDetector::prepare (const ChannelRouting& routing, int numMainInputChan
 
     extras.clear();
     extras.reserve (centreChannels.size() + lfeChannels.size());
-    conditioned.assign (static_cast<size_t> (std::max ({ numMainInputs, numSidechainChannels, 1 })), 0.0f);
+    conditioned.assign (static_cast<size_t> (std::max ({ numMainInputs, numSidechainChannels, 1 })) * chunkSize, 0.0f);
+    peaks.assign (chunkSize, 0.0f);
 }
 
 void LevelDetector::collectExtras (const BlockSettings& settings, int numSourceChannels, float weight) noexcept
@@ -98,56 +108,99 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
 
     const auto numChannels = static_cast<size_t> (
         std::min ({ source.numChannels, static_cast<int> (filterBank.size()), static_cast<int> (meanSquares.size()),
-                    static_cast<int> (conditioned.size()) }));
+                    static_cast<int> (conditioned.size() / chunkSize) }));
 
     if (! source.external)
         collectExtras (settings, static_cast<int> (numChannels), extraWeightLanes);
 
+    // Without link the loudest channel's value is multiplied by 0, so it is not needed.
+    const auto wantPeak = settings.link != 0.0f;
+
+    for (size_t start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto n = std::min (chunkSize, numSamples - start);
+        std::fill_n (peaks.begin(), n, 0.0f);
+
+        for (size_t j = 0; j < numChannels; ++j)
+            conditionChannel (context, source.channels[j] + start, filterBank[j], meanSquares[j], wantPeak, n,
+                              conditioned.data() + j * chunkSize);
+
+        sumLanes (context, source.external, numChannels, n,
+                  { out.xL + start, out.xR + start, out.signedL + start, out.signedR + start });
+    }
+}
+
+void LevelDetector::conditionChannel (const Context& context, const float* source, Biquad<float>& filter, float& meanSquare,
+                                      bool wantPeak, size_t numSamples, float* out) noexcept
+{
+    const auto trim = context.settings->trimLin;
+
+    if (context.lowCutActive)
+    {
+        const auto coefficients = context.filters->coefficients;
+        auto state = filter;
+        for (size_t i = 0; i < numSamples; ++i)
+            out[i] = state.process (NonFiniteGuard::detectorSample (trim * source[i]), coefficients);
+        filter = state;
+    }
+    else
+    {
+        for (size_t i = 0; i < numSamples; ++i)
+            out[i] = NonFiniteGuard::detectorSample (trim * source[i]);
+    }
+
     const auto blend = rmsBlendFor (context);
-    const auto trim = settings.trimLin;
-    const auto link = settings.link;
+    auto ms = meanSquare;
+
+    if (wantPeak)
+    {
+        for (size_t i = 0; i < numSamples; ++i)
+            peaks[i] = std::max (peaks[i], blend (ms, out[i]));
+    }
+    else if (blend.active)
+    {
+        for (size_t i = 0; i < numSamples; ++i)
+            blend.advance (ms, out[i]);
+    }
+
+    meanSquare = ms;
+}
+
+void LevelDetector::sumLanes (const Context& context, bool external, size_t numChannels, size_t numSamples,
+                              const Lanes& out) noexcept
+{
+    const auto blend = rmsBlendFor (context);
+    const auto link = context.settings->link;
     auto& rms = *context.rms;
+    const auto channel = [this] (size_t j) { return conditioned.data() + j * chunkSize; };
 
     for (size_t i = 0; i < numSamples; ++i)
     {
-        auto peakAll = 0.0f;
-
-        for (size_t j = 0; j < numChannels; ++j)
-        {
-            auto c = NonFiniteGuard::detectorSample (trim * source.channels[j][i]);
-
-            if (context.lowCutActive)
-                c = filterBank[j].processSample (c);
-
-            conditioned[j] = c;
-            peakAll = std::max (peakAll, blend (meanSquares[j], c));
-        }
-
         auto left = 0.0f;
         auto right = 0.0f;
 
-        if (source.external)
+        if (external)
         {
-            left = numChannels > 0 ? conditioned[0] : 0.0f;
-            right = numChannels > 1 ? conditioned[1] : left;
+            left = numChannels > 0 ? channel (0)[i] : 0.0f;
+            right = numChannels > 1 ? channel (1)[i] : left;
         }
         else
         {
             for (size_t k = 0; k < leftMembers.size(); ++k)
             {
-                left += conditioned[static_cast<size_t> (leftMembers[k])];
-                right += conditioned[static_cast<size_t> (rightMembers[k])];
+                left += channel (static_cast<size_t> (leftMembers[k]))[i];
+                right += channel (static_cast<size_t> (rightMembers[k]))[i];
             }
 
             for (const auto& extra : extras)
             {
-                const auto c = extra.weight * conditioned[static_cast<size_t> (extra.channel)];
+                const auto c = extra.weight * channel (static_cast<size_t> (extra.channel))[i];
                 left += c;
                 right += c;
             }
         }
 
-        const auto linked = linkedShare * peakAll * link;
+        const auto linked = linkedShare * peaks[i] * link;
         out.xL[i] = linked + (1.0f - link) * blend (rms.left, left);
         out.xR[i] = linked + (1.0f - link) * blend (rms.right, right);
         out.signedL[i] = left;
@@ -201,8 +254,8 @@ void LevelDetector::detectMidSide (const Context& context, const Source& lanes, 
 
         if (context.lowCutActive)
         {
-            mid = bank.mid.processSample (mid);
-            sideIn = bank.side.processSample (sideIn);
+            mid = bank.mid.process (mid, bank.coefficients);
+            sideIn = bank.side.process (sideIn, bank.coefficients);
         }
 
         xMid[i] = blend (rms.mid, mid);

@@ -61,12 +61,16 @@ private:
     };
 
     void collectExtras (const BlockSettings& settings, int numSourceChannels, float weight) noexcept;
+    void conditionChannel (const Context& context, const float* source, Biquad<float>& filter, float& meanSquare,
+                           bool wantPeak, size_t numSamples, float* out) noexcept;
+    void sumLanes (const Context& context, bool external, size_t numChannels, size_t numSamples, const Lanes& out) noexcept;
 
     std::vector<int> leftMembers;
     std::vector<int> rightMembers;
     std::vector<int> centreChannels;
     std::vector<int> lfeChannels;
     std::vector<Extra> extras;
-    std::vector<float> conditioned;
+    std::vector<float> conditioned; // chunkSize samples per detector channel
+    std::vector<float> peaks;       // per sample of a chunk: the loudest channel's detector value
     int numMainInputs = 0;
 };

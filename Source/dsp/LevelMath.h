@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vec4.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,4 +32,14 @@ inline float dbToLinCut (float db) noexcept { return db > cutDb ? dbToLin (db) :
 
 /** The linear factor of a dB value that is -100 dB or less for silence (trim, output gain). */
 inline float gainFromDb (float db) noexcept { return dbToLinCut (db); }
+
+/** The same conversions for the inner loops, within the error bounds of FastMath. */
+namespace Fast
+{
+/** For x at or above the floor. */
+inline Vec4 linToDb (Vec4 x) noexcept { return FastMath::log (x) * Vec4::broadcast (dbPerNeper); }
+inline Vec4 dbToLin (Vec4 db) noexcept { return FastMath::exp (db * Vec4::broadcast (nepersPerDb)); }
+
+inline float dbToLinCut (float db) noexcept { return db > cutDb ? dbToLin (Vec4::broadcast (db)).lane<0>() : 0.0f; }
+} // namespace Fast
 } // namespace LevelMath

@@ -9,10 +9,25 @@ namespace
 constexpr auto lin = EnvDomain::Linear;
 constexpr auto db = EnvDomain::Db;
 
+/** One step of one envelope, as the engine steps it in the first lanes of a pair. */
+void updateEnvFollowerSplitToDb (DualEnvelope& env, float x, float atk, float rel, float rel2, EnvDomain a, EnvDomain r)
+{
+    EnvelopePair pair;
+    pair.set (0, env);
+    const FollowerCoefficients k (atk, rel, rel2, a, r);
+    pair.step (FollowerInput::from (Vec4::broadcast (x), k.anyInDb), Vec4::fromBits (0x3), k);
+    env = pair.get (0);
+}
+
 void stepTimes (DualEnvelope& env, float x, int n, float atk, float rel, float rel2, EnvDomain a, EnvDomain r)
 {
     for (int i = 0; i < n; ++i)
         updateEnvFollowerSplitToDb (env, x, atk, rel, rel2, a, r);
+}
+
+CurveGain computeGain (const MonotoneSpline& curve, float levelDb)
+{
+    return GainTracker().gainAt (curve, levelDb);
 }
 } // namespace
 

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dsp/DynamicsEngine.h"
+
+/**
+    The per-sample processing in its plain scalar form: libm logarithms and exponentials,
+    the framework's biquads, a binary-searched curve per look-up, one follower step at a
+    time. It is the measure the fast engine is held to, so it never changes with it: it
+    shares only the block plumbing (oversamplers, DC blocker, routing, coefficient design).
+*/
+namespace reference
+{
+struct Envelope
+{
+    float lin1 = LevelMath::floorLin;
+    float db1 = LevelMath::floorDb;
+    bool rising1 = false;
+    float lin2 = LevelMath::floorLin;
+    float db2 = LevelMath::floorDb;
+    bool rising2 = false;
+};
+
+class Engine
+{
+public:
+    Engine (double sampleRate, int maxBlockSize, const juce::AudioChannelSet& mainLayout, int numMainInputs,
+            int numSidechainChannels, const TimeConstants& times, float lowCutHz);
+
+    /** Processes a block in place, as DynamicsEngine::process does (without the analysis feed). */
+    void process (const juce::dsp::AudioBlock<float>& main, int numMainInputs,
+                  const juce::dsp::AudioBlock<float>& sidechain, const BlockSettings& settings, const CurveSet& curves);
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    struct Coefficients
+    {
+        float attack, release, release2, rms;
+    };
+
+    struct Rms
+    {
+        std::vector<float> channels;
+        float left = 0.0f, right = 0.0f, mid = 0.0f, side = 0.0f;
+    };
+
+    struct Filters
+    {
+        std::vector<Filter> main, sidechain;
+        Filter mid, side;
+    };
+
+    void detectLanes (const BlockSettings& s, const Coefficients& c, int mode, const float* const* channels,
+                      int numChannels, bool external, size_t n);
+    void detectMidSide (const BlockSettings& s, const Coefficients& c, int mode, const float* const* channels,
+                        int numChannels, bool external, size_t n);
+    void collectExtras (const BlockSettings& s, int numSourceChannels, float weight);
+    void stage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, const BlockSettings& s,
+                 const Coefficients& c, const MonotoneSpline& curve, bool msActive);
+    void stage2 (const juce::dsp::AudioBlock<float>& working, int numInputs, const BlockSettings& s,
+                 const Coefficients& c, const CurveSet& curves);
+
+    ChannelRouting routing;
+    TimeCoefficients times;
+    LowCutDesign lowCut;
+    std::array<juce::dsp::IIR::Coefficients<float>::Ptr, OversamplingMode::count> filterCoefficients;
+    std::array<Filters, OversamplingMode::count> filters;
+    std::array<Rms, OversamplingMode::count> rmsStates;
+    std::array<Envelope, 2> envSym, envPos, envNeg;
+    Envelope envMid, envSide;
+    OversamplerSet mainOversamplers, scOversamplers;
+    DcBlocker dcBlocker;
+    int numMainChannels = 0;
+    int numSidechainChannels = 0;
+
+    std::vector<int> leftMembers, rightMembers, centreChannels, lfeChannels;
+    std::vector<std::pair<int, float>> extras;
+    std::vector<float> conditioned, xL, xR, signedL, signedR, xMid, xSide;
+    std::array<std::vector<float>, 4> factor;
+    std::vector<float> midFactor, sideFactor;
+    std::vector<const float*> pointers;
+};
+} // namespace reference
