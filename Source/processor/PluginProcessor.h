@@ -4,6 +4,7 @@
 #include "../dsp/CurveHandover.h"
 #include "../dsp/DynamicsEngine.h"
 #include "Edition.h"
+#include "EditorScale.h"
 #include "PublishedCurves.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,6 +64,10 @@ public:
 
     const AnalysisFeed& getAnalysisFeed() const noexcept { return feed; }
 
+    /** The editor's size as a factor of its design size; saved with the state. Any thread. */
+    float getEditorScale() const noexcept { return editorScale.load (std::memory_order_relaxed); }
+    void setEditorScale (float scale) noexcept;
+
     /** Values kept by parameterChanged, exposed for the tests. */
     int getOversamplingMode() const noexcept { return oversamplingMode.load (std::memory_order_relaxed); }
     float getRmsBlendAmount() const noexcept { return rmsBlendAmount.load (std::memory_order_relaxed); }
@@ -99,6 +104,7 @@ private:
     std::atomic<float> rmsBlendAmount { 0.0f };
     std::atomic<int> oversamplingMode { 0 };
     std::atomic<bool> latencyDirty { true };
+    std::atomic<float> editorScale { EditorScale::standard };
 
     // Live parameter values, read once per block. The last three are looked up by ID in
     // the table but fetched once here; scSource is null in the multichannel edition.
