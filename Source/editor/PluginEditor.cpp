@@ -61,12 +61,14 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
 
     nameChildren();
     makeResizable();
+    addKeyListener (&editHistory);
     startTimer (timerIntervalMs);
     setSize (scaled (designWidth, savedScale), scaled (designHeight, savedScale));
 }
 
 TalvoraAudioProcessorEditor::~TalvoraAudioProcessorEditor()
 {
+    removeKeyListener (&editHistory);
     openGLContext.detach();
 }
 
@@ -112,6 +114,8 @@ void TalvoraAudioProcessorEditor::addCurveArea()
     {
         addAndMakeVisible (curveEditor);
         curveEditor->onBackgroundRightClick = [this] { toggleTopControlsFromCurve(); };
+        curveEditor->onEdit = [this] (CurveMode mode, const CurveShape& before, const CurveShape& after)
+        { editHistory.recordCurveEdit (mode, before, after); };
     }
 
     addAndMakeVisible (gainMeter);

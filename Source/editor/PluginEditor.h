@@ -8,6 +8,7 @@
 #include "../processor/PluginProcessor.h"
 #include "AboutComponent.h"
 #include "ClickableLabel.h"
+#include "EditHistory.h"
 #include "TopControls.h"
 #include "widgets/IOSPicker.h"
 #include "widgets/RoundUiToggleButton.h"
@@ -75,6 +76,7 @@ private:
     std::array<juce::Component*, 9> scaledParts() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
+    EditHistory editHistory { audioProcessor };
     juce::OpenGLContext openGLContext;
     BackgroundGL background;
     GainChangeMeter gainMeter;

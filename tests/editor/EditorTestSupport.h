@@ -1,14 +1,9 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
-
-namespace juce
-{
-// JUCE's own Linux message loop step (the plug-in wrappers declare it the same way).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace editortest
 {
