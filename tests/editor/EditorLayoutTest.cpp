@@ -37,14 +37,20 @@ struct Placed
     R bounds;
 };
 
-void expectPlaced (TalvoraAudioProcessorEditor& editor, std::initializer_list<Placed> expected)
+/** Each part shown where the layout puts it at the given scale of the design size. */
+void expectPlaced (TalvoraAudioProcessorEditor& editor, std::initializer_list<Placed> expected, float scale = 1.0f)
 {
     for (const auto& e : expected)
     {
         auto* c = find (editor, e.part);
         ASSERT_NE (c, nullptr) << e.part.name;
         EXPECT_TRUE (c->isVisible()) << e.part.name;
-        EXPECT_EQ (shownArea (editor, *c), e.bounds.toFloat()) << e.part.name << " is at " << shownArea (editor, *c).toString();
+
+        const auto shown = shownArea (editor, *c);
+        const auto wanted = e.bounds.toFloat() * scale;
+        EXPECT_TRUE (shown.getTopLeft().getDistanceFrom (wanted.getTopLeft()) < 0.01f
+                     && shown.getBottomRight().getDistanceFrom (wanted.getBottomRight()) < 0.01f)
+            << e.part.name << " is at " << shown.toString() << ", not " << wanted.toString();
     }
 }
 
@@ -438,6 +444,7 @@ TEST (EditorLayoutWatch, TheAboutPanelStaysInFrontThroughARelayout)
         }
     }
 }
+
 //==============================================================================
 // Parts of the window in design coordinates (950 x 800), wherever they sit in the component tree.
 const std::initializer_list<Placed> designPlaces {
@@ -455,23 +462,6 @@ const std::initializer_list<Placed> designPlaces {
     { part (ParameterIds::outGain), { 501, 45, 65, 20 } },
 };
 
-void expectScaledLayout (TalvoraAudioProcessorEditor& editor, float scale)
-{
-    for (const auto& place : designPlaces)
-    {
-        auto* c = find (editor, place.part);
-        ASSERT_NE (c, nullptr) << place.part.name;
-        const auto shown = shownArea (editor, *c);
-        const auto expected = place.bounds.toFloat() * scale;
-        EXPECT_NEAR (shown.getX(), expected.getX(), 0.01f) << place.part.name << " at " << scale;
-        EXPECT_NEAR (shown.getY(), expected.getY(), 0.01f) << place.part.name << " at " << scale;
-        EXPECT_NEAR (shown.getWidth(), expected.getWidth(), 0.01f) << place.part.name << " at " << scale;
-        EXPECT_NEAR (shown.getHeight(), expected.getHeight(), 0.01f) << place.part.name << " at " << scale;
-    }
-}
-
-// A host resizes the editor with setSize; everything is scaled from the design size, and the
-// controls answer the mouse where they are drawn.
 /**
     The editor inside a host's plug-in window, as hosts embed it: the host sizes the editor
     directly, so no window manager stands between a size change and the editor.
@@ -523,7 +513,7 @@ TEST (EditorResizing, TakesTheSizesAHostGivesAndScalesTheWholeLayout)
 
         EXPECT_FLOAT_EQ (editor.getLayoutScale(), size.scale);
         EXPECT_FLOAT_EQ (processor.getEditorScale(), size.scale);
-        expectScaledLayout (editor, size.scale);
+        expectPlaced (editor, designPlaces, size.scale);
 
         const auto before = plainValue (processor, ParameterIds::midToSide);
         host.mouse->click (host.mouse->centreOf (child (editor, "midToSideToggle")));
@@ -561,7 +551,7 @@ TEST (EditorResizing, TheCornerAndTheHostKeepTheProportionsBetweenHalfAndDoubleS
     dragCornerBy ({ -3000.0f, -3000.0f });
     EXPECT_EQ (editor.getWidth(), 475);
     EXPECT_EQ (editor.getHeight(), 400);
-    expectScaledLayout (editor, 0.5f);
+    expectPlaced (editor, designPlaces, 0.5f);
 
     // What a host asks before it resizes (a VST3 host's size check, for one).
     auto asked = juce::Rectangle<int> (0, 0, 4000, 3000);
