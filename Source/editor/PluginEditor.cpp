@@ -34,8 +34,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
       sideEditor (processorToEdit, CurveMode::Side),
       topControls (processorToEdit.getParameters()),
       about ("Morvane", "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio",
-             AboutComponent::buildRightsNotice(), AboutComponent::buildWebLink()),
-      layoutScale (EditorScale::standard)
+             AboutComponent::buildRightsNotice(), AboutComponent::buildWebLink())
 {
     // Read first: the size limits below resize the window once before it takes this size.
     const auto savedScale = audioProcessor.getEditorScale();
@@ -56,7 +55,6 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     addAboutPanelAndLink();
 
     lastChannels = currentChannelFlags();
-    setTopControlsVisible (true);
     updateChannelDependentVisibility (true);
 
     nameChildren();

@@ -96,7 +96,7 @@ private:
     AboutComponent about;
     bool aboutVisible = false;
 
-    float layoutScale;
+    float layoutScale = EditorScale::standard;
 
     juce::TooltipWindow tooltipWindow { this };
 
