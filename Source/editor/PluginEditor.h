@@ -10,17 +10,19 @@
 #include "ClickableLabel.h"
 #include "EditHistory.h"
 #include "PresetBar.h"
+#include "TopControls.h"
 #include "widgets/IOSPicker.h"
 #include "widgets/RoundUiToggleButton.h"
-#include "widgets/TextValueSlider.h"
-#include "widgets/UiPanel.h"
 
 #include <juce_opengl/juce_opengl.h>
 
 /**
     The plug-in window: three curve editors on the left, the gain-change meter on the right,
-    and a block of parameter controls in rounded panels over the top-left of the curve area.
-    It renders its own OpenGL context and watches the channel layout with a 16 ms timer.
+    and the block of parameter controls over the top-left of the curve area. It renders its
+    own OpenGL context and watches the channel layout with a 16 ms timer.
+
+    Every part is laid out in design coordinates (950 x 800) and scaled by one transform, so
+    the host or the user can resize the window between 50 % and 200 % with its proportions kept.
 */
 class TalvoraAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::OpenGLRenderer,
@@ -50,45 +52,29 @@ public:
     bool areTopControlsVisible() const noexcept { return topControlsVisible; }
     bool isAboutVisible() const noexcept { return aboutVisible; }
 
+    /** The factor of the design size that the window shows. */
+    float getLayoutScale() const noexcept { return layoutScale; }
+
 private:
-    struct LayoutFlags
-    {
-        bool hasStereoInput = false;
-        bool hasCentre = false;
-        bool hasLfe = false;
-    };
+    ChannelFlags currentChannelFlags() const;
 
-    bool isStereoEdition() const noexcept;
-    LayoutFlags currentLayoutFlags() const;
-    bool isExternalSidechainSelected() const;
-
-    void addPanelsAndCurveArea();
+    void addCurveArea();
     void addTopControlsToggle();
-    void addSliders();
-    void addCaptions();
-    void addToggles();
-    void addPickers();
+    void addCurveModePicker();
     void addAboutPanelAndLink();
-
-    std::unique_ptr<TextValueSlider> makeSlider (const char* parameterID, int decimals, const char* suffix);
-    void addCaption (juce::Label& caption, const juce::String& text);
-    void stylePicker (IOSPicker& picker, const juce::StringArray& items);
-    void styleToggle (juce::ToggleButton& toggle);
     void nameChildren();
+    void makeResizable();
 
     void selectCurve (int index);
     void toggleTopControlsFromCurve();
     void toggleAbout();
     void closeAbout();
 
-    void placeRows();
-    void placePanels();
-    void restack();
+    void applyLayoutScale();
+    void layOutParts();
 
     std::array<CurveEditor*, 3> curveEditors() noexcept { return { &stereoEditor, &midEditor, &sideEditor }; }
-    std::array<TextValueSlider*, 11> valueSliders() const noexcept;
-    std::array<juce::Label*, 11> valueCaptions() noexcept;
-    std::array<juce::ToggleButton*, 4> toggles() noexcept;
+    std::array<juce::Component*, 10> scaledParts() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
     EditHistory editHistory { audioProcessor };
@@ -100,39 +86,20 @@ private:
     EditorGLRenderer glRenderer { *this, openGLContext, audioProcessor, background, gainMeter, gainMeterRenderer,
                                   stereoEditor, midEditor, sideEditor };
 
+    TopControls topControls;
     RoundUiToggleButton topControlsToggle;
     bool topControlsVisible = true;
-
-    std::unique_ptr<TextValueSlider> attackSlider, releaseSlider, release2Slider, release2MixSlider, mixSlider,
-        outGainSlider, chLinkSlider, lowCutSlider, scTrimSlider, rmsTimeSlider, rmsBlendSlider;
-
-    juce::ToggleButton asymToggle, midToSideToggle, centerToScToggle, lfeToScToggle;
-
-    IOSPicker scSourcePicker;
-    juce::Label scSourceCaption;
-    std::unique_ptr<IOSPicker::Attachment> scSourceAttachment;
-    IOSPicker attackDomainPicker, releaseDomainPicker;
-    IOSPicker oversamplingPicker;
-    juce::Label oversamplingCaption;
-    std::unique_ptr<IOSPicker::Attachment> oversamplingAttachment;
     IOSPicker curveModePicker;
 
-    juce::Label lowCutCaption, attackCaption, releaseCaption, release2Caption, release2MixCaption, mixCaption,
-        outGainCaption, chLinkCaption, scTrimCaption, rmsTimeCaption, rmsBlendCaption;
-
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    std::unique_ptr<ButtonAttachment> asymAttachment, midToSideAttachment, centerToScAttachment, lfeToScAttachment;
-    std::unique_ptr<IOSPicker::Attachment> attackDomainAttachment, releaseDomainAttachment;
-
-    UiPanel attackPanel, releasePanel, rmsPanel, oversamplingPanel, sidechainPanel, outputPanel;
-
-    bool lastHasStereoInput = false, lastHasCentre = false, lastHasLfe = false;
+    ChannelFlags lastChannels;
 
     PresetBar presetBar { audioProcessor.getPresets() };
 
     ClickableLabel aboutLink;
     AboutComponent about;
     bool aboutVisible = false;
+
+    float layoutScale = EditorScale::standard;
 
     juce::TooltipWindow tooltipWindow { this };
 

@@ -134,9 +134,10 @@ void EditorGLRenderer::renderOpenGL()
     background.setViewport (width, height);
     background.render (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom);
 
+    const auto partScale = scale * static_cast<double> (layoutScale.load (relaxed));
     const auto reading = meter.getReading();
-    renderMeter (reading, width, height, scale);
-    renderCurveArea (reading, width, height, scale);
+    renderMeter (reading, width, height, partScale);
+    renderCurveArea (reading, width, height, partScale);
 }
 
 void EditorGLRenderer::renderMeter (const GainChangeMeter::Reading& reading, int width, int height, double scale)

@@ -20,9 +20,10 @@ class TalvoraAudioProcessor;
     histories and bands, in that order.
 
     The render thread never touches a component: the bounds and visibility it needs are
-    mirrored here into relaxed atomics by component listeners on the message thread. Build
-    it on the message thread after the components it refers to, and destroy it before them
-    (after the context has been detached).
+    mirrored here into relaxed atomics by component listeners on the message thread. The
+    meter and the curve editors keep design-size bounds; they are drawn at the editor's layout
+    scale. Build it on the message thread after the components it refers to, and destroy it
+    before them (after the context has been detached).
 */
 class EditorGLRenderer : private juce::ComponentListener
 {
@@ -35,6 +36,9 @@ public:
     void newOpenGLContextCreated();
     void renderOpenGL();
     void openGLContextClosing();
+
+    /** Message thread: the factor by which the editor scales the parts it lays out at design size. */
+    void setLayoutScale (float scale) noexcept { layoutScale.store (scale, std::memory_order_relaxed); }
 
 private:
     struct BoundsMirror
@@ -64,5 +68,6 @@ private:
     std::array<CurveEditor*, 3> curveEditors;
 
     BoundsMirror editorBounds, meterBounds;
+    std::atomic<float> layoutScale { 1.0f };
     std::array<BoundsMirror, 3> curveEditorBounds;
 };

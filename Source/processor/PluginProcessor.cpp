@@ -214,9 +214,15 @@ void TalvoraAudioProcessor::updateCurveSide (const CurvePoints& points, const Se
     updateCurve (CurveMode::Side, points, flags);
 }
 
+void TalvoraAudioProcessor::setEditorScale (float scale) noexcept
+{
+    editorScale.store (EditorScale::sanitised (scale), std::memory_order_relaxed);
+}
+
 void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters->copyState();
+    state.setProperty (EditorScale::stateAttribute, getEditorScale(), nullptr);
     StateCodec::removeCurveElements (state);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
@@ -241,6 +247,7 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     StateCodec::sanitiseParameterValues (state, *parameters);
     parameters->replaceState (state);
     StateCodec::alignDiscreteParameters (*parameters);
+    editorScale.store (EditorScale::fromState (state), std::memory_order_relaxed);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
     {

@@ -5,6 +5,7 @@
 #include "../dsp/DynamicsEngine.h"
 #include "../presets/PresetManager.h"
 #include "Edition.h"
+#include "EditorScale.h"
 #include "EngineParameters.h"
 #include "PublishedCurves.h"
 
@@ -76,6 +77,10 @@ public:
     /** Counts the states restored by setStateInformation; an open editor compares it to see one. */
     std::uint32_t getStateRestoreCount() const noexcept { return stateRestoreCount.load(); }
 
+    /** The editor's size as a factor of its design size; saved with the state. Any thread. */
+    float getEditorScale() const noexcept { return editorScale.load (std::memory_order_relaxed); }
+    void setEditorScale (float scale) noexcept;
+
     /** The oversampling mode the next block runs in (0 = 1x … 3 = 8x). */
     int getOversamplingMode() const noexcept { return engineParameters.oversamplingMode(); }
     bool isLatencyReportPending() const noexcept { return latencyDirty.load(); }
@@ -106,6 +111,7 @@ private:
     AnalysisFeed feed;
 
     std::atomic<bool> latencyDirty { true };
+    std::atomic<float> editorScale { EditorScale::standard };
 
     DynamicsEngine engine;
 

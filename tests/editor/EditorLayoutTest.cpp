@@ -2,6 +2,8 @@
 
 #include "processor/ParameterIds.h"
 
+#include <thread>
+
 using namespace editortest;
 
 namespace
@@ -20,7 +22,13 @@ Part part (const char* componentID) { return { componentID, false }; }
 
 juce::Component* find (TalvoraAudioProcessorEditor& editor, const Part& p)
 {
-    return p.caption ? findCaption (editor, p.name) : editor.findChildWithID (p.name);
+    return p.caption ? findCaption (editor, p.name) : findWithID (editor, p.name);
+}
+
+/** Where a part shows in the editor, whatever component holds it. */
+juce::Rectangle<float> shownArea (TalvoraAudioProcessorEditor& editor, juce::Component& c)
+{
+    return editor.getLocalArea (&c, c.getLocalBounds().toFloat());
 }
 
 struct Placed
@@ -29,14 +37,20 @@ struct Placed
     R bounds;
 };
 
-void expectPlaced (TalvoraAudioProcessorEditor& editor, std::initializer_list<Placed> expected)
+/** Each part shown where the layout puts it at the given scale of the design size. */
+void expectPlaced (TalvoraAudioProcessorEditor& editor, std::initializer_list<Placed> expected, float scale = 1.0f)
 {
     for (const auto& e : expected)
     {
         auto* c = find (editor, e.part);
         ASSERT_NE (c, nullptr) << e.part.name;
         EXPECT_TRUE (c->isVisible()) << e.part.name;
-        EXPECT_EQ (c->getBounds(), e.bounds) << e.part.name << " is at " << c->getBounds().toString();
+
+        const auto shown = shownArea (editor, *c);
+        const auto wanted = e.bounds.toFloat() * scale;
+        EXPECT_TRUE (shown.getTopLeft().getDistanceFrom (wanted.getTopLeft()) < 0.01f
+                     && shown.getBottomRight().getDistanceFrom (wanted.getBottomRight()) < 0.01f)
+            << e.part.name << " is at " << shown.toString() << ", not " << wanted.toString();
     }
 }
 
@@ -160,7 +174,7 @@ TEST (EditorLayout, MultichannelEditionIn51)
                     { part ("sidechainPanel"), { 214, 12, 181, 167 } },
                     { part ("curveModePicker"), { 280, 752, 240, 26 } } });
 
-    EXPECT_EQ (editor.findChildWithID ("scSourcePicker"), nullptr);
+    EXPECT_EQ (findWithID (editor, "scSourcePicker"), nullptr);
     EXPECT_EQ (findCaption (editor, "SC Source"), nullptr);
     EXPECT_TRUE (window["centerToScToggle"].isEnabled());
     EXPECT_EQ (child<juce::ToggleButton> (editor, "lfeToScToggle").getTooltip(),
@@ -225,9 +239,12 @@ TEST (EditorTopControls, TheRoundToggleHidesAndShowsEveryParameterControl)
     for (auto* c : editor.getChildren())
     {
         const auto id = c->getComponentID();
-        const auto staysShown = id == "topControlsToggle" || id == "aboutLink" || id == "gainMeter" || id == "stereoEditor";
+        const auto staysShown = id == "topControlsToggle" || id == "aboutLink" || id == "gainMeter" || id == "stereoEditor"
+                                || id == "topControls" || dynamic_cast<juce::ResizableCornerComponent*> (c) != nullptr;
         EXPECT_EQ (c->isVisible(), staysShown) << (id.isEmpty() ? c->getName() : id) << " " << c->getBounds().toString();
     }
+    for (auto* c : window["topControls"].getChildren())
+        EXPECT_FALSE (c->isVisible()) << c->getComponentID() << " " << c->getBounds().toString();
     EXPECT_EQ (window["attackPanel"].getHeight(), 0);
     EXPECT_EQ (window["sidechainPanel"].getHeight(), 0);
 
@@ -295,26 +312,76 @@ TEST (EditorCurveSelector, ChoosesTheVisibleCurveAndItsHistory)
 }
 
 //==============================================================================
-TEST (EditorSidechainSource, ExtDisablesTheCentreToggleAtOnceAndItsTooltipFollowsLater)
+void expectInternalDetectorToggles (TalvoraAudioProcessorEditor& editor, bool enabled, const juce::String& context)
+{
+    const juce::String externalTip = "Disabled: External sidechain selected";
+    const std::pair<const char*, juce::String> toggles[] {
+        { "centerToScToggle", "Include Center channel in INTERNAL detector (phantom center to L/R)" },
+        { "lfeToScToggle", "Include LFE channel in INTERNAL detector (phantom center to L/R)" },
+    };
+
+    for (const auto& [componentID, internalTip] : toggles)
+    {
+        auto& toggle = child<juce::ToggleButton> (editor, componentID);
+        EXPECT_EQ (toggle.isEnabled(), enabled) << componentID << " " << context;
+        EXPECT_EQ (toggle.getTooltip(), enabled ? internalTip : externalTip) << componentID << " " << context;
+    }
+}
+
+TEST (EditorSidechainSource, ExtDisablesTheInternalDetectorTogglesWithTheirTooltipsAtOnce)
 {
     EditorWindow window (Edition::Stereo, monoLayout());
-    auto& editor = *window.editor;
-    auto& centre = child<juce::ToggleButton> (editor, "centerToScToggle");
     auto& source = window["scSourcePicker"];
 
     window.mouse->click (window.mouse->at (source, { 56.0f, 11.0f }));
-
     EXPECT_EQ (plainValue (window.processor, ParameterIds::scSource), 1.0f);
-    EXPECT_FALSE (centre.isEnabled());
-    EXPECT_EQ (centre.getTooltip(), "Include Center channel in INTERNAL detector (phantom center to L/R)");
-
-    auto& toggle = window["topControlsToggle"];
-    window.mouse->click (window.mouse->centreOf (toggle));
-    window.mouse->click (window.mouse->centreOf (toggle));
-    EXPECT_EQ (centre.getTooltip(), "Disabled: External sidechain selected");
+    expectInternalDetectorToggles (*window.editor, false, "after choosing Ext");
 
     window.mouse->click (window.mouse->at (source, { 18.0f, 11.0f }));
-    EXPECT_TRUE (centre.isEnabled());
+    expectInternalDetectorToggles (*window.editor, true, "after choosing Int");
+}
+
+// The toggles follow the parameter, not the picker: host automation from any thread, and a
+// restored state (a preset, the host's undo) reach them while the editor is open.
+TEST (EditorSidechainSource, HostChangesAndRestoredStatesReachTheInternalDetectorToggles)
+{
+    EditorWindow window (Edition::Stereo, monoLayout());
+    auto& processor = window.processor;
+
+    juce::MemoryBlock externalState;
+    setParameter (processor, ParameterIds::scSource, 1.0f);
+    processor.getStateInformation (externalState);
+    setParameter (processor, ParameterIds::scSource, 0.0f);
+    pumpMessages();
+    expectInternalDetectorToggles (*window.editor, true, "at the start");
+
+    const auto fromAudioThread = [&] (float value)
+    {
+        std::thread ([&] { setParameter (processor, ParameterIds::scSource, value); }).join();
+        pumpMessages();
+    };
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+        bool external;
+    };
+
+    const Change changes[] {
+        { "automation to Ext on the message thread", [&] { setParameter (processor, ParameterIds::scSource, 1.0f); }, true },
+        { "automation to Int from another thread", [&] { fromAudioThread (0.0f); }, false },
+        { "automation to Ext from another thread", [&] { fromAudioThread (1.0f); }, true },
+        { "automation to Int on the message thread", [&] { setParameter (processor, ParameterIds::scSource, 0.0f); }, false },
+        { "a restored state with Ext",
+          [&] { processor.setStateInformation (externalState.getData(), static_cast<int> (externalState.getSize())); }, true },
+    };
+
+    for (const auto& change : changes)
+    {
+        change.apply();
+        expectInternalDetectorToggles (*window.editor, ! change.external, change.name);
+    }
 }
 
 TEST (EditorSidechainSource, AnEditorOpenedWithExtStartsWithTheToggleDisabled)
@@ -369,10 +436,173 @@ TEST (EditorLayoutWatch, TheAboutPanelStaysInFrontThroughARelayout)
     const auto aboutIndex = editor.getIndexOfChildComponent (&window["about"]);
     for (auto* c : editor.getChildren())
     {
-        if (c->isVisible() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr && c != &window["about"])
+        const auto belongsToTheWindowFrame = dynamic_cast<juce::TooltipWindow*> (c) != nullptr
+                                             || dynamic_cast<juce::ResizableCornerComponent*> (c) != nullptr;
+        if (c->isVisible() && ! belongsToTheWindowFrame && c != &window["about"])
         {
             EXPECT_LT (editor.getIndexOfChildComponent (c), aboutIndex) << c->getComponentID();
         }
+    }
+}
+
+//==============================================================================
+// Parts of the window in design coordinates (950 x 800), wherever they sit in the component tree.
+const std::initializer_list<Placed> designPlaces {
+    { part ("gainMeter"), { 800, 0, 150, 800 } },
+    { part ("stereoEditor"), { 0, 0, 800, 800 } },
+    { part ("topControlsToggle"), { 10, 10, 18, 18 } },
+    { part ("curveModePicker"), { 280, 752, 240, 26 } },
+    { part ("aboutLink"), { 730, 772, 60, 18 } },
+    { caption ("Attack"), { 43, 20, 78, 20 } },
+    { part (ParameterIds::attack), { 129, 20, 65, 20 } },
+    { part ("oversamplingPicker"), { 43, 303, 145, 22 } },
+    { part ("scSourcePicker"), { 310, 18, 75, 22 } },
+    { part ("midToSideToggle"), { 224, 126, 130, 20 } },
+    { part ("sidechainPanel"), { 214, 10, 181, 144 } },
+    { part (ParameterIds::outGain), { 501, 45, 65, 20 } },
+};
+
+/**
+    The editor inside a host's plug-in window, as hosts embed it: the host sizes the editor
+    directly, so no window manager stands between a size change and the editor.
+*/
+struct HostedEditor
+{
+    HostedEditor()
+    {
+        EXPECT_TRUE (processor.setBusesLayout (stereoLayout()));
+        editor.reset (static_cast<TalvoraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        hostWindow.setSize (1425, 1200);
+        hostWindow.addAndMakeVisible (*editor);
+        shown = std::make_unique<OnDesktop> (hostWindow);
+        mouse = std::make_unique<Mouse> (hostWindow);
+    }
+
+    ~HostedEditor()
+    {
+        mouse.reset();
+        shown.reset();
+        closeEditor (processor, editor);
+    }
+
+    TalvoraAudioProcessor processor { Edition::Stereo, TalvoraAudioProcessorEditor::create };
+    std::unique_ptr<TalvoraAudioProcessorEditor> editor;
+    juce::Component hostWindow;
+    std::unique_ptr<OnDesktop> shown;
+    std::unique_ptr<Mouse> mouse;
+};
+
+// A host resizes the editor with setSize; everything is scaled from the design size, and the
+// controls answer the mouse where they are drawn.
+TEST (EditorResizing, TakesTheSizesAHostGivesAndScalesTheWholeLayout)
+{
+    HostedEditor host;
+    auto& editor = *host.editor;
+    auto& processor = host.processor;
+
+    struct Size
+    {
+        int width, height;
+        float scale;
+    };
+
+    for (const auto& size : { Size { 1425, 1200, 1.5f }, Size { 713, 600, 0.75f } })
+    {
+        editor.setSize (size.width, size.height);
+        pumpMessages();
+
+        EXPECT_FLOAT_EQ (editor.getLayoutScale(), size.scale);
+        EXPECT_FLOAT_EQ (processor.getEditorScale(), size.scale);
+        expectPlaced (editor, designPlaces, size.scale);
+
+        const auto before = plainValue (processor, ParameterIds::midToSide);
+        host.mouse->click (host.mouse->centreOf (child (editor, "midToSideToggle")));
+        EXPECT_NE (plainValue (processor, ParameterIds::midToSide), before) << "a click where the toggle is drawn";
+
+        const auto farFromTheCurve = juce::Point<float> (700.0f, 700.0f) * size.scale;
+        host.mouse->rightClick (farFromTheCurve);
+        EXPECT_FALSE (editor.areTopControlsVisible()) << "the curve editor fills the scaled curve area";
+        host.mouse->rightClick (farFromTheCurve);
+        EXPECT_TRUE (editor.areTopControlsVisible());
+    }
+}
+
+TEST (EditorResizing, TheCornerAndTheHostKeepTheProportionsBetweenHalfAndDoubleSize)
+{
+    HostedEditor host;
+    auto& editor = *host.editor;
+    auto* corner = findBelow (editor, [] (juce::Component& c) { return dynamic_cast<juce::ResizableCornerComponent*> (&c) != nullptr; });
+    ASSERT_NE (corner, nullptr);
+
+    const auto dragCornerBy = [&] (juce::Point<float> offset)
+    {
+        const auto start = host.mouse->centreOf (*corner);
+        host.mouse->press (start);
+        host.mouse->dragTo (start + offset);
+        host.mouse->release (start + offset);
+        pumpMessages();
+    };
+
+    dragCornerBy ({ 190.0f, 40.0f });
+    EXPECT_EQ (editor.getWidth(), 1140);
+    EXPECT_EQ (editor.getHeight(), 960);
+    EXPECT_FLOAT_EQ (editor.getLayoutScale(), 1.2f);
+
+    dragCornerBy ({ -3000.0f, -3000.0f });
+    EXPECT_EQ (editor.getWidth(), 475);
+    EXPECT_EQ (editor.getHeight(), 400);
+    expectPlaced (editor, designPlaces, 0.5f);
+
+    // What a host asks before it resizes (a VST3 host's size check, for one).
+    auto asked = juce::Rectangle<int> (0, 0, 4000, 3000);
+    editor.getConstrainer()->checkBounds (asked, editor.getBounds(), {}, false, false, true, true);
+    EXPECT_EQ (asked, juce::Rectangle<int> (0, 0, 1900, 1600));
+}
+
+juce::MemoryBlock withEditorScale (const juce::MemoryBlock& state, const char* value)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    if (value == nullptr)
+        xml->removeAttribute ("editorScale");
+    else
+        xml->setAttribute ("editorScale", value);
+
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+    return edited;
+}
+
+// The size goes into the session; a session from before it existed opens at 100 %, and a
+// damaged one never opens at an unusable size.
+TEST (EditorResizing, TheSizeComesBackWithTheSession)
+{
+    juce::MemoryBlock saved;
+    {
+        HostedEditor host;
+        host.editor->setSize (1425, 1200);
+        host.processor.getStateInformation (saved);
+    }
+
+    struct Case
+    {
+        const char* editorScale; // nullptr: the attribute is missing
+        int width, height;
+    };
+
+    const Case cases[] { { "1.5", 1425, 1200 }, { nullptr, 950, 800 }, { "0.75", 713, 600 }, { "nan", 950, 800 },
+                         { "-2", 950, 800 },    { "lots", 950, 800 },  { "7", 1900, 1600 },   { "0.1", 475, 400 } };
+
+    for (const auto& c : cases)
+    {
+        const auto state = withEditorScale (saved, c.editorScale);
+        TalvoraAudioProcessor processor (Edition::Stereo, TalvoraAudioProcessorEditor::create);
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        const auto* label = c.editorScale != nullptr ? c.editorScale : "missing";
+        EXPECT_EQ (editor->getWidth(), c.width) << label;
+        EXPECT_EQ (editor->getHeight(), c.height) << label;
+        closeEditor (processor, editor);
     }
 }
 } // namespace

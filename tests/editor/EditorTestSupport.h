@@ -123,32 +123,58 @@ private:
     JUCE_DECLARE_NON_COPYABLE (OnDesktop)
 };
 
+/** The first component below `parent`, at any depth, that meets `condition`. */
+template <typename Condition>
+juce::Component* findBelow (juce::Component& parent, Condition&& condition)
+{
+    for (auto* c : parent.getChildren())
+    {
+        if (condition (*c))
+            return c;
+
+        if (auto* found = findBelow (*c, condition))
+            return found;
+    }
+
+    return nullptr;
+}
+
+inline juce::Component* findWithID (juce::Component& parent, const juce::String& componentID)
+{
+    return findBelow (parent, [&] (juce::Component& c) { return c.getComponentID() == componentID; });
+}
+
 template <typename ComponentType = juce::Component>
 ComponentType& child (juce::Component& parent, const juce::String& componentID)
 {
-    auto* found = dynamic_cast<ComponentType*> (parent.findChildWithID (componentID));
+    auto* found = dynamic_cast<ComponentType*> (findWithID (parent, componentID));
     if (found == nullptr)
         throw std::runtime_error ("no child " + componentID.toStdString());
     return *found;
 }
 
-/** The label among `parent`'s children that shows `text` (captions, which have no ID). */
+/** The label below `parent` that shows `text` (captions, which have no ID). */
 inline juce::Label* findCaption (juce::Component& parent, const juce::String& text)
 {
-    for (auto* c : parent.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (c); label != nullptr && c->getComponentID().isEmpty() && label->getText() == text)
-            return label;
-
-    return nullptr;
+    return dynamic_cast<juce::Label*> (findBelow (parent, [&] (juce::Component& c)
+    {
+        auto* label = dynamic_cast<juce::Label*> (&c);
+        return label != nullptr && c.getComponentID().isEmpty() && label->getText() == text;
+    }));
 }
 
 inline juce::ToggleButton& toggleWithText (juce::Component& parent, const juce::String& text)
 {
-    for (auto* c : parent.getChildren())
-        if (auto* toggle = dynamic_cast<juce::ToggleButton*> (c); toggle != nullptr && toggle->getButtonText() == text)
-            return *toggle;
+    auto* found = findBelow (parent, [&] (juce::Component& c)
+    {
+        auto* toggle = dynamic_cast<juce::ToggleButton*> (&c);
+        return toggle != nullptr && toggle->getButtonText() == text;
+    });
 
-    throw std::runtime_error ("no toggle " + text.toStdString());
+    if (found == nullptr)
+        throw std::runtime_error ("no toggle " + text.toStdString());
+
+    return *dynamic_cast<juce::ToggleButton*> (found);
 }
 
 inline const juce::String midToSideText = juce::CharPointer_UTF8 ("Mid \xe2\x86\x92 Side");

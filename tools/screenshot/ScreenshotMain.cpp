@@ -15,6 +15,7 @@ struct Options
     bool showAbout = false;
     bool hideTopControls = false;
     bool componentsOnly = false;
+    float scale = 1.0f;
     int waitMs = 1500;
     juce::String preset;
     int curve = 0;
@@ -23,8 +24,8 @@ struct Options
 const juce::StringArray curveNames { "stereo", "mid", "side" };
 
 const char* usage = "usage: morvane-screenshot [output.png] [--multichannel] [--layout stereo|mono|mono-sc|5.1]\n"
-                    "                          [--about] [--hide-controls] [--components-only] [--wait ms]\n"
-                    "                          [--preset NAME] [--curve stereo|mid|side]\n";
+                    "                          [--about] [--hide-controls] [--components-only] [--scale factor]\n"
+                    "                          [--wait ms] [--preset NAME] [--curve stereo|mid|side]\n";
 
 bool parseArguments (const juce::StringArray& args, Options& options)
 {
@@ -43,6 +44,8 @@ bool parseArguments (const juce::StringArray& args, Options& options)
             options.hideTopControls = true;
         else if (arg == "--components-only")
             options.componentsOnly = true;
+        else if (arg == "--scale" && hasValue)
+            options.scale = static_cast<float> (args[++i].getDoubleValue());
         else if (arg == "--wait" && hasValue)
             options.waitMs = juce::jmax (100, args[++i].getIntValue());
         else if (arg == "--preset" && hasValue)
@@ -146,6 +149,7 @@ public:
         }
 
         processor.prepareToPlay (48000.0, 512);
+        processor.setEditorScale (options.scale); // as a restored session would
         editor.reset (processor.createEditorIfNeeded());
 
         window = std::make_unique<juce::DocumentWindow> (processor.getName(), juce::Colours::black, 0);
