@@ -45,6 +45,8 @@ public:
     bool areTopControlsVisible() const noexcept { return topControlsVisible; }
     bool isAboutVisible() const noexcept { return aboutVisible; }
 
+    const EditorGLRenderer& getGLRenderer() const noexcept { return glRenderer; }
+
 private:
     struct LayoutFlags
     {

@@ -3,6 +3,7 @@
 #include "../curve/MonotoneSpline.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 
 using namespace juce::gl;
@@ -11,6 +12,9 @@ namespace
 {
 // The live glow fades out over 100 pixels; one more covers rounding.
 constexpr int glowReach = 101;
+
+// Rows spared above and below the band when a cursor's pass is clipped to it.
+constexpr int bandRowMargin = 2;
 
 const char* const fragmentShader = R"(#version 150
 in vec2 vNdc;
@@ -133,6 +137,7 @@ void CurveFillGL::setCurve (const CurvePoints& points, const SegmentFlags& flags
         lutPending = true;
     }
     // The replaced table is freed here, outside the lock.
+    ++curveVersion;
 }
 
 std::vector<float> CurveFillGL::copyLut() const
@@ -141,11 +146,12 @@ std::vector<float> CurveFillGL::copyLut() const
     return lut;
 }
 
-void CurveFillGL::initialise (juce::OpenGLContext& context)
+void CurveFillGL::initialise (juce::OpenGLContext& contextToUse)
 {
-    if (! shader.create (context, fragmentShader))
+    if (! shader.create (contextToUse, fragmentShader))
         return;
 
+    context = &contextToUse;
     curveLocation = shader.uniform ("uCurve");
     areaLocation = shader.uniform ("uAreaNdc");
     viewMinLocation = shader.uniform ("uViewMinDb");
@@ -169,6 +175,9 @@ void CurveFillGL::initialise (juce::OpenGLContext& context)
 void CurveFillGL::release()
 {
     glhelpers::deleteTexture (texture);
+    bandImage.release();
+    bandImageValid = false;
+    context = nullptr;
     shader.release();
     curveLocation = areaLocation = viewMinLocation = viewMaxLocation = -1;
     modelMinLocation = fadePowerLocation = colourUpLocation = colourDownLocation = -1;
@@ -193,7 +202,56 @@ void CurveFillGL::uploadPendingLutIfNeeded()
     }
 
     if (copied)
+    {
         glhelpers::uploadFloatTexture1D (texture, uploadBuffer.data(), lutSize);
+        ++uploadedTables;
+    }
+}
+
+bool CurveFillGL::BandImageKey::operator== (const BandImageKey& other) const noexcept
+{
+    return std::tie (table, minDb, maxDb, width, height) == std::tie (other.table, other.minDb, other.maxDb, other.width, other.height);
+}
+
+GLuint CurveFillGL::updateBandImage (int width, int height)
+{
+    if (! isReady() || width <= 0 || height <= 0)
+        return 0;
+
+    uploadPendingLutIfNeeded();
+    const BandImageKey key { uploadedTables, view.minDb(), view.maxDb(), width, height };
+
+    if (bandImageValid && key == bandImageKey)
+        return bandImage.getTextureID();
+
+    if ((bandImage.getWidth() != width || bandImage.getHeight() != height) && ! bandImage.initialise (*context, width, height))
+    {
+        bandImageValid = false;
+        return 0;
+    }
+
+    GLint previousFramebuffer = 0;
+    GLint previousViewport[4] {};
+    glGetIntegerv (GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv (GL_VIEWPORT, previousViewport);
+    const auto previousArea = viewport;
+
+    glBindFramebuffer (GL_FRAMEBUFFER, bandImage.getFrameBufferID());
+    glDisable (GL_SCISSOR_TEST);
+    glViewport (0, 0, width, height);
+    glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
+    glClear (GL_COLOR_BUFFER_BIT);
+
+    viewport.set (width, height);
+    drawStaticPass ({ 0, 0, width, height }, true);
+
+    glBindFramebuffer (GL_FRAMEBUFFER, static_cast<GLuint> (previousFramebuffer));
+    glViewport (previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+    viewport = previousArea;
+
+    bandImageKey = key;
+    bandImageValid = true;
+    return bandImage.getTextureID();
 }
 
 bool CurveFillGL::beginPass (juce::Rectangle<int> area)
@@ -213,10 +271,47 @@ bool CurveFillGL::beginPass (juce::Rectangle<int> area)
     return true;
 }
 
+juce::Range<int> CurveFillGL::bandRows (juce::Rectangle<int> area, int left, int right) const noexcept
+{
+    const auto minDb = view.minDb(), maxDb = view.maxDb();
+    const auto span = std::max (maxDb - minDb, 1.0e-6f);
+    const auto width = static_cast<float> (std::max (area.getWidth(), 1));
+    const auto inputAt = [&] (int column)
+    { return juce::jlimit (minDb, maxDb, minDb + static_cast<float> (column - area.getX()) / width * span); };
+    const auto entryAt = [this] (float db)
+    { return (db - drawnModelMinDb) / std::max (0.0f - drawnModelMinDb, 1.0e-6f) * static_cast<float> (lutSize - 1); };
+
+    // The diagonal at both ends, and every table entry the columns interpolate between.
+    const auto lowest = inputAt (left), highest = inputAt (right);
+    auto bottomDb = lowest, topDb = highest;
+    const auto first = juce::jlimit (0, lutSize - 1, static_cast<int> (std::floor (entryAt (lowest))));
+    const auto last = juce::jlimit (0, lutSize - 1, static_cast<int> (std::ceil (entryAt (highest))));
+
+    for (auto i = static_cast<size_t> (first); i <= static_cast<size_t> (last); ++i)
+    {
+        bottomDb = std::min (bottomDb, uploadBuffer[i]);
+        topDb = std::max (topDb, uploadBuffer[i]);
+    }
+
+    const auto rowOf = [&] (float db)
+    { return static_cast<float> (area.getY()) + (1.0f - (juce::jlimit (minDb, maxDb, db) - minDb) / span) * static_cast<float> (area.getHeight()); };
+
+    return { static_cast<int> (std::floor (rowOf (topDb))) - bandRowMargin, static_cast<int> (std::ceil (rowOf (bottomDb))) + bandRowMargin };
+}
+
 void CurveFillGL::renderStatic (juce::Rectangle<int> area)
+{
+    drawStaticPass (area, false);
+}
+
+void CurveFillGL::drawStaticPass (juce::Rectangle<int> area, bool premultiplied)
 {
     if (! beginPass (area))
         return;
+
+    // Blended over nothing, the colour lands multiplied by its alpha and the alpha as it is.
+    if (premultiplied)
+        glBlendFuncSeparate (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     glhelpers::setUniform (liveEnabledLocation, 0.0f);
     glhelpers::setUniform (glowLocation, 0.0f);
@@ -237,11 +332,19 @@ void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::C
     if (! (liveDbIn >= minDb && liveDbIn <= maxDb))
         return;
 
-    const auto cursor = static_cast<float> (area.getX()) + (liveDbIn - minDb) / std::max (maxDb - minDb, 1.0e-6f) * static_cast<float> (area.getWidth());
-    const glhelpers::ScopedColumnClip clip (area, static_cast<int> (std::floor (cursor)) - glowReach,
-                                            static_cast<int> (std::ceil (cursor)) + glowReach, viewport.height);
+    if (! isReady())
+        return;
 
-    if (! clip.hasColumns() || ! beginPass (area))
+    // The band's rows under those columns bound the rest.
+    uploadPendingLutIfNeeded();
+    const auto cursor = static_cast<float> (area.getX()) + (liveDbIn - minDb) / std::max (maxDb - minDb, 1.0e-6f) * static_cast<float> (area.getWidth());
+    const auto left = static_cast<int> (std::floor (cursor)) - glowReach;
+    const auto right = static_cast<int> (std::ceil (cursor)) + glowReach;
+    const auto rows = bandRows (area, left, right);
+    const glhelpers::ScopedClip clip (area, juce::Rectangle<int>::leftTopRightBottom (left, rows.getStart(), right, rows.getEnd()),
+                                      viewport.height);
+
+    if (clip.isEmpty() || ! beginPass (area))
         return;
 
     glhelpers::setUniform (liveEnabledLocation, 1.0f);

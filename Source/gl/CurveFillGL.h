@@ -16,6 +16,10 @@
     The curve reaches the GPU as a lookup table of output dB over the input range
     [model floor, 0 dB], built on the message thread and swapped in under a lock; the render
     thread copies a pending table under the lock and uploads it after releasing it.
+
+    The haze only changes with the curve, the view window and the size, so it is kept as an
+    image of the area (premultiplied colour) and drawn again only when one of them changed;
+    the history's pass lays that image over the levels.
 */
 class CurveFillGL
 {
@@ -28,6 +32,9 @@ public:
 
     /** Message thread: samples the curve into a new LUT and marks it for upload. */
     void setCurve (const CurvePoints& points, const SegmentFlags& flags, float modelMinDb);
+
+    /** Message thread: changes with every setCurve. */
+    juce::uint32 getCurveVersion() const noexcept { return curveVersion; }
 
     /** The curve editor's view window, as the render thread sees it. */
     ViewWindow view;
@@ -50,12 +57,22 @@ public:
     /** The band's haze over a framebuffer rectangle. */
     void renderStatic (juce::Rectangle<int> area);
 
+    /** The haze over an area of this size as a texture with premultiplied colour, drawn again
+        only when the curve, the view or the size changed since; 0 when it cannot be made.
+        Restores the framebuffer binding and the viewport it found. */
+    GLuint updateBandImage (int width, int height);
+
     /** A cursor at liveDbIn on the input axis, drawn only inside the band; only the colour's
         red, green and blue are used. */
     void renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength);
 
 private:
     bool beginPass (juce::Rectangle<int> area);
+
+    /** Render thread: the framebuffer rows (top-left origin) the band can cover over the
+        columns [left, right) of an area, from the uploaded table. */
+    juce::Range<int> bandRows (juce::Rectangle<int> area, int left, int right) const noexcept;
+    void drawStaticPass (juce::Rectangle<int> area, bool premultiplied);
     void uploadPendingLutIfNeeded();
 
     QuadProgram shader;
@@ -66,6 +83,8 @@ private:
     GLuint texture = 0;
     glhelpers::Viewport viewport;
 
+    juce::uint32 curveVersion = 0;
+
     mutable std::mutex lutLock;
     std::vector<float> lut;
     bool lutPending = true;
@@ -74,6 +93,22 @@ private:
     // Render thread only: the table being uploaded and the floor it was sampled from.
     std::array<float, lutSize> uploadBuffer {};
     float drawnModelMinDb = defaultModelMinDb;
+    juce::uint32 uploadedTables = 0;
+
+    // Render thread only: the band's image and what it was drawn for.
+    struct BandImageKey
+    {
+        juce::uint32 table = 0;
+        float minDb = 0.0f, maxDb = 0.0f;
+        int width = 0, height = 0;
+
+        bool operator== (const BandImageKey& other) const noexcept;
+    };
+
+    juce::OpenGLContext* context = nullptr;
+    juce::OpenGLFrameBuffer bandImage;
+    BandImageKey bandImageKey;
+    bool bandImageValid = false;
     const float fadePower = 2.2f;
 
     JUCE_DECLARE_NON_COPYABLE (CurveFillGL)

@@ -35,22 +35,23 @@ void enableScissor (juce::Rectangle<int> area, int viewportHeight)
     glScissor (area.getX(), viewportHeight - area.getBottom(), area.getWidth(), area.getHeight());
 }
 
-ScopedColumnClip::ScopedColumnClip (juce::Rectangle<int> area, int left, int right, int viewportHeight)
+ScopedClip::ScopedClip (juce::Rectangle<int> area, juce::Rectangle<int> keep, int viewportHeight)
 {
     wasEnabled = glIsEnabled (GL_SCISSOR_TEST);
     glGetIntegerv (GL_SCISSOR_BOX, previous);
 
-    const auto bottom = viewportHeight - area.getBottom();
-    const std::array<GLint, 4> bounds = wasEnabled ? std::array<GLint, 4> { previous[0], previous[1], previous[2], previous[3] }
-                                                   : std::array<GLint, 4> { area.getX(), bottom, area.getWidth(), area.getHeight() };
-    const auto x = std::max (bounds[0], left);
-    width = std::max (std::min (bounds[0] + bounds[2], right) - x, 0);
+    // Scissor boxes count rows from the bottom.
+    const auto flipped = [viewportHeight] (juce::Rectangle<int> r) { return r.withY (viewportHeight - r.getBottom()); };
+    const auto current = wasEnabled ? juce::Rectangle<int> { previous[0], previous[1], previous[2], previous[3] } : flipped (area);
+    const auto box = current.getIntersection (flipped (keep));
+    width = box.getWidth();
+    height = box.getHeight();
 
     glEnable (GL_SCISSOR_TEST);
-    glScissor (x, bounds[1], width, bounds[3]);
+    glScissor (box.getX(), box.getY(), width, height);
 }
 
-ScopedColumnClip::~ScopedColumnClip()
+ScopedClip::~ScopedClip()
 {
     glScissor (previous[0], previous[1], previous[2], previous[3]);
 
@@ -104,7 +105,21 @@ void enableAlphaBlending()
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-GLuint createFloatTexture1D (int width)
+void enablePremultipliedBlending()
+{
+    enableAlphaBlending();
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+namespace
+{
+GLenum pixelFormat (int channels) noexcept
+{
+    return channels == 4 ? GL_RGBA : GL_RED;
+}
+} // namespace
+
+GLuint createFloatTexture1D (int width, int channels)
 {
     GLuint texture = 0;
     glGenTextures (1, &texture);
@@ -112,16 +127,16 @@ GLuint createFloatTexture1D (int width)
     glTexParameteri (GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri (GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri (GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexImage1D (GL_TEXTURE_1D, 0, GL_R32F, width, 0, GL_RED, GL_FLOAT, nullptr);
+    glTexImage1D (GL_TEXTURE_1D, 0, channels == 4 ? GL_RGBA32F : GL_R32F, width, 0, pixelFormat (channels), GL_FLOAT, nullptr);
     glBindTexture (GL_TEXTURE_1D, 0);
     return texture;
 }
 
-void uploadFloatTexture1D (GLuint texture, const float* values, int width)
+void uploadFloatTexture1D (GLuint texture, const float* values, int width, int channels)
 {
     glActiveTexture (GL_TEXTURE0);
     glBindTexture (GL_TEXTURE_1D, texture);
-    glTexSubImage1D (GL_TEXTURE_1D, 0, 0, width, GL_RED, GL_FLOAT, values);
+    glTexSubImage1D (GL_TEXTURE_1D, 0, 0, width, pixelFormat (channels), GL_FLOAT, values);
     glBindTexture (GL_TEXTURE_1D, 0);
 }
 

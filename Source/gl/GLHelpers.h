@@ -31,25 +31,25 @@ juce::Rectangle<int> toFramebuffer (juce::Rectangle<int> area, double scale) noe
 void enableScissor (juce::Rectangle<int> area, int viewportHeight);
 
 /**
-    Narrows drawing to the pixel columns [left, right) while it exists, within the scissor box
-    already set (or within area when scissoring is off), and then restores the scissor state.
-    Used to keep a pass that can only touch a few columns from shading the whole area.
+    Narrows drawing to a framebuffer rectangle (top-left origin) while it exists, within the
+    scissor box already set (or within area when scissoring is off), and then restores the
+    scissor state. Keeps a pass that can only touch part of its area from shading the rest.
 */
-class ScopedColumnClip
+class ScopedClip
 {
 public:
-    ScopedColumnClip (juce::Rectangle<int> area, int left, int right, int viewportHeight);
-    ~ScopedColumnClip();
+    ScopedClip (juce::Rectangle<int> area, juce::Rectangle<int> keep, int viewportHeight);
+    ~ScopedClip();
 
-    /** False when no column is left: the pass would draw nothing. */
-    bool hasColumns() const noexcept { return width > 0; }
+    /** True when nothing is left to draw into. */
+    bool isEmpty() const noexcept { return width <= 0 || height <= 0; }
 
 private:
     GLboolean wasEnabled = 0;
     GLint previous[4] {};
-    GLint width = 0;
+    GLint width = 0, height = 0;
 
-    JUCE_DECLARE_NON_COPYABLE (ScopedColumnClip)
+    JUCE_DECLARE_NON_COPYABLE (ScopedClip)
 };
 
 /** An alpha in [0, 1] rounded to a byte; out-of-range values are clamped. */
@@ -67,11 +67,15 @@ void setUniform (GLint location, const NdcRect& rect);
 /** Blending on with straight alpha, depth test and face culling off. */
 void enableAlphaBlending();
 
-/** A GL_R32F 1-D texture of the given width with linear filtering and clamped edges, no data. */
-GLuint createFloatTexture1D (int width);
+/** The same for colours whose red, green and blue are already multiplied by their alpha. */
+void enablePremultipliedBlending();
 
-/** Replaces all texels of a 1-D GL_R32F texture. */
-void uploadFloatTexture1D (GLuint texture, const float* values, int width);
+/** A 1-D float texture of the given width, with one (GL_R32F) or four (GL_RGBA32F) channels
+    a texel, linear filtering and clamped edges, no data. */
+GLuint createFloatTexture1D (int width, int channels = 1);
+
+/** Replaces all texels of a 1-D float texture made by createFloatTexture1D. */
+void uploadFloatTexture1D (GLuint texture, const float* values, int width, int channels = 1);
 
 /** Binds a 1-D texture to unit 0 and points the sampler uniform at it. */
 void bindTexture1D (GLuint texture, GLint samplerLocation);

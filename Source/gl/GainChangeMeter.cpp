@@ -118,7 +118,10 @@ void GainChangeMeter::timerCallback()
     const auto& feed = processor.getAnalysisFeed();
     const auto gain = [&feed] (FeedSlot slot, bool present) { return present ? feed.gainDb (slot) : 0.0f; };
 
-    channelCount.store (k, relaxed);
+    // The bars are drawn with OpenGL; what is painted here only depends on the count.
+    if (channelCount.exchange (k, relaxed) != k)
+        repaint();
+
     barDb[0].store (gain (FeedSlot::L, true), relaxed);
     barDb[1].store (gain (FeedSlot::R, k >= 2), relaxed);
     barDb[2].store (gain (FeedSlot::Mid, k >= 2), relaxed);
@@ -128,8 +131,6 @@ void GainChangeMeter::timerCallback()
     negativeDb[0].store (gain (FeedSlot::NegL, asymmetric), relaxed);
     positiveDb[1].store (gain (FeedSlot::PosR, asymmetric && k >= 2), relaxed);
     negativeDb[1].store (gain (FeedSlot::NegR, asymmetric && k >= 2), relaxed);
-
-    repaint();
 }
 
 void GainChangeMeter::mouseDown (const juce::MouseEvent& e)

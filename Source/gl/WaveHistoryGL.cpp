@@ -16,14 +16,22 @@ const char* const fragmentShader = R"(#version 150
 in vec2 vNdc;
 out vec4 fragColor;
 
-uniform sampler1D uHistory;   // dB, newest first
+const int maxLayers = 4;
+
+uniform sampler1D uHistory;   // dB, newest first; layer i in channel i
+uniform int uLayers;
+uniform vec4 uColors[maxLayers];
 uniform float uViewMinDb;
 uniform float uViewMaxDb;
 uniform float uN;
-uniform vec4 uColor;
 uniform vec4 uAreaNdc;        // xL, yT, xR, yB
 uniform float uFadeTop;
 uniform float uFadeBottom;
+uniform vec4 uBgTop;          // the window's gradient, top and bottom of the viewport
+uniform vec4 uBgBottom;
+uniform sampler2D uBand;      // the band's image over the area, premultiplied
+uniform float uHasBand;
+uniform ivec2 uBandOrigin;    // the area's bottom-left pixel
 
 void main()
 {
@@ -35,21 +43,37 @@ void main()
         discard;
 
     float y01 = (uAreaNdc.y - y) / (uAreaNdc.y - uAreaNdc.w);
+    vec3 colour = mix (uBgBottom.rgb, uBgTop.rgb, clamp ((y + 1.0) * 0.5, 0.0, 1.0));
 
-    // Texel centres: the top edge shows the newest sample, the bottom edge the oldest.
-    float db = texture (uHistory, (0.5 + y01 * (uN - 1.0)) / uN).r;
-    float u = clamp ((clamp (db, uViewMinDb, uViewMaxDb) - uViewMinDb) / max (1e-6, uViewMaxDb - uViewMinDb), 0.0, 1.0);
-    float xEdge = mix (uAreaNdc.x, uAreaNdc.z, u);
+    if (uLayers > 0)
+    {
+        // Texel centres: the top edge shows the newest sample, the bottom edge the oldest.
+        vec4 levels = texture (uHistory, (0.5 + y01 * (uN - 1.0)) / uN);
+        float fade = mix (uFadeTop, uFadeBottom, y01);
 
-    // Levels at or beyond the view's ends give empty or full rows, without a soft seam at the border.
-    float inside = u <= 0.0 ? 0.0 : (u >= 1.0 ? 1.0 : 1.0 - smoothstep (xEdge - s, xEdge + s, x));
-    float fade = mix (uFadeTop, uFadeBottom, y01);
-    fragColor = vec4 (uColor.rgb, uColor.a * inside * fade);
+        for (int i = 0; i < maxLayers; ++i)
+        {
+            if (i >= uLayers)
+                break;
+
+            float u = clamp ((clamp (levels[i], uViewMinDb, uViewMaxDb) - uViewMinDb) / max (1e-6, uViewMaxDb - uViewMinDb), 0.0, 1.0);
+            float xEdge = mix (uAreaNdc.x, uAreaNdc.z, u);
+
+            // Levels at or beyond the view's ends give empty or full rows, without a soft seam at the border.
+            float inside = u <= 0.0 ? 0.0 : (u >= 1.0 ? 1.0 : 1.0 - smoothstep (xEdge - s, xEdge + s, x));
+            colour = mix (colour, uColors[i].rgb, uColors[i].a * inside * fade);
+        }
+    }
+
+    if (uHasBand > 0.5)
+    {
+        vec4 band = texelFetch (uBand, ivec2 (gl_FragCoord.xy) - uBandOrigin, 0);
+        colour = band.rgb + colour * (1.0 - band.a);
+    }
+
+    fragColor = vec4 (colour, 1.0);
 }
 )";
-
-// The shader's soft edge is three pixels wide on each side of a level; one more covers rounding.
-constexpr int softEdge = 4;
 
 // Ring indices, in the order of their slots.
 constexpr int ringL = 0, ringR = 1, ringPosL = 2, ringNegL = 3, ringPosR = 4, ringNegR = 5, ringMid = 6, ringSide = 7;
@@ -81,6 +105,9 @@ void WaveHistoryGL::clearRings() noexcept
             value.store (minDbFloor, relaxed);
 
     head.store (0, relaxed);
+    lastPushed.fill (minDbFloor);
+    unchangedPushes = historyLength;
+    ++pictureVersion;
 }
 
 void WaveHistoryGL::pushOneSample()
@@ -115,6 +142,13 @@ void WaveHistoryGL::pushOneSample()
     for (size_t ring = 0; ring < rings.size(); ++ring)
         rings[ring][static_cast<size_t> (newHead)].store (values[ring], relaxed);
 
+    // Scrolling a history that holds one value throughout by that same value shows nothing new.
+    unchangedPushes = values == lastPushed ? std::min (unchangedPushes + 1, historyLength) : 0;
+    lastPushed = values;
+
+    if (unchangedPushes < historyLength || k != recordedChannels.load (relaxed))
+        ++pictureVersion;
+
     recordedChannels.store (k, relaxed);
     head.store (newHead, relaxed);
 }
@@ -128,7 +162,7 @@ float WaveHistoryGL::sampleAt (int ring, int age) const noexcept
 void WaveHistoryGL::initialise (juce::OpenGLContext& context)
 {
     if (createShadersAndQuad (context))
-        texture = glhelpers::createFloatTexture1D (historyLength);
+        texture = glhelpers::createFloatTexture1D (historyLength, maxLayers);
 }
 
 bool WaveHistoryGL::createShadersAndQuad (juce::OpenGLContext& context)
@@ -140,7 +174,13 @@ bool WaveHistoryGL::createShadersAndQuad (juce::OpenGLContext& context)
     viewMinLocation = shader.uniform ("uViewMinDb");
     viewMaxLocation = shader.uniform ("uViewMaxDb");
     lengthLocation = shader.uniform ("uN");
-    colourLocation = shader.uniform ("uColor");
+    colourLocation = shader.uniform ("uColors");
+    layerCountLocation = shader.uniform ("uLayers");
+    backgroundTopLocation = shader.uniform ("uBgTop");
+    backgroundBottomLocation = shader.uniform ("uBgBottom");
+    bandLocation = shader.uniform ("uBand");
+    hasBandLocation = shader.uniform ("uHasBand");
+    bandOriginLocation = shader.uniform ("uBandOrigin");
     areaLocation = shader.uniform ("uAreaNdc");
     fadeTopLocation = shader.uniform ("uFadeTop");
     fadeBottomLocation = shader.uniform ("uFadeBottom");
@@ -152,90 +192,126 @@ void WaveHistoryGL::release()
     glhelpers::deleteTexture (texture);
     shader.release();
     historyLocation = viewMinLocation = viewMaxLocation = lengthLocation = -1;
-    colourLocation = areaLocation = fadeTopLocation = fadeBottomLocation = -1;
+    colourLocation = layerCountLocation = areaLocation = fadeTopLocation = fadeBottomLocation = -1;
+    backgroundTopLocation = backgroundBottomLocation = bandLocation = hasBandLocation = bandOriginLocation = -1;
 }
 
-void WaveHistoryGL::render (juce::Rectangle<int> area)
+WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
 {
-    if (! active.load (relaxed) || ! isReady())
-        return;
-
     const auto& theme = ui::THEME_WarmCurrent;
-    frame = { area, view.minDb(), view.maxDb() };
-
-    glhelpers::enableAlphaBlending();
-    shader.use();
-    glhelpers::setUniform (areaLocation, viewport.toNdc (area));
-    glhelpers::setUniform (viewMinLocation, frame.minDb);
-    glhelpers::setUniform (viewMaxLocation, frame.maxDb);
-    glhelpers::setUniform (lengthLocation, static_cast<float> (historyLength));
-    glhelpers::setUniform (fadeTopLocation, theme.fadeTop);
-    glhelpers::setUniform (fadeBottomLocation, theme.fadeBottom);
+    Layers layers;
+    const auto add = [&layers] (int ring, juce::Colour colour, float alpha)
+    { layers.items[layers.count++] = { ring, glhelpers::withAlpha (colour, alpha) }; };
 
     switch (mode)
     {
-        case CurveMode::Stereo: drawStereoLayers(); break;
-        case CurveMode::Mid: drawSingleLayer (ringMid, theme.midColour, theme.singleLayerAlpha); break;
-        case CurveMode::Side: drawSingleLayer (ringSide, theme.sideColour, theme.singleLayerAlpha); break;
+        case CurveMode::Mid: add (ringMid, theme.midColour, theme.singleLayerAlpha); return layers;
+        case CurveMode::Side: add (ringSide, theme.sideColour, theme.singleLayerAlpha); return layers;
+        case CurveMode::Stereo: break;
     }
 
-    glBindTexture (GL_TEXTURE_1D, 0);
-}
-
-void WaveHistoryGL::drawStereoLayers()
-{
-    const auto& theme = ui::THEME_WarmCurrent;
     const auto k = recordedChannels.load (relaxed);
 
     if (k <= 0)
-        return;
+        return layers;
 
     if (isAsymmetric())
     {
         const auto alpha = theme.historyAlphaAsym * (k == 1 ? 2.0f : 1.0f);
-        drawSingleLayer (ringPosL, theme.channel0Colour, alpha);
-        drawSingleLayer (ringNegL, theme.channel0Colour, alpha);
+        add (ringPosL, theme.channel0Colour, alpha);
+        add (ringNegL, theme.channel0Colour, alpha);
 
         if (k >= 2)
         {
-            drawSingleLayer (ringPosR, theme.channel1Colour, alpha);
-            drawSingleLayer (ringNegR, theme.channel1Colour, alpha);
+            add (ringPosR, theme.channel1Colour, alpha);
+            add (ringNegR, theme.channel1Colour, alpha);
         }
     }
     else
     {
         const auto alpha = theme.historyAlpha * (k == 1 ? 1.6f : 1.0f);
-        drawSingleLayer (ringL, theme.channel0Colour, alpha);
+        add (ringL, theme.channel0Colour, alpha);
 
         if (k >= 2)
-            drawSingleLayer (ringR, theme.channel1Colour, alpha);
+            add (ringR, theme.channel1Colour, alpha);
+    }
+
+    return layers;
+}
+
+void WaveHistoryGL::copyLayers (const Layers& layers) noexcept
+{
+    const auto start = static_cast<size_t> (head.load (relaxed));
+
+    for (size_t layer = 0; layer < layers.count; ++layer)
+    {
+        const auto& values = rings[static_cast<size_t> (layers.items[layer].ring)];
+
+        for (size_t i = 0; i < historyLength; ++i)
+            uploadBuffer[i * maxLayers + layer] = values[(start + i) % values.size()].load (relaxed);
     }
 }
 
-void WaveHistoryGL::drawSingleLayer (int ring, juce::Colour colour, float alpha)
+bool WaveHistoryGL::render (juce::Rectangle<int> area, const Backdrop& backdrop)
 {
-    const auto start = head.load (relaxed);
-    const auto& values = rings[static_cast<size_t> (ring)];
-    auto loudestDb = minDbFloor;
+    if (! isReady())
+        return false;
 
-    for (size_t i = 0; i < uploadBuffer.size(); ++i)
+    const auto layers = active.load (relaxed) ? layersToDraw() : Layers {};
+    std::array<GLfloat, maxLayers * 4> colours {};
+
+    for (size_t i = 0; i < layers.count; ++i)
     {
-        uploadBuffer[i] = values[(static_cast<size_t> (start) + i) % values.size()].load (relaxed);
-        loudestDb = std::max (loudestDb, uploadBuffer[i]);
+        const auto colour = layers.items[i].colour;
+        const std::array<GLfloat, 4> rgba { colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(), colour.getFloatAlpha() };
+        std::copy (rgba.begin(), rgba.end(), colours.begin() + static_cast<std::ptrdiff_t> (4 * i));
     }
 
-    // Rows are filled from the left up to their level (plus a soft edge of softEdge pixels),
-    // so the loudest sample bounds the columns this layer can touch.
-    if (! (loudestDb > frame.minDb))
-        return;
+    const auto& theme = ui::THEME_WarmCurrent;
+    glDisable (GL_DEPTH_TEST);
+    glDisable (GL_CULL_FACE);
+    glDisable (GL_BLEND);
+    shader.use();
+    glhelpers::setUniform (areaLocation, viewport.toNdc (area));
+    glhelpers::setUniform (viewMinLocation, view.minDb());
+    glhelpers::setUniform (viewMaxLocation, view.maxDb());
+    glhelpers::setUniform (lengthLocation, static_cast<float> (historyLength));
+    glhelpers::setUniform (fadeTopLocation, theme.fadeTop);
+    glhelpers::setUniform (fadeBottomLocation, theme.fadeBottom);
+    glhelpers::setUniform (backgroundTopLocation, backdrop.top);
+    glhelpers::setUniform (backgroundBottomLocation, backdrop.bottom);
+    glhelpers::setUniform (hasBandLocation, backdrop.bandImage != 0 ? 1.0f : 0.0f);
 
-    const auto span = std::max (frame.maxDb - frame.minDb, 1.0e-6f);
-    const auto reach = std::min ((loudestDb - frame.minDb) / span, 1.0f) * static_cast<float> (frame.area.getWidth());
-    const glhelpers::ScopedColumnClip clip (frame.area, frame.area.getX(),
-                                            frame.area.getX() + static_cast<int> (std::ceil (reach)) + softEdge, viewport.height);
+    if (layerCountLocation >= 0)
+        glUniform1i (layerCountLocation, static_cast<GLint> (layers.count));
 
-    glhelpers::uploadFloatTexture1D (texture, uploadBuffer.data(), historyLength);
-    glhelpers::setUniform (colourLocation, glhelpers::withAlpha (colour, alpha));
+    if (colourLocation >= 0)
+        glUniform4fv (colourLocation, maxLayers, colours.data());
+
+    if (bandOriginLocation >= 0)
+        glUniform2i (bandOriginLocation, area.getX(), viewport.height - area.getBottom());
+
+    if (backdrop.bandImage != 0)
+    {
+        glActiveTexture (GL_TEXTURE1);
+        glBindTexture (GL_TEXTURE_2D, backdrop.bandImage);
+
+        if (bandLocation >= 0)
+            glUniform1i (bandLocation, 1);
+    }
+
+    if (layers.count > 0)
+    {
+        copyLayers (layers);
+        glhelpers::uploadFloatTexture1D (texture, uploadBuffer.data(), historyLength, maxLayers);
+    }
+
     glhelpers::bindTexture1D (texture, historyLocation);
     shader.draw();
+
+    glActiveTexture (GL_TEXTURE1);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glActiveTexture (GL_TEXTURE0);
+    glBindTexture (GL_TEXTURE_1D, 0);
+    return true;
 }

@@ -16,7 +16,10 @@ class TalvoraAudioProcessor;
     moment's level on the input axis.
 
     The message thread pushes samples into eight rings of relaxed atomics; the render
-    thread copies a ring into its own buffer, uploads it as a 1-D texture and draws it.
+    thread copies the rings it shows (up to four layers) into its own buffer and uploads
+    them as the channels of one 1-D texture. One opaque pass then draws the whole curve
+    area: the window's gradient, the layers in order, and the band's image over them, the
+    same picture as separate blended passes in a third of the pixel work.
 */
 class WaveHistoryGL
 {
@@ -24,6 +27,7 @@ public:
     static constexpr int historyLength = 240;
     static constexpr int numRings = 8;
     static constexpr float minDbFloor = -120.0f;
+    static constexpr size_t maxLayers = 4;
 
     WaveHistoryGL (TalvoraAudioProcessor& processorToRead, CurveMode curveMode);
 
@@ -40,6 +44,10 @@ public:
     /** A linear level in dB, floored at minDbFloor (also for 0 and below). */
     static float levelToDb (float linear) noexcept;
 
+    /** Message thread: changes whenever a push or a clear changes what the history shows.
+        Pushing the same levels into a history that holds nothing else leaves it alone. */
+    juce::uint32 getPictureVersion() const noexcept { return pictureVersion; }
+
     /** A recorded value in dB: ring 0..7, age 0 = the newest push. */
     float sampleAt (int ring, int age) const noexcept;
 
@@ -54,15 +62,39 @@ public:
 
     void setViewport (int width, int height) noexcept { viewport.set (width, height); }
 
-    /** Draws the history over a framebuffer rectangle, when active. */
-    void render (juce::Rectangle<int> area);
+    /** What the history lies on and under. */
+    struct Backdrop
+    {
+        juce::Colour top, bottom;   // the window's gradient at the top and bottom of the viewport
+        GLuint bandImage = 0;       // the band over the area, premultiplied; 0 for none
+    };
+
+    /** Draws a framebuffer rectangle opaque: the backdrop's gradient, the history when active,
+        and the band's image over them. False, drawing nothing, without a program. */
+    bool render (juce::Rectangle<int> area, const Backdrop& backdrop);
 
 private:
     bool isAsymmetric() const noexcept;
     void clearRings() noexcept;
     bool createShadersAndQuad (juce::OpenGLContext& context);
-    void drawStereoLayers();
-    void drawSingleLayer (int ring, juce::Colour colour, float alpha);
+
+    /** The rings a frame shows, in drawing order, each with its colour and alpha. */
+    struct Layers
+    {
+        struct Layer
+        {
+            int ring = 0;
+            juce::Colour colour;
+        };
+
+        std::array<Layer, maxLayers> items {};
+        size_t count = 0;
+    };
+
+    Layers layersToDraw() const noexcept;
+
+    /** Copies the layers' rings, newest first, into the upload buffer. */
+    void copyLayers (const Layers& layers) noexcept;
 
     TalvoraAudioProcessor& processor;
     const CurveMode mode;
@@ -70,23 +102,22 @@ private:
 
     QuadProgram shader;
     GLint historyLocation = -1, viewMinLocation = -1, viewMaxLocation = -1, lengthLocation = -1;
-    GLint colourLocation = -1, areaLocation = -1, fadeTopLocation = -1, fadeBottomLocation = -1;
+    GLint colourLocation = -1, layerCountLocation = -1, areaLocation = -1, fadeTopLocation = -1, fadeBottomLocation = -1;
+    GLint backgroundTopLocation = -1, backgroundBottomLocation = -1, bandLocation = -1, hasBandLocation = -1, bandOriginLocation = -1;
     GLuint texture = 0;
     glhelpers::Viewport viewport;
-
-    // Render thread only: what the frame being drawn covers.
-    struct FrameBounds
-    {
-        juce::Rectangle<int> area;
-        float minDb = ViewWindow::floorDb, maxDb = ViewWindow::ceilingDb;
-    };
-    FrameBounds frame;
 
     std::atomic<int> head { 0 };
     std::atomic<int> recordedChannels { 0 };
     bool lastAsymmetric = false;
+
+    // Message thread only: the last values pushed, and for how many pushes in a row they were
+    // the same (at most historyLength: then every ring holds one value throughout).
+    std::array<float, numRings> lastPushed {};
+    int unchangedPushes = 0;
+    juce::uint32 pictureVersion = 0;
     std::array<std::array<std::atomic<float>, historyLength>, numRings> rings;
-    std::array<float, historyLength> uploadBuffer {};
+    std::array<float, historyLength * maxLayers> uploadBuffer {};
 
     JUCE_DECLARE_NON_COPYABLE (WaveHistoryGL)
 };

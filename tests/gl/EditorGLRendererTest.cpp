@@ -331,7 +331,7 @@ TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
     gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-20.0f));
     history.pushOneSample();
 
-    auto built = true, ready = true;
+    auto built = true, ready = true, historyDrew = true;
     Frame untouched, drawn;
     juce::OpenGLContext::getContextAttachedTo (*editor)->executeOnGLThread ([&] (juce::OpenGLContext& context)
     {
@@ -349,7 +349,7 @@ TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
         meterRenderer.setViewport (950, 800);
         meterRenderer.render (meterArea, GainChangeMeter::computeLayout (150, 800, 2).bars, GainChangeMeter::Reading {});
         history.setViewport (950, 800);
-        history.render (curveArea);
+        historyDrew = history.render (curveArea, { juce::Colours::white, juce::Colours::white, 0 });
         fill.setViewport (950, 800);
         fill.renderStatic (curveArea);
         fill.renderLive (curveArea, -20.0f, juce::Colours::white, 1.0f);
@@ -364,6 +364,7 @@ TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
 
     EXPECT_FALSE (built);
     EXPECT_FALSE (ready);
+    EXPECT_FALSE (historyDrew);
     EXPECT_EQ (untouched.glErrors, 0);
     for (int y = 0; y < 800; y += 5)
         for (int x = 0; x < 950; x += 5)
