@@ -23,6 +23,17 @@ constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mi
 // How often the message thread looks for changes: the most frames a second it asks for.
 constexpr int frameCheckHz = 60;
 
+// With a software rasteriser every pixel of a frame costs CPU time (the whole window at least
+// twice: our layers and the framework's composite of the components), so frames asked for by
+// changing values are spaced to this many times the last frame's own drawing time.
+constexpr double softwareFrameSpacing = 12.0;
+
+bool isSoftwareRasteriser (const GLubyte* rendererName)
+{
+    const auto name = juce::String (reinterpret_cast<const char*> (rendererName)).toLowerCase();
+    return name.contains ("llvmpipe") || name.contains ("softpipe") || name.contains ("software") || name.contains ("swiftshader");
+}
+
 /** True when two framebuffer rectangles tile the whole viewport without overlapping. */
 bool tileViewport (juce::Rectangle<int> a, juce::Rectangle<int> b, int width, int height) noexcept
 {
@@ -153,12 +164,18 @@ void EditorGLRenderer::timerCallback()
     if (frameRequested.load (relaxed))
         return;
 
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (softwareRasteriser.load (relaxed) && now - lastRequestMs < softwareFrameSpacing * lastFrameMs.load (relaxed))
+        return;
+
     const auto inputs = captureInputs();
 
     if (inputs == lastRequested)
         return;
 
     lastRequested = inputs;
+    lastRequestMs = now;
     frameRequested.store (true, relaxed);
     context.triggerRepaint();
 }
@@ -187,6 +204,7 @@ void EditorGLRenderer::mirror (juce::Component& component) noexcept
 
 void EditorGLRenderer::newOpenGLContextCreated()
 {
+    softwareRasteriser.store (isSoftwareRasteriser (glGetString (GL_RENDERER)), relaxed);
     background.initialise (context);
     meterRenderer.initialise (context);
 
@@ -211,6 +229,7 @@ void EditorGLRenderer::openGLContextClosing()
 
 void EditorGLRenderer::renderOpenGL()
 {
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
     const auto scale = context.getRenderingScale();
     const auto editorArea = glhelpers::toFramebuffer (editorBounds.bounds().withZeroOrigin(), scale);
     const auto width = editorArea.getWidth();
@@ -242,6 +261,14 @@ void EditorGLRenderer::renderOpenGL()
 
     if (visible >= 0)
         renderCurveArea (static_cast<size_t> (visible), curveArea, reading, width, height);
+
+    // A software rasteriser would only finish the frame in the buffer swap; finishing it here
+    // makes the time measured the time the frame costs.
+    if (softwareRasteriser.load (relaxed))
+    {
+        glFinish();
+        lastFrameMs.store (juce::Time::getMillisecondCounterHiRes() - startMs, relaxed);
+    }
 
     framesRendered.fetch_add (1, relaxed);
     frameRequested.store (false, relaxed);

@@ -23,7 +23,9 @@ class TalvoraAudioProcessor;
     Frames are drawn on demand: a 60 Hz timer on the message thread compares what the next
     frame would show (meter, live levels, history, curve, view) with what the last one showed
     and asks the context for a frame only when something differs, and never while the frame
-    it asked for is still to be drawn. Component repaints ask for frames by themselves.
+    it asked for is still to be drawn. On a software rasteriser, where every pixel costs CPU
+    time, those frames are also spaced by the time the last one took to draw. Component
+    repaints (edits, mouse-over, controls) ask for frames by themselves.
 
     The render thread never touches a component: the bounds and visibility it needs are
     mirrored here into relaxed atomics by component listeners on the message thread. Build
@@ -105,6 +107,9 @@ private:
     std::array<BoundsMirror, 3> curveEditorBounds;
 
     FrameInputs lastRequested;
+    double lastRequestMs = 0.0;
     std::atomic<bool> frameRequested { false };
+    std::atomic<bool> softwareRasteriser { false };
+    std::atomic<double> lastFrameMs { 0.0 };
     std::atomic<juce::uint32> framesRendered { 0 };
 };

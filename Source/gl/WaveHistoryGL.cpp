@@ -21,6 +21,7 @@ const int maxLayers = 4;
 uniform sampler1D uHistory;   // dB, newest first; layer i in channel i
 uniform int uLayers;
 uniform vec4 uColors[maxLayers];
+uniform vec4 uLayerAlpha;     // the layers' alphas; 0 for the unused ones
 uniform float uViewMinDb;
 uniform float uViewMaxDb;
 uniform float uN;
@@ -50,19 +51,18 @@ void main()
         // Texel centres: the top edge shows the newest sample, the bottom edge the oldest.
         vec4 levels = texture (uHistory, (0.5 + y01 * (uN - 1.0)) / uN);
         float fade = mix (uFadeTop, uFadeBottom, y01);
+        vec4 u = clamp ((clamp (levels, uViewMinDb, uViewMaxDb) - uViewMinDb) / max (1e-6, uViewMaxDb - uViewMinDb), 0.0, 1.0);
+        vec4 xEdge = mix (vec4 (uAreaNdc.x), vec4 (uAreaNdc.z), u);
 
-        for (int i = 0; i < maxLayers; ++i)
-        {
-            if (i >= uLayers)
-                break;
+        // Levels at or beyond the view's ends give empty or full rows, without a soft seam at the border.
+        vec4 soft = vec4 (1.0) - smoothstep (xEdge - s, xEdge + s, vec4 (x));
+        vec4 inside = mix (mix (soft, vec4 (1.0), step (1.0, u)), vec4 (0.0), step (u, vec4 (0.0)));
+        vec4 alpha = uLayerAlpha * inside * fade;
 
-            float u = clamp ((clamp (levels[i], uViewMinDb, uViewMaxDb) - uViewMinDb) / max (1e-6, uViewMaxDb - uViewMinDb), 0.0, 1.0);
-            float xEdge = mix (uAreaNdc.x, uAreaNdc.z, u);
-
-            // Levels at or beyond the view's ends give empty or full rows, without a soft seam at the border.
-            float inside = u <= 0.0 ? 0.0 : (u >= 1.0 ? 1.0 : 1.0 - smoothstep (xEdge - s, xEdge + s, x));
-            colour = mix (colour, uColors[i].rgb, uColors[i].a * inside * fade);
-        }
+        colour = mix (colour, uColors[0].rgb, alpha.x);
+        colour = mix (colour, uColors[1].rgb, alpha.y);
+        colour = mix (colour, uColors[2].rgb, alpha.z);
+        colour = mix (colour, uColors[3].rgb, alpha.w);
     }
 
     if (uHasBand > 0.5)
@@ -176,6 +176,7 @@ bool WaveHistoryGL::createShadersAndQuad (juce::OpenGLContext& context)
     lengthLocation = shader.uniform ("uN");
     colourLocation = shader.uniform ("uColors");
     layerCountLocation = shader.uniform ("uLayers");
+    layerAlphaLocation = shader.uniform ("uLayerAlpha");
     backgroundTopLocation = shader.uniform ("uBgTop");
     backgroundBottomLocation = shader.uniform ("uBgBottom");
     bandLocation = shader.uniform ("uBand");
@@ -192,7 +193,7 @@ void WaveHistoryGL::release()
     glhelpers::deleteTexture (texture);
     shader.release();
     historyLocation = viewMinLocation = viewMaxLocation = lengthLocation = -1;
-    colourLocation = layerCountLocation = areaLocation = fadeTopLocation = fadeBottomLocation = -1;
+    colourLocation = layerCountLocation = layerAlphaLocation = areaLocation = fadeTopLocation = fadeBottomLocation = -1;
     backgroundTopLocation = backgroundBottomLocation = bandLocation = hasBandLocation = bandOriginLocation = -1;
 }
 
@@ -287,6 +288,8 @@ bool WaveHistoryGL::render (juce::Rectangle<int> area, const Backdrop& backdrop)
 
     if (colourLocation >= 0)
         glUniform4fv (colourLocation, maxLayers, colours.data());
+
+    glhelpers::setUniform (layerAlphaLocation, colours[3], colours[7], colours[11], colours[15]);
 
     if (bandOriginLocation >= 0)
         glUniform2i (bandOriginLocation, area.getX(), viewport.height - area.getBottom());

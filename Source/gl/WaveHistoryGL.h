@@ -102,7 +102,7 @@ private:
 
     QuadProgram shader;
     GLint historyLocation = -1, viewMinLocation = -1, viewMaxLocation = -1, lengthLocation = -1;
-    GLint colourLocation = -1, layerCountLocation = -1, areaLocation = -1, fadeTopLocation = -1, fadeBottomLocation = -1;
+    GLint colourLocation = -1, layerCountLocation = -1, layerAlphaLocation = -1, areaLocation = -1, fadeTopLocation = -1, fadeBottomLocation = -1;
     GLint backgroundTopLocation = -1, backgroundBottomLocation = -1, bandLocation = -1, hasBandLocation = -1, bandOriginLocation = -1;
     GLuint texture = 0;
     glhelpers::Viewport viewport;
