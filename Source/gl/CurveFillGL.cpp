@@ -3,7 +3,6 @@
 #include "../curve/MonotoneSpline.h"
 
 #include <algorithm>
-#include <tuple>
 #include <cmath>
 
 using namespace juce::gl;
@@ -13,8 +12,8 @@ namespace
 // The live glow fades out over 100 pixels; one more covers rounding.
 constexpr int glowReach = 101;
 
-// Rows spared above and below the band when a cursor's pass is clipped to it.
-constexpr int bandRowMargin = 2;
+// Pixels spared around the band when a pass is clipped to it.
+constexpr int bandMargin = 2;
 
 const char* const fragmentShader = R"(#version 150
 in vec2 vNdc;
@@ -146,12 +145,11 @@ std::vector<float> CurveFillGL::copyLut() const
     return lut;
 }
 
-void CurveFillGL::initialise (juce::OpenGLContext& contextToUse)
+void CurveFillGL::initialise (juce::OpenGLContext& context)
 {
-    if (! shader.create (contextToUse, fragmentShader))
+    if (! shader.create (context, fragmentShader))
         return;
 
-    context = &contextToUse;
     curveLocation = shader.uniform ("uCurve");
     areaLocation = shader.uniform ("uAreaNdc");
     viewMinLocation = shader.uniform ("uViewMinDb");
@@ -175,9 +173,6 @@ void CurveFillGL::initialise (juce::OpenGLContext& contextToUse)
 void CurveFillGL::release()
 {
     glhelpers::deleteTexture (texture);
-    bandImage.release();
-    bandImageValid = false;
-    context = nullptr;
     shader.release();
     curveLocation = areaLocation = viewMinLocation = viewMaxLocation = -1;
     modelMinLocation = fadePowerLocation = colourUpLocation = colourDownLocation = -1;
@@ -202,56 +197,7 @@ void CurveFillGL::uploadPendingLutIfNeeded()
     }
 
     if (copied)
-    {
         glhelpers::uploadFloatTexture1D (texture, uploadBuffer.data(), lutSize);
-        ++uploadedTables;
-    }
-}
-
-bool CurveFillGL::BandImageKey::operator== (const BandImageKey& other) const noexcept
-{
-    return std::tie (table, minDb, maxDb, width, height) == std::tie (other.table, other.minDb, other.maxDb, other.width, other.height);
-}
-
-GLuint CurveFillGL::updateBandImage (int width, int height)
-{
-    if (! isReady() || width <= 0 || height <= 0)
-        return 0;
-
-    uploadPendingLutIfNeeded();
-    const BandImageKey key { uploadedTables, view.minDb(), view.maxDb(), width, height };
-
-    if (bandImageValid && key == bandImageKey)
-        return bandImage.getTextureID();
-
-    if ((bandImage.getWidth() != width || bandImage.getHeight() != height) && ! bandImage.initialise (*context, width, height))
-    {
-        bandImageValid = false;
-        return 0;
-    }
-
-    GLint previousFramebuffer = 0;
-    GLint previousViewport[4] {};
-    glGetIntegerv (GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    glGetIntegerv (GL_VIEWPORT, previousViewport);
-    const auto previousArea = viewport;
-
-    glBindFramebuffer (GL_FRAMEBUFFER, bandImage.getFrameBufferID());
-    glDisable (GL_SCISSOR_TEST);
-    glViewport (0, 0, width, height);
-    glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
-    glClear (GL_COLOR_BUFFER_BIT);
-
-    viewport.set (width, height);
-    drawStaticPass ({ 0, 0, width, height }, true);
-
-    glBindFramebuffer (GL_FRAMEBUFFER, static_cast<GLuint> (previousFramebuffer));
-    glViewport (previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
-    viewport = previousArea;
-
-    bandImageKey = key;
-    bandImageValid = true;
-    return bandImage.getTextureID();
 }
 
 bool CurveFillGL::beginPass (juce::Rectangle<int> area)
@@ -296,22 +242,54 @@ juce::Range<int> CurveFillGL::bandRows (juce::Rectangle<int> area, int left, int
     const auto rowOf = [&] (float db)
     { return static_cast<float> (area.getY()) + (1.0f - (juce::jlimit (minDb, maxDb, db) - minDb) / span) * static_cast<float> (area.getHeight()); };
 
-    return { static_cast<int> (std::floor (rowOf (topDb))) - bandRowMargin, static_cast<int> (std::ceil (rowOf (bottomDb))) + bandRowMargin };
+    return { static_cast<int> (std::floor (rowOf (topDb))) - bandMargin, static_cast<int> (std::ceil (rowOf (bottomDb))) + bandMargin };
+}
+
+juce::Range<int> CurveFillGL::bandColumns (juce::Rectangle<int> area) const noexcept
+{
+    const auto minDb = view.minDb(), maxDb = view.maxDb();
+    const auto span = std::max (maxDb - minDb, 1.0e-6f);
+    const auto entryAt = [this] (float db)
+    { return (db - drawnModelMinDb) / std::max (0.0f - drawnModelMinDb, 1.0e-6f) * static_cast<float> (lutSize - 1); };
+    const auto columnAt = [&] (float db)
+    { return static_cast<float> (area.getX()) + (db - minDb) / span * static_cast<float> (area.getWidth()); };
+
+    // The shader draws no band thinner than half a pixel; a quarter keeps rounding on the safe side.
+    const auto minimumGapDb = 0.25f * span / static_cast<float> (std::max (area.getHeight(), 1));
+    const auto first = juce::jlimit (0, lutSize - 1, static_cast<int> (std::floor (entryAt (minDb))));
+    const auto last = juce::jlimit (0, lutSize - 1, static_cast<int> (std::ceil (entryAt (maxDb))));
+    auto firstWide = -1, lastWide = -1;
+
+    for (auto i = first; i <= last; ++i)
+    {
+        if (std::abs (uploadBuffer[static_cast<size_t> (i)] - lutInput (i, drawnModelMinDb)) >= minimumGapDb)
+        {
+            firstWide = firstWide < 0 ? i : firstWide;
+            lastWide = i;
+        }
+    }
+
+    if (firstWide < 0)
+        return {};
+
+    // Columns between a wide entry and its neighbours interpolate towards it.
+    return { static_cast<int> (std::floor (columnAt (lutInput (std::max (firstWide - 1, 0), drawnModelMinDb)))) - bandMargin,
+             static_cast<int> (std::ceil (columnAt (lutInput (std::min (lastWide + 1, lutSize - 1), drawnModelMinDb)))) + bandMargin };
 }
 
 void CurveFillGL::renderStatic (juce::Rectangle<int> area)
 {
-    drawStaticPass (area, false);
-}
-
-void CurveFillGL::drawStaticPass (juce::Rectangle<int> area, bool premultiplied)
-{
-    if (! beginPass (area))
+    if (! isReady())
         return;
 
-    // Blended over nothing, the colour lands multiplied by its alpha and the alpha as it is.
-    if (premultiplied)
-        glBlendFuncSeparate (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    uploadPendingLutIfNeeded();
+    const auto columns = bandColumns (area);
+    const auto rows = bandRows (area, columns.getStart(), columns.getEnd());
+    const glhelpers::ScopedClip clip (area, { columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength() },
+                                      viewport.height);
+
+    if (clip.isEmpty() || ! beginPass (area))
+        return;
 
     glhelpers::setUniform (liveEnabledLocation, 0.0f);
     glhelpers::setUniform (glowLocation, 0.0f);

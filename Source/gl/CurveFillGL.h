@@ -17,9 +17,8 @@
     [model floor, 0 dB], built on the message thread and swapped in under a lock; the render
     thread copies a pending table under the lock and uploads it after releasing it.
 
-    The haze only changes with the curve, the view window and the size, so it is kept as an
-    image of the area (premultiplied colour) and drawn again only when one of them changed;
-    the history's pass lays that image over the levels.
+    Every pass is clipped to the rows and columns the band can reach, worked out from the
+    table on the CPU, so a software rasteriser shades (and reads the table for) only those.
 */
 class CurveFillGL
 {
@@ -57,11 +56,6 @@ public:
     /** The band's haze over a framebuffer rectangle. */
     void renderStatic (juce::Rectangle<int> area);
 
-    /** The haze over an area of this size as a texture with premultiplied colour, drawn again
-        only when the curve, the view or the size changed since; 0 when it cannot be made.
-        Restores the framebuffer binding and the viewport it found. */
-    GLuint updateBandImage (int width, int height);
-
     /** A cursor at liveDbIn on the input axis, drawn only inside the band; only the colour's
         red, green and blue are used. */
     void renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength);
@@ -72,7 +66,11 @@ private:
     /** Render thread: the framebuffer rows (top-left origin) the band can cover over the
         columns [left, right) of an area, from the uploaded table. */
     juce::Range<int> bandRows (juce::Rectangle<int> area, int left, int right) const noexcept;
-    void drawStaticPass (juce::Rectangle<int> area, bool premultiplied);
+
+    /** Render thread: the framebuffer columns [start, end) where the band is at least half a
+        pixel wide, with the table entries either side; empty when it is nowhere. */
+    juce::Range<int> bandColumns (juce::Rectangle<int> area) const noexcept;
+
     void uploadPendingLutIfNeeded();
 
     QuadProgram shader;
@@ -93,22 +91,6 @@ private:
     // Render thread only: the table being uploaded and the floor it was sampled from.
     std::array<float, lutSize> uploadBuffer {};
     float drawnModelMinDb = defaultModelMinDb;
-    juce::uint32 uploadedTables = 0;
-
-    // Render thread only: the band's image and what it was drawn for.
-    struct BandImageKey
-    {
-        juce::uint32 table = 0;
-        float minDb = 0.0f, maxDb = 0.0f;
-        int width = 0, height = 0;
-
-        bool operator== (const BandImageKey& other) const noexcept;
-    };
-
-    juce::OpenGLContext* context = nullptr;
-    juce::OpenGLFrameBuffer bandImage;
-    BandImageKey bandImageKey;
-    bool bandImageValid = false;
     const float fadePower = 2.2f;
 
     JUCE_DECLARE_NON_COPYABLE (CurveFillGL)

@@ -296,16 +296,13 @@ void EditorGLRenderer::renderCurveArea (size_t index, juce::Rectangle<int> area,
     auto& curveEditor = *curveEditors[index];
     const auto& theme = ui::THEME_WarmCurrent;
 
-    curveEditor.history.setViewport (width, height);
-    curveEditor.fill.setViewport (width, height);
-    const auto band = curveEditor.fill.updateBandImage (area.getWidth(), area.getHeight());
-
     glhelpers::enableScissor (area, height);
 
-    // Without the history's program the haze goes straight over the gradient.
-    if (! curveEditor.history.render (area, { theme.backgroundTop, theme.backgroundBottom, band }))
-        curveEditor.fill.renderStatic (area);
+    curveEditor.history.setViewport (width, height);
+    curveEditor.history.render (area, theme.backgroundTop, theme.backgroundBottom);
 
+    curveEditor.fill.setViewport (width, height);
+    curveEditor.fill.renderStatic (area);
     renderLiveCursors (curveEditor.fill, curveModes[index], reading, area);
     glDisable (GL_SCISSOR_TEST);
 }

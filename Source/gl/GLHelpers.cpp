@@ -105,21 +105,7 @@ void enableAlphaBlending()
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void enablePremultipliedBlending()
-{
-    enableAlphaBlending();
-    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-namespace
-{
-GLenum pixelFormat (int channels) noexcept
-{
-    return channels == 4 ? GL_RGBA : GL_RED;
-}
-} // namespace
-
-GLuint createFloatTexture1D (int width, int channels)
+GLuint createFloatTexture1D (int width)
 {
     GLuint texture = 0;
     glGenTextures (1, &texture);
@@ -127,16 +113,16 @@ GLuint createFloatTexture1D (int width, int channels)
     glTexParameteri (GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri (GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri (GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexImage1D (GL_TEXTURE_1D, 0, channels == 4 ? GL_RGBA32F : GL_R32F, width, 0, pixelFormat (channels), GL_FLOAT, nullptr);
+    glTexImage1D (GL_TEXTURE_1D, 0, GL_R32F, width, 0, GL_RED, GL_FLOAT, nullptr);
     glBindTexture (GL_TEXTURE_1D, 0);
     return texture;
 }
 
-void uploadFloatTexture1D (GLuint texture, const float* values, int width, int channels)
+void uploadFloatTexture1D (GLuint texture, const float* values, int width)
 {
     glActiveTexture (GL_TEXTURE0);
     glBindTexture (GL_TEXTURE_1D, texture);
-    glTexSubImage1D (GL_TEXTURE_1D, 0, 0, width, pixelFormat (channels), GL_FLOAT, values);
+    glTexSubImage1D (GL_TEXTURE_1D, 0, 0, width, GL_RED, GL_FLOAT, values);
     glBindTexture (GL_TEXTURE_1D, 0);
 }
 

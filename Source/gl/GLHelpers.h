@@ -67,15 +67,11 @@ void setUniform (GLint location, const NdcRect& rect);
 /** Blending on with straight alpha, depth test and face culling off. */
 void enableAlphaBlending();
 
-/** The same for colours whose red, green and blue are already multiplied by their alpha. */
-void enablePremultipliedBlending();
+/** A GL_R32F 1-D texture of the given width with linear filtering and clamped edges, no data. */
+GLuint createFloatTexture1D (int width);
 
-/** A 1-D float texture of the given width, with one (GL_R32F) or four (GL_RGBA32F) channels
-    a texel, linear filtering and clamped edges, no data. */
-GLuint createFloatTexture1D (int width, int channels = 1);
-
-/** Replaces all texels of a 1-D float texture made by createFloatTexture1D. */
-void uploadFloatTexture1D (GLuint texture, const float* values, int width, int channels = 1);
+/** Replaces all texels of a 1-D GL_R32F texture. */
+void uploadFloatTexture1D (GLuint texture, const float* values, int width);
 
 /** Binds a 1-D texture to unit 0 and points the sampler uniform at it. */
 void bindTexture1D (GLuint texture, GLint samplerLocation);

@@ -12,68 +12,72 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-const char* const fragmentShader = R"(#version 150
-in vec2 vNdc;
-out vec4 fragColor;
+// The area is drawn as a strip with one row of vertices per sample, newest at the top, each
+// carrying that sample's levels: interpolating them between rows is the linear filtering a
+// texture would do, without a texture read for every pixel.
+const char* const vertexShader = R"(#version 150
+in vec2 aPos;
+in vec4 aLevels;              // dB of up to four layers at this row
+out vec2 vNdc;
+out vec4 vPlace;              // each level's place on the input axis, 0 at the view's lower bound, 1 at its upper
+out float vFade;
+out vec3 vBackground;
 
-const int maxLayers = 4;
-
-uniform sampler1D uHistory;   // dB, newest first; layer i in channel i
-uniform int uLayers;
-uniform vec4 uColors[maxLayers];
-uniform vec4 uLayerAlpha;     // the layers' alphas; 0 for the unused ones
 uniform float uViewMinDb;
 uniform float uViewMaxDb;
-uniform float uN;
 uniform vec4 uAreaNdc;        // xL, yT, xR, yB
 uniform float uFadeTop;
 uniform float uFadeBottom;
 uniform vec4 uBgTop;          // the window's gradient, top and bottom of the viewport
 uniform vec4 uBgBottom;
-uniform sampler2D uBand;      // the band's image over the area, premultiplied
-uniform float uHasBand;
-uniform ivec2 uBandOrigin;    // the area's bottom-left pixel
+
+// Everything here is linear in the level or in y, so interpolating it between rows gives
+// what the pixel would compute from the interpolated level.
+void main()
+{
+    vNdc = aPos;
+    vPlace = (aLevels - uViewMinDb) / max (1e-6, uViewMaxDb - uViewMinDb);
+    vFade = mix (uFadeTop, uFadeBottom, (uAreaNdc.y - aPos.y) / (uAreaNdc.y - uAreaNdc.w));
+    vBackground = mix (uBgBottom.rgb, uBgTop.rgb, (aPos.y + 1.0) * 0.5);
+    gl_Position = vec4 (aPos, 0.0, 1.0);
+}
+)";
+
+const char* const fragmentShader = R"(#version 150
+in vec2 vNdc;
+in vec4 vPlace;
+in float vFade;
+in vec3 vBackground;
+out vec4 fragColor;
+
+uniform vec4 uColors[4];
+uniform vec4 uLayerAlpha;     // the layers' alphas; 0 for the unused ones
+uniform vec4 uAreaNdc;        // xL, yT, xR, yB
 
 void main()
 {
     float x = vNdc.x;
-    float y = vNdc.y;
     float s = 3.0 * fwidth (x);
+    vec4 u = clamp (vPlace, 0.0, 1.0);
+    vec4 xEdge = mix (vec4 (uAreaNdc.x), vec4 (uAreaNdc.z), u);
 
-    if (x < uAreaNdc.x || x > uAreaNdc.z || y > uAreaNdc.y || y < uAreaNdc.w)
-        discard;
+    // Levels at or beyond the view's ends give empty or full rows, without a soft seam at the border.
+    vec4 soft = vec4 (1.0) - smoothstep (xEdge - s, xEdge + s, vec4 (x));
+    vec4 inside = mix (mix (soft, vec4 (1.0), step (1.0, u)), vec4 (0.0), step (u, vec4 (0.0)));
+    vec4 alpha = uLayerAlpha * inside * vFade;
 
-    float y01 = (uAreaNdc.y - y) / (uAreaNdc.y - uAreaNdc.w);
-    vec3 colour = mix (uBgBottom.rgb, uBgTop.rgb, clamp ((y + 1.0) * 0.5, 0.0, 1.0));
-
-    if (uLayers > 0)
-    {
-        // Texel centres: the top edge shows the newest sample, the bottom edge the oldest.
-        vec4 levels = texture (uHistory, (0.5 + y01 * (uN - 1.0)) / uN);
-        float fade = mix (uFadeTop, uFadeBottom, y01);
-        vec4 u = clamp ((clamp (levels, uViewMinDb, uViewMaxDb) - uViewMinDb) / max (1e-6, uViewMaxDb - uViewMinDb), 0.0, 1.0);
-        vec4 xEdge = mix (vec4 (uAreaNdc.x), vec4 (uAreaNdc.z), u);
-
-        // Levels at or beyond the view's ends give empty or full rows, without a soft seam at the border.
-        vec4 soft = vec4 (1.0) - smoothstep (xEdge - s, xEdge + s, vec4 (x));
-        vec4 inside = mix (mix (soft, vec4 (1.0), step (1.0, u)), vec4 (0.0), step (u, vec4 (0.0)));
-        vec4 alpha = uLayerAlpha * inside * fade;
-
-        colour = mix (colour, uColors[0].rgb, alpha.x);
-        colour = mix (colour, uColors[1].rgb, alpha.y);
-        colour = mix (colour, uColors[2].rgb, alpha.z);
-        colour = mix (colour, uColors[3].rgb, alpha.w);
-    }
-
-    if (uHasBand > 0.5)
-    {
-        vec4 band = texelFetch (uBand, ivec2 (gl_FragCoord.xy) - uBandOrigin, 0);
-        colour = band.rgb + colour * (1.0 - band.a);
-    }
-
+    // The layers laid over the gradient in order, as separate blended draws would lay them.
+    vec3 colour = vBackground;
+    colour = mix (colour, uColors[0].rgb, alpha.x);
+    colour = mix (colour, uColors[1].rgb, alpha.y);
+    colour = mix (colour, uColors[2].rgb, alpha.z);
+    colour = mix (colour, uColors[3].rgb, alpha.w);
     fragColor = vec4 (colour, 1.0);
 }
 )";
+
+// One vertex: position (x, y) in normalised device coordinates, then the layers' levels.
+constexpr int floatsPerVertex = 6;
 
 // Ring indices, in the order of their slots.
 constexpr int ringL = 0, ringR = 1, ringPosL = 2, ringNegL = 3, ringPosR = 4, ringNegR = 5, ringMid = 6, ringSide = 7;
@@ -162,26 +166,45 @@ float WaveHistoryGL::sampleAt (int ring, int age) const noexcept
 void WaveHistoryGL::initialise (juce::OpenGLContext& context)
 {
     if (createShadersAndQuad (context))
-        texture = glhelpers::createFloatTexture1D (historyLength, maxLayers);
+        createStrip();
+}
+
+void WaveHistoryGL::createStrip()
+{
+    const auto position = shader.attribute ("aPos");
+    const auto levels = shader.attribute ("aLevels");
+
+    if (position < 0 || levels < 0)
+        return;
+
+    glGenBuffers (1, &stripBuffer);
+    glBindBuffer (GL_ARRAY_BUFFER, stripBuffer);
+    glBufferData (GL_ARRAY_BUFFER, static_cast<GLsizeiptr> (sizeof (stripVertices)), nullptr, GL_DYNAMIC_DRAW);
+
+    glGenVertexArrays (1, &stripArray);
+    glBindVertexArray (stripArray);
+    glEnableVertexAttribArray (static_cast<GLuint> (position));
+    glVertexAttribPointer (static_cast<GLuint> (position), 2, GL_FLOAT, GL_FALSE, floatsPerVertex * sizeof (GLfloat), nullptr);
+    glEnableVertexAttribArray (static_cast<GLuint> (levels));
+    glVertexAttribPointer (static_cast<GLuint> (levels), 4, GL_FLOAT, GL_FALSE, floatsPerVertex * sizeof (GLfloat),
+                           reinterpret_cast<const void*> (2 * sizeof (GLfloat)));
+
+    glBindVertexArray (0);
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
 }
 
 bool WaveHistoryGL::createShadersAndQuad (juce::OpenGLContext& context)
 {
-    if (! shader.create (context, fragmentShader))
+    if (! shader.create (context, fragmentShader, vertexShader))
         return false;
 
-    historyLocation = shader.uniform ("uHistory");
     viewMinLocation = shader.uniform ("uViewMinDb");
     viewMaxLocation = shader.uniform ("uViewMaxDb");
-    lengthLocation = shader.uniform ("uN");
     colourLocation = shader.uniform ("uColors");
-    layerCountLocation = shader.uniform ("uLayers");
     layerAlphaLocation = shader.uniform ("uLayerAlpha");
     backgroundTopLocation = shader.uniform ("uBgTop");
     backgroundBottomLocation = shader.uniform ("uBgBottom");
-    bandLocation = shader.uniform ("uBand");
-    hasBandLocation = shader.uniform ("uHasBand");
-    bandOriginLocation = shader.uniform ("uBandOrigin");
+
     areaLocation = shader.uniform ("uAreaNdc");
     fadeTopLocation = shader.uniform ("uFadeTop");
     fadeBottomLocation = shader.uniform ("uFadeBottom");
@@ -190,11 +213,17 @@ bool WaveHistoryGL::createShadersAndQuad (juce::OpenGLContext& context)
 
 void WaveHistoryGL::release()
 {
-    glhelpers::deleteTexture (texture);
+    if (stripArray != 0)
+        glDeleteVertexArrays (1, &stripArray);
+
+    if (stripBuffer != 0)
+        glDeleteBuffers (1, &stripBuffer);
+
+    stripArray = 0;
+    stripBuffer = 0;
     shader.release();
-    historyLocation = viewMinLocation = viewMaxLocation = lengthLocation = -1;
-    colourLocation = layerCountLocation = layerAlphaLocation = areaLocation = fadeTopLocation = fadeBottomLocation = -1;
-    backgroundTopLocation = backgroundBottomLocation = bandLocation = hasBandLocation = bandOriginLocation = -1;
+    viewMinLocation = viewMaxLocation = colourLocation = layerAlphaLocation = -1;
+    areaLocation = fadeTopLocation = fadeBottomLocation = backgroundTopLocation = backgroundBottomLocation = -1;
 }
 
 WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
@@ -240,81 +269,78 @@ WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
     return layers;
 }
 
-void WaveHistoryGL::copyLayers (const Layers& layers) noexcept
+void WaveHistoryGL::fillStrip (const Layers& layers, const glhelpers::NdcRect& area) noexcept
 {
     const auto start = static_cast<size_t> (head.load (relaxed));
 
-    for (size_t layer = 0; layer < layers.count; ++layer)
+    for (size_t i = 0; i < historyLength; ++i)
     {
-        const auto& values = rings[static_cast<size_t> (layers.items[layer].ring)];
+        // Sample i sits at row i / (N - 1) of the area, the newest on the top edge.
+        const auto y = area.top + (area.bottom - area.top) * static_cast<float> (i) / static_cast<float> (historyLength - 1);
+        std::array<float, maxLayers> levels;
+        levels.fill (minDbFloor);
 
-        for (size_t i = 0; i < historyLength; ++i)
-            uploadBuffer[i * maxLayers + layer] = values[(start + i) % values.size()].load (relaxed);
+        for (size_t layer = 0; layer < layers.count; ++layer)
+        {
+            const auto& values = rings[static_cast<size_t> (layers.items[layer].ring)];
+            levels[layer] = values[(start + i) % values.size()].load (relaxed);
+        }
+
+        auto* vertex = stripVertices.data() + 2 * i * floatsPerVertex;
+
+        for (const auto x : { area.left, area.right })
+        {
+            vertex[0] = x;
+            vertex[1] = y;
+            std::copy (levels.begin(), levels.end(), vertex + 2);
+            vertex += floatsPerVertex;
+        }
     }
 }
 
-bool WaveHistoryGL::render (juce::Rectangle<int> area, const Backdrop& backdrop)
+bool WaveHistoryGL::render (juce::Rectangle<int> area, juce::Colour backgroundTop, juce::Colour backgroundBottom)
 {
     if (! isReady())
         return false;
 
     const auto layers = active.load (relaxed) ? layersToDraw() : Layers {};
     std::array<GLfloat, maxLayers * 4> colours {};
+    std::array<float, maxLayers> alphas {};
 
     for (size_t i = 0; i < layers.count; ++i)
     {
         const auto colour = layers.items[i].colour;
         const std::array<GLfloat, 4> rgba { colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(), colour.getFloatAlpha() };
         std::copy (rgba.begin(), rgba.end(), colours.begin() + static_cast<std::ptrdiff_t> (4 * i));
+        alphas[i] = rgba[3];
     }
+
+    const auto ndc = viewport.toNdc (area);
+    fillStrip (layers, ndc);
 
     const auto& theme = ui::THEME_WarmCurrent;
     glDisable (GL_DEPTH_TEST);
     glDisable (GL_CULL_FACE);
     glDisable (GL_BLEND);
     shader.use();
-    glhelpers::setUniform (areaLocation, viewport.toNdc (area));
+    glhelpers::setUniform (areaLocation, ndc);
     glhelpers::setUniform (viewMinLocation, view.minDb());
     glhelpers::setUniform (viewMaxLocation, view.maxDb());
-    glhelpers::setUniform (lengthLocation, static_cast<float> (historyLength));
     glhelpers::setUniform (fadeTopLocation, theme.fadeTop);
     glhelpers::setUniform (fadeBottomLocation, theme.fadeBottom);
-    glhelpers::setUniform (backgroundTopLocation, backdrop.top);
-    glhelpers::setUniform (backgroundBottomLocation, backdrop.bottom);
-    glhelpers::setUniform (hasBandLocation, backdrop.bandImage != 0 ? 1.0f : 0.0f);
-
-    if (layerCountLocation >= 0)
-        glUniform1i (layerCountLocation, static_cast<GLint> (layers.count));
+    glhelpers::setUniform (backgroundTopLocation, backgroundTop);
+    glhelpers::setUniform (backgroundBottomLocation, backgroundBottom);
+    glhelpers::setUniform (layerAlphaLocation, alphas[0], alphas[1], alphas[2], alphas[3]);
 
     if (colourLocation >= 0)
         glUniform4fv (colourLocation, maxLayers, colours.data());
 
-    glhelpers::setUniform (layerAlphaLocation, colours[3], colours[7], colours[11], colours[15]);
+    glBindBuffer (GL_ARRAY_BUFFER, stripBuffer);
+    glBufferSubData (GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr> (sizeof (stripVertices)), stripVertices.data());
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
 
-    if (bandOriginLocation >= 0)
-        glUniform2i (bandOriginLocation, area.getX(), viewport.height - area.getBottom());
-
-    if (backdrop.bandImage != 0)
-    {
-        glActiveTexture (GL_TEXTURE1);
-        glBindTexture (GL_TEXTURE_2D, backdrop.bandImage);
-
-        if (bandLocation >= 0)
-            glUniform1i (bandLocation, 1);
-    }
-
-    if (layers.count > 0)
-    {
-        copyLayers (layers);
-        glhelpers::uploadFloatTexture1D (texture, uploadBuffer.data(), historyLength, maxLayers);
-    }
-
-    glhelpers::bindTexture1D (texture, historyLocation);
-    shader.draw();
-
-    glActiveTexture (GL_TEXTURE1);
-    glBindTexture (GL_TEXTURE_2D, 0);
-    glActiveTexture (GL_TEXTURE0);
-    glBindTexture (GL_TEXTURE_1D, 0);
+    glBindVertexArray (stripArray);
+    glDrawArrays (GL_TRIANGLE_STRIP, 0, 2 * historyLength);
+    glBindVertexArray (0);
     return true;
 }

@@ -15,11 +15,11 @@ class TalvoraAudioProcessor;
     levels of its curve, newest at the top, each row filled from the left edge up to that
     moment's level on the input axis.
 
-    The message thread pushes samples into eight rings of relaxed atomics; the render
-    thread copies the rings it shows (up to four layers) into its own buffer and uploads
-    them as the channels of one 1-D texture. One opaque pass then draws the whole curve
-    area: the window's gradient, the layers in order, and the band's image over them, the
-    same picture as separate blended passes in a third of the pixel work.
+    The message thread pushes samples into eight rings of relaxed atomics. The render thread
+    copies the rings it shows (up to four layers) into a strip of vertices, one row per
+    sample, and draws the whole curve area in one opaque pass: the window's gradient with
+    the layers laid over it in order. No texture is read per pixel, which is what a
+    software rasteriser pays most for.
 */
 class WaveHistoryGL
 {
@@ -51,27 +51,21 @@ public:
     /** A recorded value in dB: ring 0..7, age 0 = the newest push. */
     float sampleAt (int ring, int age) const noexcept;
 
-    /** Render thread, from the context's creation callback: program, quad and texture.
+    /** Render thread, from the context's creation callback: program and vertex strip.
         Stays inactive if its shader fails. */
     void initialise (juce::OpenGLContext& context);
 
     /** Render thread, from the context's closing callback. The rings survive. */
     void release();
 
-    bool isReady() const noexcept { return shader.isReady() && texture != 0; }
+    bool isReady() const noexcept { return shader.isReady() && stripArray != 0; }
 
     void setViewport (int width, int height) noexcept { viewport.set (width, height); }
 
-    /** What the history lies on and under. */
-    struct Backdrop
-    {
-        juce::Colour top, bottom;   // the window's gradient at the top and bottom of the viewport
-        GLuint bandImage = 0;       // the band over the area, premultiplied; 0 for none
-    };
-
-    /** Draws a framebuffer rectangle opaque: the backdrop's gradient, the history when active,
-        and the band's image over them. False, drawing nothing, without a program. */
-    bool render (juce::Rectangle<int> area, const Backdrop& backdrop);
+    /** Draws a framebuffer rectangle opaque: the window's gradient (its colours at the top and
+        bottom of the viewport) with the history over it when active. False, drawing nothing,
+        without a program. */
+    bool render (juce::Rectangle<int> area, juce::Colour backgroundTop, juce::Colour backgroundBottom);
 
 private:
     bool isAsymmetric() const noexcept;
@@ -93,18 +87,20 @@ private:
 
     Layers layersToDraw() const noexcept;
 
-    /** Copies the layers' rings, newest first, into the upload buffer. */
-    void copyLayers (const Layers& layers) noexcept;
+    void createStrip();
+
+    /** Writes the strip over an area: a row of two vertices per sample, newest at the top,
+        each with the levels of the layers (the floor for unused ones). */
+    void fillStrip (const Layers& layers, const glhelpers::NdcRect& area) noexcept;
 
     TalvoraAudioProcessor& processor;
     const CurveMode mode;
     const std::atomic<float>* asymMode = nullptr;
 
     QuadProgram shader;
-    GLint historyLocation = -1, viewMinLocation = -1, viewMaxLocation = -1, lengthLocation = -1;
-    GLint colourLocation = -1, layerCountLocation = -1, layerAlphaLocation = -1, areaLocation = -1, fadeTopLocation = -1, fadeBottomLocation = -1;
-    GLint backgroundTopLocation = -1, backgroundBottomLocation = -1, bandLocation = -1, hasBandLocation = -1, bandOriginLocation = -1;
-    GLuint texture = 0;
+    GLint viewMinLocation = -1, viewMaxLocation = -1, colourLocation = -1, layerAlphaLocation = -1, areaLocation = -1;
+    GLint fadeTopLocation = -1, fadeBottomLocation = -1, backgroundTopLocation = -1, backgroundBottomLocation = -1;
+    GLuint stripBuffer = 0, stripArray = 0;
     glhelpers::Viewport viewport;
 
     std::atomic<int> head { 0 };
@@ -117,7 +113,7 @@ private:
     int unchangedPushes = 0;
     juce::uint32 pictureVersion = 0;
     std::array<std::array<std::atomic<float>, historyLength>, numRings> rings;
-    std::array<float, historyLength * maxLayers> uploadBuffer {};
+    std::array<float, 2 * historyLength * (2 + maxLayers)> stripVertices {};
 
     JUCE_DECLARE_NON_COPYABLE (WaveHistoryGL)
 };

@@ -349,7 +349,7 @@ TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
         meterRenderer.setViewport (950, 800);
         meterRenderer.render (meterArea, GainChangeMeter::computeLayout (150, 800, 2).bars, GainChangeMeter::Reading {});
         history.setViewport (950, 800);
-        historyDrew = history.render (curveArea, { juce::Colours::white, juce::Colours::white, 0 });
+        historyDrew = history.render (curveArea, juce::Colours::white, juce::Colours::white);
         fill.setViewport (950, 800);
         fill.renderStatic (curveArea);
         fill.renderLive (curveArea, -20.0f, juce::Colours::white, 1.0f);
