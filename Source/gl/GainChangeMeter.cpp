@@ -12,6 +12,7 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float dragSensitivity = 0.0075f;
 constexpr int labelBoxHeight = 16;
+constexpr int labelRightInset = 4;
 constexpr std::array<const char*, GainChangeMeter::maxBars> barLetters { "L", "R", "M", "S" };
 
 float labelStep (float scale) noexcept
@@ -186,22 +187,33 @@ void GainChangeMeter::paint (juce::Graphics& g)
         paintBarLetters (g, layout);
 }
 
+juce::Font GainChangeMeter::scaleLabelFont()
+{
+    return makeFont (12.5f);
+}
+
+juce::Rectangle<int> GainChangeMeter::scaleLabelBox (juce::Rectangle<int> labelArea, float valueDb, float scaleDb)
+{
+    const auto usable = std::max (labelArea.getHeight() - labelBoxHeight, 0);
+    const auto middle = labelArea.getY() + usable / 2;
+    const auto y = middle - juce::roundToInt (valueDb / scaleDb * static_cast<float> (usable) / 2.0f);
+
+    // Right-aligned, so the whole column left of a small margin is theirs (the bars end a
+    // margin before the column starts): "+0.5 dB" must fit a 48 px column whole.
+    return { labelArea.getX(), y, std::max (labelArea.getWidth() - labelRightInset, 0), labelBoxHeight };
+}
+
 void GainChangeMeter::paintScaleLabels (juce::Graphics& g, juce::Rectangle<int> area) const
 {
     const auto scale = getScale();
-    const auto usable = std::max (area.getHeight() - labelBoxHeight, 0);
-    const auto middle = area.getY() + usable / 2;
     const auto& theme = ui::THEME_WarmCurrent;
 
-    g.setFont (makeFont (12.5f));
+    g.setFont (scaleLabelFont());
 
     for (const auto& label : scaleLabels (scale))
     {
-        const auto y = middle - juce::roundToInt (label.valueDb / scale * static_cast<float> (usable) / 2.0f);
-
         g.setColour (ui::withAlphaByte (theme.textPrimary, std::abs (label.valueDb) < 1.0e-6f ? 230 : 140));
-        g.drawText (label.text, area.getX() + 6, y, std::max (area.getWidth() - 12, 0), labelBoxHeight,
-                    juce::Justification::centredRight, true);
+        g.drawText (label.text, scaleLabelBox (area, label.valueDb, scale), juce::Justification::centredRight, true);
     }
 }
 

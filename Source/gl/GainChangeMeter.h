@@ -62,6 +62,11 @@ public:
     /** The scale labels at a scale, bottom to top: every step from -scale to +scale. */
     static std::vector<ScaleLabel> scaleLabels (float scaleDb);
 
+    /** The box a scale label is drawn in, right-aligned, inside the label column. */
+    static juce::Rectangle<int> scaleLabelBox (juce::Rectangle<int> labelArea, float valueDb, float scaleDb);
+
+    static juce::Font scaleLabelFont();
+
     void paint (juce::Graphics& g) override;
     void resized() override {}
     void timerCallback() override;
