@@ -9,6 +9,7 @@
 #include "GainChangeMeter.h"
 #include "GLHelpers.h"
 
+#include <ctime>
 #include <tuple>
 
 using namespace juce::gl;
@@ -23,10 +24,11 @@ constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mi
 // How often the message thread looks for changes: the most frames a second it asks for.
 constexpr int frameCheckHz = 60;
 
-// With a software rasteriser every pixel of a frame costs CPU time (the whole window at least
-// twice: our layers and the framework's composite of the components), so frames asked for by
-// changing values are spaced to this many times the last frame's own drawing time.
-constexpr double softwareFrameSpacing = 12.0;
+// With a software rasteriser every pixel of a frame costs CPU time: our layers, and then the
+// framework's composite of the components over the whole window, which costs about half as
+// much again. Frames asked for by changing values are spaced to this many times the CPU time
+// the last frame's layers took, so drawing stays near a fifth of a core.
+constexpr double softwareFrameSpacing = 8.0;
 
 bool isSoftwareRasteriser (const GLubyte* rendererName)
 {
@@ -166,7 +168,7 @@ void EditorGLRenderer::timerCallback()
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    if (softwareRasteriser.load (relaxed) && now - lastRequestMs < softwareFrameSpacing * lastFrameMs.load (relaxed))
+    if (softwareRasteriser.load (relaxed) && now - lastRequestMs < softwareFrameSpacing * lastFrameCpuMs.load (relaxed))
         return;
 
     const auto inputs = captureInputs();
@@ -229,7 +231,7 @@ void EditorGLRenderer::openGLContextClosing()
 
 void EditorGLRenderer::renderOpenGL()
 {
-    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    const auto cpuAtStart = std::clock();
     const auto scale = context.getRenderingScale();
     const auto editorArea = glhelpers::toFramebuffer (editorBounds.bounds().withZeroOrigin(), scale);
     const auto width = editorArea.getWidth();
@@ -263,11 +265,12 @@ void EditorGLRenderer::renderOpenGL()
         renderCurveArea (static_cast<size_t> (visible), curveArea, reading, width, height);
 
     // A software rasteriser would only finish the frame in the buffer swap; finishing it here
-    // makes the time measured the time the frame costs.
+    // makes the process's CPU time over this call (its threads included) what the frame cost.
+    // Work of other threads in the meantime only makes the spacing more generous.
     if (softwareRasteriser.load (relaxed))
     {
         glFinish();
-        lastFrameMs.store (juce::Time::getMillisecondCounterHiRes() - startMs, relaxed);
+        lastFrameCpuMs.store (1000.0 * static_cast<double> (std::clock() - cpuAtStart) / CLOCKS_PER_SEC, relaxed);
     }
 
     framesRendered.fetch_add (1, relaxed);

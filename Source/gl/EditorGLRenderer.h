@@ -24,7 +24,7 @@ class TalvoraAudioProcessor;
     frame would show (meter, live levels, history, curve, view) with what the last one showed
     and asks the context for a frame only when something differs, and never while the frame
     it asked for is still to be drawn. On a software rasteriser, where every pixel costs CPU
-    time, those frames are also spaced by the time the last one took to draw. Component
+    time, those frames are also spaced by the CPU time the last one took to draw. Component
     repaints (edits, mouse-over, controls) ask for frames by themselves.
 
     The render thread never touches a component: the bounds and visibility it needs are
@@ -110,6 +110,6 @@ private:
     double lastRequestMs = 0.0;
     std::atomic<bool> frameRequested { false };
     std::atomic<bool> softwareRasteriser { false };
-    std::atomic<double> lastFrameMs { 0.0 };
+    std::atomic<double> lastFrameCpuMs { 0.0 };
     std::atomic<juce::uint32> framesRendered { 0 };
 };
