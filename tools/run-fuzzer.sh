@@ -12,5 +12,5 @@ cmake --build build-fuzz -j"$(nproc)" --target morvane_state_fuzzer
 
 mkdir -p build-fuzz/corpus build-fuzz/crashes
 cp -n fuzz/corpus/* build-fuzz/corpus/ 2>/dev/null || true
-build-fuzz/fuzz/morvane_state_fuzzer build-fuzz/corpus -max_total_time="$seconds" \
+build-fuzz/fuzz/morvane_state_fuzzer build-fuzz/corpus -dict=fuzz/state.dict -max_total_time="$seconds" \
     -max_len=65536 -artifact_prefix=build-fuzz/crashes/ -print_final_stats=1

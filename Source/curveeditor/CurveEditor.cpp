@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr int publishRateHz = 90;
-
 // A press nearer than this to the left or right edge grabs the curve without adding a point.
 constexpr float insertEdgeMarginPx = 10.0f;
 
@@ -30,21 +28,10 @@ CurveEditor::CurveEditor (TalvoraAudioProcessor& processorToEdit, CurveMode curv
     : history (processorToEdit, curveMode), processor (processorToEdit), mode (curveMode)
 {
     setOpaque (false);
-
-    const auto published = processor.getCurveSnapshot (mode);
-    points = published->points;
-    segLinear = published->segLinear;
-
-    if (points.size() < 2)
-    {
-        points = { { modelMinDb, modelMinDb }, { modelMaxDb, modelMaxDb } };
-        segLinear = { 0 };
-    }
-
-    ensureSegSize();
+    showCurve (processor.getCurveSnapshot (mode));
     setWantsKeyboardFocus (true);
     setViewWindow (ViewWindow::floorDb, ViewWindow::ceilingDb);
-    fill.setCurve (points, segLinear, modelMinDb);
+    startTimerHz (followRateHz);
 }
 
 CurveEditor::~CurveEditor()
@@ -59,6 +46,9 @@ CurveEditor::~CurveEditor()
 //==============================================================================
 void CurveEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // A press always edits the processor's current curve.
+    followProcessor();
+
     const auto pointer = e.position;
     const auto distance = distanceToCurve (pointer.x, pointer.y);
     const auto hit = hitTestPoint (pointer);
@@ -86,6 +76,8 @@ void CurveEditor::mouseDown (const juce::MouseEvent& e)
 
 void CurveEditor::mouseDrag (const juce::MouseEvent& e)
 {
+    followProcessor();
+
     if (viewDragActive)
         dragView (e.position);
     else if (dragIndex >= 0)
@@ -94,6 +86,8 @@ void CurveEditor::mouseDrag (const juce::MouseEvent& e)
 
 void CurveEditor::mouseUp (const juce::MouseEvent&)
 {
+    followProcessor();
+
     if (viewDragActive)
     {
         viewDragActive = false;
@@ -113,12 +107,11 @@ void CurveEditor::mouseUp (const juce::MouseEvent&)
             removePoint (dragIndex);
         }
 
-        keepTimerRunning = false;
         publishPending = false;
         publishCurve();
-        stopTimer();
     }
 
+    finishEdit();
     dragIndex = -1;
     pressInsertedPoint = false;
     repaint();
@@ -137,6 +130,9 @@ bool CurveEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto isDelete = key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey);
 
+    if (isDelete)
+        followProcessor();
+
     if (! isDelete || ! isMiddleIndex (dragIndex))
         return false;
 
@@ -150,14 +146,31 @@ bool CurveEditor::keyPressed (const juce::KeyPress& key)
 
 void CurveEditor::timerCallback()
 {
+    if (followProcessor())
+        return;
+
     if (publishPending)
     {
         publishPending = false;
         publishCurve();
     }
 
-    if (! keepTimerRunning)
-        stopTimer();
+    // Between presses the timer only watches for curves published elsewhere.
+    if (dragIndex < 0 && ! publishPending && getTimerInterval() != 1000 / followRateHz)
+        startTimerHz (followRateHz);
+}
+
+bool CurveEditor::followProcessor()
+{
+    auto published = processor.getCurveSnapshot (mode);
+
+    if (published == shownSnapshot)
+        return false;
+
+    abandonPress();
+    showCurve (std::move (published));
+    repaint();
+    return true;
 }
 
 void CurveEditor::paintOverChildren (juce::Graphics& g)
@@ -200,6 +213,7 @@ bool CurveEditor::isMiddleIndex (int index) const noexcept
 //==============================================================================
 void CurveEditor::startPointPress (juce::Point<float> pointer, int hitIndex)
 {
+    pressStartShape = shape();
     dragIndex = hitIndex;
     snappedToDiagonal = false;
     schedulePublish();
@@ -267,8 +281,10 @@ void CurveEditor::toggleSegmentAt (float mx)
             ++segment;
 
     ensureSegSize();
+    pressStartShape = shape();
     segLinear[segment] = segLinear[segment] != 0 ? 0 : 1;
     publishCurve();
+    finishEdit();
     repaint();
 }
 
@@ -379,6 +395,40 @@ float CurveEditor::snapToDiagonal (float x, float y, bool shiftHeld)
 }
 
 //==============================================================================
+void CurveEditor::showCurve (PublishedCurves::Snapshot published)
+{
+    points = published->points;
+    segLinear = published->segLinear;
+
+    if (points.size() < 2)
+    {
+        points = { { modelMinDb, modelMinDb }, { modelMaxDb, modelMaxDb } };
+        segLinear = { 0 };
+    }
+
+    ensureSegSize();
+    shownSnapshot = std::move (published);
+    fill.setCurve (points, segLinear, modelMinDb);
+}
+
+// The rest of the press does nothing: its moves were made on a curve that is gone.
+void CurveEditor::abandonPress()
+{
+    dragIndex = -1;
+    dragMoved = false;
+    pressInsertedPoint = false;
+    publishPending = false;
+    pressStartShape.reset();
+}
+
+void CurveEditor::finishEdit()
+{
+    if (pressStartShape.has_value() && *pressStartShape != shape() && onEdit != nullptr)
+        onEdit (mode, *pressStartShape, shape());
+
+    pressStartShape.reset();
+}
+
 void CurveEditor::removePoint (int index)
 {
     if (! isMiddleIndex (index))
@@ -408,22 +458,24 @@ void CurveEditor::publishCurve()
 {
     ensureSegSize();
 
-    switch (mode)
+    // A curve published elsewhere since the last hand-over wins over this edit.
+    auto published = processor.replaceCurve (mode, shownSnapshot, points, segLinear);
+
+    if (published == nullptr)
     {
-        case CurveMode::Stereo: processor.updateCurveStereo (points, segLinear); break;
-        case CurveMode::Mid:    processor.updateCurveMid (points, segLinear); break;
-        case CurveMode::Side:   processor.updateCurveSide (points, segLinear); break;
+        followProcessor();
+        return;
     }
 
+    shownSnapshot = std::move (published);
     fill.setCurve (points, segLinear, modelMinDb);
 }
 
 void CurveEditor::schedulePublish()
 {
     publishPending = true;
-    keepTimerRunning = true;
 
-    if (! isTimerRunning())
+    if (getTimerInterval() != 1000 / publishRateHz)
         startTimerHz (publishRateHz);
 }
 

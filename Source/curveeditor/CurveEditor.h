@@ -2,9 +2,13 @@
 
 #include "../gl/CurveFillGL.h"
 #include "../gl/WaveHistoryGL.h"
+#include "../processor/PublishedCurves.h"
+#include "CurveShape.h"
 #include "CurveViewTransform.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 class TalvoraAudioProcessor;
 
@@ -16,6 +20,10 @@ class TalvoraAudioProcessor;
     window, a popup-menu click on the curve toggles the segment under it between spline and
     straight. Point drags are coalesced by a 90 Hz timer; insertions, removals and toggles
     are handed over at once.
+
+    The editor follows the processor: a curve published by anyone else (a restored state, an
+    undo) replaces the working copy on the next timer tick or input event, and ends a press
+    in progress, so that the press never hands an older curve over the newer one.
 */
 class CurveEditor : public juce::Component,
                     public juce::Timer
@@ -26,6 +34,9 @@ public:
 
     /** Called by a popup-menu click away from the curve. */
     std::function<void()> onBackgroundRightClick;
+
+    /** Called once per finished edit that changed the curve: a whole press, or a segment toggle. */
+    std::function<void (CurveMode, const CurveShape& before, const CurveShape& after)> onEdit;
 
     WaveHistoryGL history;
     CurveFillGL fill;
@@ -40,7 +51,7 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override {}
 
-    /** Hands a pending point move to the processor; stops after a click removal. */
+    /** Takes up a curve published elsewhere, or hands a pending point move to the processor. */
     void timerCallback() override;
 
     /** Vertical pixel distance between a pointer position and the curve at the pointer's x. */
@@ -63,6 +74,10 @@ public:
     /** The narrowest view window. */
     static constexpr float minimumViewSpanDb = 12.0f;
 
+    /** Timer rates: handing drags over while a press runs, and looking for curves published elsewhere. */
+    static constexpr int publishRateHz = 90;
+    static constexpr int followRateHz = 30;
+
 private:
     CurveViewTransform transform() const noexcept;
     int hitTestPoint (juce::Point<float> pointer) const;
@@ -76,6 +91,14 @@ private:
     void dragPoint (const juce::MouseEvent& e);
     float snapToDiagonal (float x, float y, bool shiftHeld);
 
+    /** Replaces the working copy with the processor's curve if someone else published one since
+        this editor last did; ends a press in progress. Returns true if it did. */
+    bool followProcessor();
+    void showCurve (PublishedCurves::Snapshot published);
+    void abandonPress();
+    void finishEdit();
+    CurveShape shape() const { return { points, segLinear }; }
+
     void removePoint (int index);
     void ensureSegSize();
     void sortMiddlePoints();
@@ -88,6 +111,13 @@ private:
 
     CurvePoints points;
     SegmentFlags segLinear;
+
+    // The processor's snapshot that the working copy was taken from or handed over as; any other
+    // published snapshot came from elsewhere.
+    PublishedCurves::Snapshot shownSnapshot;
+
+    // The curve when the current point press began, for the edit it makes.
+    std::optional<CurveShape> pressStartShape;
 
     int dragIndex = -1;
     bool dragMoved = false;
@@ -111,7 +141,6 @@ private:
     float viewDragAnchorFraction = 0.0f;
 
     bool publishPending = false;
-    bool keepTimerRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveEditor)
 };

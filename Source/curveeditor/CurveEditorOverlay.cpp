@@ -1,7 +1,7 @@
 #include "CurveEditorOverlay.h"
 
 #include "../curve/MonotoneSpline.h"
-#include "../editor/FontHelper.h"
+#include "../ui/FontHelper.h"
 
 namespace
 {

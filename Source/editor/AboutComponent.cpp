@@ -1,6 +1,6 @@
 #include "AboutComponent.h"
 
-#include "FontHelper.h"
+#include "../ui/FontHelper.h"
 
 namespace
 {

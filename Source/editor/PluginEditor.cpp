@@ -1,8 +1,8 @@
 #include "PluginEditor.h"
 
 #include "../processor/ParameterIds.h"
-#include "FontHelper.h"
-#include "Theme.h"
+#include "../ui/FontHelper.h"
+#include "../ui/Theme.h"
 
 namespace
 {
@@ -120,13 +120,25 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     updateChannelDependentVisibility (true);
 
     nameChildren();
+
+    for (auto* curveEditor : curveEditors())
+        curveEditor->onEdit = [this] (CurveMode mode, const CurveShape& before, const CurveShape& after)
+        { editHistory.recordCurveEdit (mode, before, after); };
+
+    addKeyListener (&editHistory);
     startTimer (timerIntervalMs);
     setSize (editorWidth, editorHeight);
 }
 
 TalvoraAudioProcessorEditor::~TalvoraAudioProcessorEditor()
 {
+    removeKeyListener (&editHistory);
     openGLContext.detach();
+}
+
+juce::AudioProcessorEditor* TalvoraAudioProcessorEditor::create (TalvoraAudioProcessor& processorToEdit)
+{
+    return new TalvoraAudioProcessorEditor (processorToEdit);
 }
 
 void TalvoraAudioProcessorEditor::newOpenGLContextCreated()

@@ -8,6 +8,7 @@
 #include "../processor/PluginProcessor.h"
 #include "AboutComponent.h"
 #include "ClickableLabel.h"
+#include "EditHistory.h"
 #include "widgets/IOSPicker.h"
 #include "widgets/RoundUiToggleButton.h"
 #include "widgets/TextValueSlider.h"
@@ -27,6 +28,9 @@ class TalvoraAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     explicit TalvoraAudioProcessorEditor (TalvoraAudioProcessor& processorToEdit);
     ~TalvoraAudioProcessorEditor() override;
+
+    /** The processor's editor factory: the plug-in entry hands it to each processor it makes. */
+    static juce::AudioProcessorEditor* create (TalvoraAudioProcessor& processorToEdit);
 
     void paint (juce::Graphics&) override {}
     void resized() override;
@@ -88,6 +92,7 @@ private:
     std::array<juce::ToggleButton*, 4> toggles() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
+    EditHistory editHistory { audioProcessor };
     juce::OpenGLContext openGLContext;
     BackgroundGL background;
     GainChangeMeter gainMeter;

@@ -1,9 +1,9 @@
 #include "EditorGLRenderer.h"
 
 #include "../curveeditor/CurveEditor.h"
-#include "../editor/Theme.h"
 #include "../processor/ParameterIds.h"
 #include "../processor/PluginProcessor.h"
+#include "../ui/Theme.h"
 #include "BackgroundGL.h"
 #include "GainChangeGL.h"
 #include "GainChangeMeter.h"

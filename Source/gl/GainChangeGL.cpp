@@ -1,6 +1,6 @@
 #include "GainChangeGL.h"
 
-#include "../editor/Theme.h"
+#include "../ui/Theme.h"
 
 #include <cmath>
 

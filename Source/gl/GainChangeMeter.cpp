@@ -1,9 +1,9 @@
 #include "GainChangeMeter.h"
 
-#include "../editor/FontHelper.h"
-#include "../editor/Theme.h"
 #include "../processor/ParameterIds.h"
 #include "../processor/PluginProcessor.h"
+#include "../ui/FontHelper.h"
+#include "../ui/Theme.h"
 
 #include <cmath>
 

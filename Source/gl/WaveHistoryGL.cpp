@@ -1,8 +1,8 @@
 #include "WaveHistoryGL.h"
 
-#include "../editor/Theme.h"
 #include "../processor/ParameterIds.h"
 #include "../processor/PluginProcessor.h"
+#include "../ui/Theme.h"
 
 #include <cmath>
 

@@ -1,7 +1,10 @@
+#include "../editor/PluginEditor.h"
 #include "../processor/PluginProcessor.h"
 
-// Each plug-in target compiles this file with its own edition.
+// Each plug-in target compiles this file with its own edition. The window comes from here, so
+// the processor, the renderer and the processing tests need no editor code.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new TalvoraAudioProcessor (MORVANE_MULTICHANNEL_EDITION ? Edition::MultiChannel : Edition::Stereo);
+    const auto edition = MORVANE_MULTICHANNEL_EDITION ? Edition::MultiChannel : Edition::Stereo;
+    return new TalvoraAudioProcessor (edition, TalvoraAudioProcessorEditor::create);
 }

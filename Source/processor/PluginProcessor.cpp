@@ -1,19 +1,15 @@
 #include "PluginProcessor.h"
 
-#include "../editor/PluginEditor.h"
-
 #include "ParameterIds.h"
 #include "ParameterTable.h"
 #include "StateCodec.h"
 
 namespace
 {
-// The parameters whose changes the processor turns into cached values and rebuilds.
+// The parameters whose changes rebuild something; every other value is read once per block.
 constexpr std::array listenedParameters {
-    ParameterIds::rmsTime, ParameterIds::rmsBlend, ParameterIds::attack, ParameterIds::release,
-    ParameterIds::release2, ParameterIds::mix, ParameterIds::release2Mix, ParameterIds::outGain,
-    ParameterIds::chLink, ParameterIds::lowCut, ParameterIds::scTrim, ParameterIds::oversampling,
-    ParameterIds::centerToSC, ParameterIds::lfeToSC,
+    ParameterIds::attack, ParameterIds::release, ParameterIds::release2,
+    ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling,
 };
 
 // Formats with fixed ports (LV2) and the Standalone have no host that negotiates a layout,
@@ -41,39 +37,19 @@ TalvoraAudioProcessor::BusesProperties TalvoraAudioProcessor::busesFor (Edition 
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild)
+TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild, EditorFactory editorFactory)
     : juce::AudioProcessor (busesFor (editionToBuild)),
-      edition (editionToBuild)
+      edition (editionToBuild),
+      makeEditor (editorFactory),
+      parameters (std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "PARAMETERS",
+                                                                        createParameterLayout (edition))),
+      engineParameters (*parameters)
 {
-    parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "PARAMETERS",
-                                                                       createParameterLayout (edition));
-
-    fetchValuePointers();
-
     for (auto* id : listenedParameters)
         parameters->addParameterListener (id, this);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         audioCurves.publish (mode, curves.load (mode));
-}
-
-void TalvoraAudioProcessor::fetchValuePointers()
-{
-    namespace id = ParameterIds;
-    auto& tree = *parameters;
-
-    values.mix = tree.getRawParameterValue (id::mix);
-    values.release2Mix = tree.getRawParameterValue (id::release2Mix);
-    values.outGain = tree.getRawParameterValue (id::outGain);
-    values.chLink = tree.getRawParameterValue (id::chLink);
-    values.scTrim = tree.getRawParameterValue (id::scTrim);
-    values.attackDomain = tree.getRawParameterValue (id::attackDomain);
-    values.releaseDomain = tree.getRawParameterValue (id::releaseDomain);
-    values.centerToSC = tree.getRawParameterValue (id::centerToSC);
-    values.lfeToSC = tree.getRawParameterValue (id::lfeToSC);
-    values.asymMode = tree.getRawParameterValue (id::asymMode);
-    values.midToSide = tree.getRawParameterValue (id::midToSide);
-    values.scSource = tree.getRawParameterValue (id::scSource);
 }
 
 TalvoraAudioProcessor::~TalvoraAudioProcessor()
@@ -106,63 +82,35 @@ bool TalvoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return layouts.inputBuses.size() < 2 || layouts.inputBuses.getReference (1).size() <= 2;
 }
 
-void TalvoraAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+void TalvoraAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
-
-    if (parameterID == ParameterIds::attack)
+    // The rebuilds read the new value through engineParameters: the tree stores it before it calls listeners.
+    if (parameterID == ParameterIds::lowCut)
     {
-        attackMs.store (newValue, relaxed);
-        rebuildTimeCoeffsAllModes();
-    }
-    else if (parameterID == ParameterIds::release)
-    {
-        releaseMs.store (newValue, relaxed);
-        rebuildTimeCoeffsAllModes();
-    }
-    else if (parameterID == ParameterIds::release2)
-    {
-        release2Ms.store (newValue, relaxed);
-        rebuildTimeCoeffsAllModes();
-    }
-    else if (parameterID == ParameterIds::lowCut)
-    {
-        lowCutHz.store (newValue, relaxed);
         rebuildLowCutCoeffsAllModes();
         rebuildDetectorFilterBanks();
     }
-    else if (parameterID == ParameterIds::rmsTime)
-    {
-        rmsTimeMs.store (newValue, relaxed);
-        rebuildTimeCoeffsAllModes();
-    }
-    else if (parameterID == ParameterIds::rmsBlend)
-    {
-        rmsBlendAmount.store (juce::jlimit (0.0f, 1.0f, newValue * 0.01f), relaxed);
-    }
     else if (parameterID == ParameterIds::oversampling)
     {
-        oversamplingMode.store (static_cast<int> (juce::jlimit (0L, 3L, std::lround (newValue))), relaxed);
         // The audio thread resets the oversamplers at its next block rather than under a running one.
         engine.requestOversamplerReset();
         latencyDirty = true;
+    }
+    else
+    {
+        // attack, release, release2 and rmsTime, the other IDs listened to.
+        rebuildTimeCoeffsAllModes();
     }
 }
 
 void TalvoraAudioProcessor::rebuildTimeCoeffsAllModes()
 {
-    engine.rebuildTimeCoefficients (
-        [this]
-        {
-            constexpr auto relaxed = std::memory_order_relaxed;
-            return TimeConstants { attackMs.load (relaxed), releaseMs.load (relaxed), release2Ms.load (relaxed),
-                                   rmsTimeMs.load (relaxed) };
-        });
+    engine.rebuildTimeCoefficients ([this] { return engineParameters.timeConstants(); });
 }
 
 void TalvoraAudioProcessor::rebuildLowCutCoeffsAllModes()
 {
-    engine.rebuildLowCut ([this] { return lowCutHz.load (std::memory_order_relaxed); });
+    engine.rebuildLowCut ([this] { return engineParameters.lowCutHz(); });
 }
 
 void TalvoraAudioProcessor::rebuildDetectorFilterBanks()
@@ -178,39 +126,11 @@ void TalvoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, layout, numInputs, numSidechain);
 
-    for (auto* id : { ParameterIds::attack, ParameterIds::release, ParameterIds::release2, ParameterIds::rmsTime,
-                      ParameterIds::rmsBlend })
-        parameterChanged (id, parameters->getRawParameterValue (id)->load());
-
+    rebuildTimeCoeffsAllModes();
     rebuildLowCutCoeffsAllModes();
     rebuildDetectorFilterBanks();
     engine.finishPreparation();
     latencyDirty = true;
-}
-
-BlockSettings TalvoraAudioProcessor::readBlockSettings() const noexcept
-{
-    constexpr auto relaxed = std::memory_order_relaxed;
-    const auto read = [] (const std::atomic<float>* value, float whenMissing)
-    { return value != nullptr ? value->load (relaxed) : whenMissing; };
-
-    BlockSettings s;
-    s.mix = read (values.mix, 80.0f) * 0.01f;
-    s.release2Mix = read (values.release2Mix, 10.0f) * 0.01f;
-    s.link = read (values.chLink, 0.0f) * 0.01f;
-    s.outLin = LevelMath::gainFromDb (read (values.outGain, 0.0f));
-    s.trimLin = LevelMath::gainFromDb (read (values.scTrim, 0.0f));
-    s.attackDomain = static_cast<int> (read (values.attackDomain, 0.0f)) == 1 ? EnvDomain::Db : EnvDomain::Linear;
-    s.releaseDomain = static_cast<int> (read (values.releaseDomain, 1.0f)) == 1 ? EnvDomain::Db : EnvDomain::Linear;
-    s.asym = read (values.asymMode, 0.0f) > 0.5f;
-    s.midToSide = read (values.midToSide, 0.0f) > 0.5f;
-    s.useCentre = read (values.centerToSC, 1.0f) > 0.5f;
-    s.useLfe = read (values.lfeToSC, 0.0f) > 0.5f;
-    s.externalSidechain = read (values.scSource, 0.0f) > 0.5f;
-    s.rmsBlendAmount = rmsBlendAmount.load (relaxed);
-    s.rmsTimeMs = rmsTimeMs.load (relaxed);
-    s.oversamplingMode = oversamplingMode.load (relaxed);
-    return s;
 }
 
 juce::dsp::AudioBlock<float> TalvoraAudioProcessor::sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept
@@ -231,10 +151,11 @@ juce::dsp::AudioBlock<float> TalvoraAudioProcessor::sidechainBlock (juce::AudioB
 void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    const auto settings = engineParameters.blockSettings();
 
     if (latencyDirty.exchange (false))
     {
-        setLatencySamples (engine.latencyFor (oversamplingMode.load (std::memory_order_relaxed)));
+        setLatencySamples (engine.latencyFor (settings.oversamplingMode));
         updateHostDisplay();
     }
 
@@ -244,18 +165,37 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const CurveSet blockCurves { audioCurves.acquire (CurveMode::Stereo), audioCurves.acquire (CurveMode::Mid),
                                  audioCurves.acquire (CurveMode::Side) };
 
-    if (engine.process (main, getMainBusNumInputChannels(), sidechainBlock (buffer), readBlockSettings(), blockCurves, feed))
+    if (engine.process (main, getMainBusNumInputChannels(), sidechainBlock (buffer), settings, blockCurves, feed))
         latencyDirty = true;
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         audioCurves.release (mode);
 }
 
+PublishedCurves::Snapshot TalvoraAudioProcessor::publishCurveLocked (CurveMode mode, const CurvePoints& points,
+                                                                    const SegmentFlags& flags)
+{
+    curves.publish (mode, points, flags);
+    auto published = curves.load (mode);
+    audioCurves.publish (mode, published);
+    return published;
+}
+
 void TalvoraAudioProcessor::updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags)
 {
     const std::scoped_lock lock (curveWriteLock);
-    curves.publish (mode, points, flags);
-    audioCurves.publish (mode, curves.load (mode));
+    publishCurveLocked (mode, points, flags);
+}
+
+PublishedCurves::Snapshot TalvoraAudioProcessor::replaceCurve (CurveMode mode, const PublishedCurves::Snapshot& expected,
+                                                              const CurvePoints& points, const SegmentFlags& flags)
+{
+    const std::scoped_lock lock (curveWriteLock);
+
+    if (curves.load (mode) != expected)
+        return {};
+
+    return publishCurveLocked (mode, points, flags);
 }
 
 void TalvoraAudioProcessor::updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags)
@@ -291,11 +231,13 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr)
         return;
 
-    const auto state = juce::ValueTree::fromXml (*xml);
+    auto state = juce::ValueTree::fromXml (*xml);
     if (! state.isValid())
         return;
 
+    StateCodec::sanitiseParameterValues (state, *parameters);
     parameters->replaceState (state);
+    StateCodec::alignDiscreteParameters (*parameters);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
     {
@@ -306,9 +248,11 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (StateCodec::readSplineTree (element, points, flags) && StateCodec::isUsableCurve (points))
             updateCurve (mode, points, flags);
     }
+
+    ++stateRestoreCount;
 }
 
 juce::AudioProcessorEditor* TalvoraAudioProcessor::createEditor()
 {
-    return new TalvoraAudioProcessorEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }

@@ -4,6 +4,7 @@
 #include "../dsp/CurveHandover.h"
 #include "../dsp/DynamicsEngine.h"
 #include "Edition.h"
+#include "EngineParameters.h"
 #include "PublishedCurves.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,7 +17,10 @@ class TalvoraAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    explicit TalvoraAudioProcessor (Edition editionToBuild = Edition::Stereo);
+    /** Makes the window for a processor. The plug-in entry supplies it, so the processor needs no editor code. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (TalvoraAudioProcessor&);
+
+    explicit TalvoraAudioProcessor (Edition editionToBuild = Edition::Stereo, EditorFactory editorFactory = nullptr);
     ~TalvoraAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -31,7 +35,7 @@ public:
     bool isMidiEffect() const override { return false; }
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -44,7 +48,7 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Turns a parameter change into cached values and coefficient rebuilds; any thread. */
+    /** Rebuilds what depends on the times, the low cut or the oversampling mode; any thread. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     Edition getEdition() const noexcept { return edition; }
@@ -55,14 +59,22 @@ public:
     void updateCurveSide (const CurvePoints& points, const SegmentFlags& flags);
     void updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
+    /** Publishes a curve only while `expected` is still the published one, so that an edit based on
+        an older curve never overwrites a newer one (a restored state, say). Returns the new
+        snapshot, or null when `expected` was out of date and nothing was published. */
+    PublishedCurves::Snapshot replaceCurve (CurveMode mode, const PublishedCurves::Snapshot& expected,
+                                            const CurvePoints& points, const SegmentFlags& flags);
+
     /** The published curve of a mode; the reference keeps it alive. Never empty. */
     PublishedCurves::Snapshot getCurveSnapshot (CurveMode mode) const noexcept { return curves.load (mode); }
 
     const AnalysisFeed& getAnalysisFeed() const noexcept { return feed; }
 
-    /** Values kept by parameterChanged, exposed for the tests. */
-    int getOversamplingMode() const noexcept { return oversamplingMode.load (std::memory_order_relaxed); }
-    float getRmsBlendAmount() const noexcept { return rmsBlendAmount.load (std::memory_order_relaxed); }
+    /** Counts the states restored by setStateInformation; an open editor compares it to see one. */
+    std::uint32_t getStateRestoreCount() const noexcept { return stateRestoreCount.load(); }
+
+    /** The oversampling mode the next block runs in (0 = 1x … 3 = 8x). */
+    int getOversamplingMode() const noexcept { return engineParameters.oversamplingMode(); }
     bool isLatencyReportPending() const noexcept { return latencyDirty.load(); }
 
     static BusesProperties busesFor (Edition edition);
@@ -74,45 +86,22 @@ private:
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
+    PublishedCurves::Snapshot publishCurveLocked (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
-    void fetchValuePointers();
-    BlockSettings readBlockSettings() const noexcept;
     juce::dsp::AudioBlock<float> sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept;
 
     const Edition edition;
+    const EditorFactory makeEditor;
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
+    const EngineParameters engineParameters;
 
     PublishedCurves curves;
     CurveHandover audioCurves;
     std::mutex curveWriteLock; // keeps the two curve publications in the same order
+    std::atomic<std::uint32_t> stateRestoreCount { 0 };
     AnalysisFeed feed;
 
-    std::atomic<float> attackMs { 25.0f };
-    std::atomic<float> releaseMs { 250.0f };
-    std::atomic<float> release2Ms { 50.0f };
-    std::atomic<float> lowCutHz { 9.0f };
-    std::atomic<float> rmsTimeMs { 0.0f };
-    std::atomic<float> rmsBlendAmount { 0.0f };
-    std::atomic<int> oversamplingMode { 0 };
     std::atomic<bool> latencyDirty { true };
-
-    // Live parameter values, read once per block. The last three are looked up by ID in
-    // the table but fetched once here; scSource is null in the multichannel edition.
-    struct ValuePointers
-    {
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* release2Mix = nullptr;
-        std::atomic<float>* outGain = nullptr;
-        std::atomic<float>* chLink = nullptr;
-        std::atomic<float>* scTrim = nullptr;
-        std::atomic<float>* attackDomain = nullptr;
-        std::atomic<float>* releaseDomain = nullptr;
-        std::atomic<float>* centerToSC = nullptr;
-        std::atomic<float>* lfeToSC = nullptr;
-        std::atomic<float>* asymMode = nullptr;
-        std::atomic<float>* midToSide = nullptr;
-        std::atomic<float>* scSource = nullptr;
-    } values;
 
     DynamicsEngine engine;
 

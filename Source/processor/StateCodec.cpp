@@ -1,5 +1,6 @@
 #include "StateCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -11,6 +12,9 @@ const juce::Identifier pointType { "P" };
 const juce::Identifier xProperty { "x" };
 const juce::Identifier yProperty { "y" };
 const juce::Identifier segLinearProperty { "segLinear" };
+// The names the parameter tree gives a parameter's id and value in its state.
+const juce::Identifier parameterIdProperty { "id" };
+const juce::Identifier parameterValueProperty { "value" };
 
 constexpr juce::uint32 containerMagic = 0x21324356;
 constexpr size_t containerHeaderSize = 8;
@@ -118,6 +122,9 @@ bool readSplineTree (const juce::ValueTree& element, CurvePoints& points, Segmen
 
 bool isUsableCurve (const CurvePoints& points)
 {
+    if (points.size() > maxCurvePoints)
+        return false;
+
     const auto usable = [] (float v) { return std::isfinite (v) && std::abs (v) <= maxStoredCurveDb; };
 
     for (size_t i = 0; i < points.size(); ++i)
@@ -128,6 +135,42 @@ bool isUsableCurve (const CurvePoints& points)
             return false;
     }
     return true;
+}
+
+void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : state)
+    {
+        const auto* parameter = parameters.getParameter (child.getProperty (parameterIdProperty).toString());
+        const auto* stored = child.getPropertyPointer (parameterValueProperty);
+
+        if (parameter == nullptr || stored == nullptr)
+            continue;
+
+        const auto value = static_cast<double> (*stored);
+        const auto& range = parameter->getNormalisableRange();
+        const auto safe = std::isfinite (value) ? std::clamp (value, static_cast<double> (range.start), static_cast<double> (range.end))
+                                                : static_cast<double> (parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+        if (! (safe == value))
+            child.setProperty (parameterValueProperty, safe, nullptr);
+    }
+}
+
+void alignDiscreteParameters (juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ! ranged->isDiscrete())
+            continue;
+
+        const auto restored = parameters.getRawParameterValue (ranged->paramID)->load();
+        const auto normalised = ranged->convertTo0to1 (restored);
+
+        if (ranged->getValue() != normalised)
+            ranged->setValueNotifyingHost (normalised);
+    }
 }
 
 std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes)

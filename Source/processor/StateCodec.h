@@ -2,7 +2,7 @@
 
 #include "../curve/MonotoneSpline.h"
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 /**
     The saved-state format: the parameter tree's document with one element per transfer
@@ -27,11 +27,32 @@ juce::ValueTree findLastCurveElement (const juce::ValueTree& state, CurveMode mo
 bool readSplineTree (const juce::ValueTree& element, CurvePoints& points, SegmentFlags& flags);
 
 /**
-    A restored curve is used only if it can be evaluated safely: every coordinate finite and
-    within +-maxStoredCurveDb, x strictly increasing. Curves saved by this plug-in always are.
+    A restored curve is used only if it can be evaluated safely: at most maxCurvePoints points,
+    every coordinate finite and within +-maxStoredCurveDb, x strictly increasing. Curves saved
+    by this plug-in always are.
 */
 bool isUsableCurve (const CurvePoints& points);
 inline constexpr float maxStoredCurveDb = 240.0f;
+
+/**
+    The most points a curve read from a state or a command line may have: far more than anyone
+    draws, few enough that a restore stays quick (the cost of a curve grows with its points).
+*/
+inline constexpr size_t maxCurvePoints = 10000;
+
+/**
+    Makes every parameter value in a state safe to apply: a value that is not finite becomes
+    the parameter's default, a finite one outside its range is clamped. Valid values stay as
+    they are. The parameter tree reads any direct child with a matching "id", so all are checked.
+*/
+void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters);
+
+/**
+    After a restore, sets each switch and choice to the exact normalised form of its restored
+    value. The parameter tree skips a restored value equal to the current real value, which
+    would leave a host-set stray such as 0.49 on a switch that reads as off.
+*/
+void alignDiscreteParameters (juce::AudioProcessorValueTreeState& parameters);
 
 /** The XML document inside a state block, or nullptr when the block is not a valid container. */
 std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes);

@@ -140,7 +140,7 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    TalvoraAudioProcessor plugin;
+    TalvoraAudioProcessor plugin (Edition::Stereo, TalvoraAudioProcessorEditor::create);
     std::unique_ptr<TalvoraAudioProcessorEditor> window (dynamic_cast<TalvoraAudioProcessorEditor*> (plugin.createEditor()));
     processor = &plugin;
     editor = window.get();

@@ -100,20 +100,27 @@ TEST (CurveEditorPublishing, InsertionsRemovalsAndTogglesAreHandedOverAtOnce)
     EXPECT_EQ (editor.getSegmentFlags(), SegmentFlags { 1 });
 }
 
-TEST (CurveEditorPublishing, AClickRemovalStopsTheTimerAndTheNextPressStartsItAgain)
+TEST (CurveEditorPublishing, TheTimerRunsFastOnlyWhileAPressMayHaveMovesToHandOver)
 {
     EditorOnProcessor fixture (CurveMode::Stereo, kneePoints, kneeFlags);
     auto& editor = *fixture.editor;
+    constexpr auto fast = 1000 / CurveEditor::publishRateHz;
+    constexpr auto slow = 1000 / CurveEditor::followRateHz;
+    EXPECT_EQ (editor.getTimerInterval(), slow) << "an idle editor still watches the processor";
 
     click (editor, pixelOf (editor, -36.0f, -36.0f));
-    EXPECT_FALSE (editor.isTimerRunning());
+    editor.timerCallback();
+    EXPECT_EQ (editor.getTimerInterval(), slow) << "a click removal left nothing pending";
 
     Gesture press (editor, belowCurve (editor, -50.0f));
-    EXPECT_TRUE (editor.isTimerRunning());
+    EXPECT_EQ (editor.getTimerInterval(), fast);
     press.dragTo (belowCurve (editor, -50.0f, 30.0f));
     press.release();
+    EXPECT_EQ (editor.getTimerInterval(), fast) << "the last move is still to be handed over";
+
     editor.timerCallback();
-    EXPECT_TRUE (editor.isTimerRunning()) << "only a click removal stops it";
+    EXPECT_EQ (fixture.processor.getCurveSnapshot (CurveMode::Stereo)->points, editor.getPoints());
+    EXPECT_EQ (editor.getTimerInterval(), slow);
 }
 
 TEST (CurveEditorPublishing, TheMessageLoopsTimerHandsOverADrag)

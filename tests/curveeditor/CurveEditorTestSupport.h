@@ -2,14 +2,23 @@
 
 #include "curveeditor/CurveEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
-namespace juce
+#include <cstring>
+
+/** Lets failed comparisons of curves show their points and flags. */
+inline void PrintTo (const CurveShape& shape, std::ostream* out)
 {
-// The message loop's single-step dispatch (the modal loop helpers are compiled out of our JUCE build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+    for (const auto& [x, y] : shape.points)
+        *out << "(" << x << ", " << y << ") ";
+
+    *out << "flags";
+
+    for (const auto flag : shape.flags)
+        *out << " " << static_cast<int> (flag);
+}
 
 /** Synthesised mouse input for a curve editor, and the editor's dB-to-pixel mapping seen from outside. */
 namespace curveeditortest
@@ -122,6 +131,31 @@ inline juce::Point<float> belowCurve (const CurveEditor& editor, float xDb, floa
 {
     const auto y = curveAt (editor.getPoints(), editor.getSegmentFlags(), xDb);
     return pixelOf (editor, xDb, y) + juce::Point<float> (0.0f, pixelsBelow);
+}
+
+inline CurveShape shapeOf (const CurveEditor& editor) { return { editor.getPoints(), editor.getSegmentFlags() }; }
+
+inline CurveShape published (const TalvoraAudioProcessor& processor, CurveMode mode)
+{
+    const auto snapshot = processor.getCurveSnapshot (mode);
+    return { snapshot->points, snapshot->segLinear };
+}
+
+/** What the curve editor draws over the OpenGL layer: grid, curve and points. */
+inline juce::Image overlayOf (CurveEditor& editor)
+{
+    return editor.createComponentSnapshot (editor.getLocalBounds(), false);
+}
+
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), static_cast<size_t> (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+
+    return a.getBounds() == b.getBounds();
 }
 
 /** A processor whose curve for a mode is set before the editor reads it, and an 800 x 800 editor on it. */

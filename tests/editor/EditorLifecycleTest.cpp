@@ -50,7 +50,7 @@ TEST (EditorLifecycle, OpeningAndClosingFiftyTimesWhileProcessing)
 {
     for (auto edition : { Edition::Stereo, Edition::MultiChannel })
     {
-        TalvoraAudioProcessor processor (edition);
+        TalvoraAudioProcessor processor (edition, TalvoraAudioProcessorEditor::create);
         const auto layout = edition == Edition::MultiChannel ? surroundLayout() : stereoLayout();
         ASSERT_TRUE (processor.setBusesLayout (layout));
 

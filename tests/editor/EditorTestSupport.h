@@ -1,14 +1,9 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
-
-namespace juce
-{
-// JUCE's own Linux message loop step (the plug-in wrappers declare it the same way).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace editortest
 {
@@ -222,7 +217,7 @@ inline BusesLayout surroundLayout()
 struct EditorWindow
 {
     explicit EditorWindow (Edition edition = Edition::Stereo, const BusesLayout& layout = stereoLayout())
-        : processor (edition)
+        : processor (edition, TalvoraAudioProcessorEditor::create)
     {
         const auto applied = processor.setBusesLayout (layout);
         EXPECT_TRUE (applied);

@@ -153,17 +153,18 @@ TEST_F (TextValueSliderTest, TypedTextIsReadAsANumberAndLimitedToTheRange)
     }
 }
 
-TEST_F (TextValueSliderTest, EscapeAppliesTheShownValueAgain)
+TEST_F (TextValueSliderTest, EscapeLeavesTheValueAsItWas)
 {
-    setParameter (window.processor, ParameterIds::attack, 12.34f);
+    setParameter (window.processor, ParameterIds::release, 1234.56f);
     pumpMessages();
-    auto& attack = slider (ParameterIds::attack);
-    ASSERT_EQ (attack.getText(), "12 ms");
+    auto& release = slider (ParameterIds::release);
+    ASSERT_EQ (release.getText(), "1235 ms");
+    const auto before = parameter (ParameterIds::release).getValue();
 
-    typeInto (attack, "150", juce::KeyPress::escapeKey);
+    typeInto (release, "150", juce::KeyPress::escapeKey);
 
-    EXPECT_NEAR (plainValue (window.processor, ParameterIds::attack), 12.0f, 1.0e-4f);
-    EXPECT_EQ (attack.getText(), "12 ms");
+    EXPECT_EQ (parameter (ParameterIds::release).getValue(), before) << "not even rounded to the shown text";
+    EXPECT_EQ (release.getText(), "1235 ms");
 }
 
 TEST_F (TextValueSliderTest, ValueTextsFollowTheirParametersRules)

@@ -13,7 +13,7 @@ TEST (EditorGLLifecycle, OpeningAndClosingFiftyTimesWhileProcessing)
 {
     for (auto edition : { Edition::Stereo, Edition::MultiChannel })
     {
-        TalvoraAudioProcessor processor (edition);
+        TalvoraAudioProcessor processor (edition, TalvoraAudioProcessorEditor::create);
         processor.prepareToPlay (48000.0, 256);
 
         std::atomic<bool> running { true };

@@ -1,8 +1,8 @@
-#include "editor/Theme.h"
 #include "editor/widgets/IOSPicker.h"
 #include "gl/FrameReader.h"
 #include "gl/GLTestSupport.h"
 #include "gl/QuadProgram.h"
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ protected:
     /** What the meter's 60 Hz timer does. */
     void tickMeter() { child<GainChangeMeter> ("gainMeter").timerCallback(); }
 
-    TalvoraAudioProcessor processor;
+    TalvoraAudioProcessor processor { Edition::Stereo, TalvoraAudioProcessorEditor::create };
     std::unique_ptr<TalvoraAudioProcessorEditor> editor;
 };
 } // namespace

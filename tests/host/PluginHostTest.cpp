@@ -335,3 +335,30 @@ TEST (HostedState, Vst3RoundTripReproducesParametersAndCurves)
         }
     }
 }
+
+TEST (HostedState, Vst3SwitchLeftAtAStrayValueReadsTheRestoredPositionAfterARestore)
+{
+    // A host may leave a switch anywhere between 0 and 1; one that reads as the position the
+    // restored state holds must still come back exactly to it, in the plug-in and in the host.
+    for (const auto& plugin : plugins)
+    {
+        if (plugin.format != Format::Vst3)
+            continue;
+
+        auto instance = load (plugin);
+        ASSERT_NE (instance, nullptr);
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+
+        for (auto* parameter : instance->getParameters())
+        {
+            if (parameter->getNumSteps() != 2)
+                continue;
+
+            const auto original = parameter->getValue();
+            parameter->setValue (original > 0.5f ? 0.79f : 0.21f);
+            instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+            EXPECT_EQ (parameter->getValue(), original) << plugin.label << " " << parameter->getName (40);
+        }
+    }
+}

@@ -18,6 +18,24 @@ TEST (CurvePublishing, ReaderKeepsItsSnapshotUntilItLetsGo)
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->points.size(), 2u);
 }
 
+TEST (CurvePublishing, AReplacementBasedOnAnOutdatedCurvePublishesNothing)
+{
+    TalvoraAudioProcessor processor;
+    const auto seen = processor.getCurveSnapshot (CurveMode::Stereo);
+    const CurvePoints edited { { -180.0f, -180.0f }, { -40.0f, -50.0f }, { 0.0f, -10.0f } };
+
+    processor.updateCurve (CurveMode::Stereo, { { -180.0f, -160.0f }, { 0.0f, -6.0f } }, { 1 }); // a restore, say
+    const auto restored = processor.getCurveSnapshot (CurveMode::Stereo);
+
+    EXPECT_EQ (processor.replaceCurve (CurveMode::Stereo, seen, edited, { 0, 0 }), nullptr);
+    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo), restored);
+
+    const auto replaced = processor.replaceCurve (CurveMode::Stereo, restored, edited, { 0, 0 });
+    ASSERT_NE (replaced, nullptr);
+    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo), replaced);
+    EXPECT_EQ (replaced->points, edited);
+}
+
 // Other threads change parameters and publish curves while a processing thread reads the
 // snapshots and parameter values; run it in a ThreadSanitizer build to check for races.
 TEST (CurvePublishing, ConcurrentWritersAndAudioThread)

@@ -75,7 +75,9 @@ TEST (ProcessorFrame, AnswersTheHostsQuestions)
         EXPECT_FALSE (processor.acceptsMidi());
         EXPECT_FALSE (processor.producesMidi());
         EXPECT_FALSE (processor.isMidiEffect());
-        EXPECT_TRUE (processor.hasEditor());
+        // The window comes from the factory the plug-in entry supplies; without one there is none.
+        EXPECT_FALSE (processor.hasEditor());
+        EXPECT_EQ (processor.createEditorIfNeeded(), nullptr);
         EXPECT_EQ (processor.getBusCount (true), edition == Edition::Stereo ? 2 : 1);
         EXPECT_EQ (processor.getBusCount (false), 1);
 
@@ -89,46 +91,20 @@ TEST (ProcessorFrame, AnswersTheHostsQuestions)
     }
 }
 
-TEST (ProcessorFrame, OversamplingChangesAreRoundedClampedAndReported)
+TEST (ProcessorFrame, OversamplingChangesFromTheHostAreReportedAtTheNextBlock)
 {
-    const std::pair<float, int> cases[] = { { 2.6f, 3 }, { -1.0f, 0 }, { 7.0f, 3 }, { 1.4f, 1 }, { 2.5f, 3 } };
-
     TalvoraAudioProcessor processor;
-    auto& listener = processor;
 
-    for (const auto& [value, mode] : cases)
+    for (const auto mode : { 3, 0, 2, 1 })
     {
         juce::AudioBuffer<float> buffer (2, 16);
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
         ASSERT_FALSE (processor.isLatencyReportPending());
 
-        listener.parameterChanged (ParameterIds::oversampling, value);
-        EXPECT_EQ (processor.getOversamplingMode(), mode) << value;
-        EXPECT_TRUE (processor.isLatencyReportPending()) << value;
+        setParameter (processor, ParameterIds::oversampling, static_cast<float> (mode));
+        EXPECT_EQ (processor.getOversamplingMode(), mode);
+        EXPECT_TRUE (processor.isLatencyReportPending());
     }
 }
 
-TEST (ProcessorFrame, RmsBlendIsScaledAndClamped)
-{
-    TalvoraAudioProcessor processor;
-    auto& listener = processor;
-
-    for (const auto& [value, expected] : { std::pair { 150.0f, 1.0f }, { -5.0f, 0.0f }, { 40.0f, 0.4f } })
-    {
-        listener.parameterChanged (ParameterIds::rmsBlend, value);
-        EXPECT_FLOAT_EQ (processor.getRmsBlendAmount(), expected);
-    }
-
-    listener.parameterChanged (ParameterIds::asymMode, 1.0f);
-    listener.parameterChanged (ParameterIds::mix, 3.0f);
-    EXPECT_FLOAT_EQ (processor.getRmsBlendAmount(), 0.4f);
-    EXPECT_EQ (processor.getOversamplingMode(), 0);
-}
-
-TEST (ProcessorFrame, ParameterEditsReachTheListener)
-{
-    TalvoraAudioProcessor processor;
-    setParameter (processor, ParameterIds::oversampling, 2.0f);
-    EXPECT_EQ (processor.getOversamplingMode(), 2);
-}

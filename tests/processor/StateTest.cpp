@@ -3,6 +3,9 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateCodec.h"
 
+#include "dsp/ProcessorHarness.h"
+#include "support/BusLayouts.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -58,6 +61,48 @@ std::unique_ptr<juce::XmlElement> savedXml (TalvoraAudioProcessor& processor)
 {
     const auto block = saveState (processor);
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+}
+
+struct StoredValue
+{
+    const char* id;
+    const char* text;
+    float restored;
+};
+
+/** A fresh processor's saved state with some stored values replaced by the given texts. */
+juce::MemoryBlock stateWithValues (Edition edition, const std::vector<StoredValue>& values)
+{
+    TalvoraAudioProcessor source (edition);
+    auto xml = savedXml (source);
+
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        for (const auto& value : values)
+            if (child->getStringAttribute ("id") == value.id)
+                child->setAttribute ("value", value.text);
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+/** Runs a sine of -9 dBFS RMS through a restored processor: the output must be finite and clearly audible. */
+void expectFiniteAudibleOutput (ProcessorHarness& harness, const juce::String& label)
+{
+    harness.prepare (48000.0, 512);
+    const auto out = harness.run ([] (int, int64_t i) { return 0.5f * std::sin (0.13f * static_cast<float> (i)); }, 0.3, 512);
+
+    for (int c = 0; c < out.getNumChannels(); ++c)
+    {
+        const auto* samples = out.getReadPointer (c);
+        EXPECT_TRUE (std::all_of (samples, samples + out.getNumSamples(), [] (float v) { return std::isfinite (v); })) << label;
+        EXPECT_GT (out.getRMSLevel (c, 0, out.getNumSamples()), 0.1f) << label << ", channel " << c;
+    }
+}
+
+juce::AudioChannelSet mainSetOf (Edition edition)
+{
+    return edition == Edition::Stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::create5point1();
 }
 } // namespace
 
@@ -231,20 +276,31 @@ TEST (State, UnsafeCurvesAreNotPublished)
     }
 }
 
-TEST (State, ManyPointsRestoreAndEvaluateFinitely)
+TEST (State, CurvesUpToThePointLimitRestoreAndEvaluateFinitely)
 {
-    std::string points;
-    for (int i = 0; i < 20000; ++i)
-        points += "<P x=\"" + std::to_string (-180.0 + 180.0 * i / 19999.0) + "\" y=\""
-                + std::to_string (-120.0 + 50.0 * std::sin (i * 0.01) + 60.0 * i / 19999.0) + "\"/>";
+    for (const auto count : { StateCodec::maxCurvePoints, StateCodec::maxCurvePoints + 1 })
+    {
+        std::string points;
+        const auto last = static_cast<double> (count - 1);
+        for (size_t i = 0; i < count; ++i)
+            points += "<P x=\"" + std::to_string (-180.0 + 180.0 * static_cast<double> (i) / last) + "\" y=\""
+                    + std::to_string (-120.0 + 50.0 * std::sin (static_cast<double> (i) * 0.01) + 60.0 * static_cast<double> (i) / last) + "\"/>";
 
-    TalvoraAudioProcessor processor;
-    restore (processor, blockFromXml ("<PARAMETERS><Spline>" + juce::String (points) + "</Spline></PARAMETERS>"));
-    const auto curve = processor.getCurveSnapshot (CurveMode::Stereo);
-    EXPECT_EQ (curve->points.size(), 20000u);
+        TalvoraAudioProcessor processor;
+        processor.updateCurveStereo (knee, { 0, 1 });
+        restore (processor, blockFromXml ("<PARAMETERS><Spline>" + juce::String (points) + "</Spline></PARAMETERS>"));
+        const auto curve = processor.getCurveSnapshot (CurveMode::Stereo);
 
-    for (float x = -200.0f; x < 10.0f; x += 0.37f)
-        EXPECT_TRUE (std::isfinite (curve->evaluate (x)));
+        if (count > StateCodec::maxCurvePoints)
+        {
+            EXPECT_EQ (curve->points, knee) << "a curve above the limit is refused";
+            continue;
+        }
+
+        EXPECT_EQ (curve->points.size(), count);
+        for (float x = -200.0f; x < 10.0f; x += 0.37f)
+            EXPECT_TRUE (std::isfinite (curve->evaluate (x)));
+    }
 }
 
 TEST (State, DeeplyNestedDocumentIsRefused)
@@ -255,4 +311,95 @@ TEST (State, DeeplyNestedDocumentIsRefused)
 
     const auto block = rawBlock (static_cast<int> (text.getNumBytesAsUTF8()), text.toRawUTF8());
     EXPECT_EQ (StateCodec::decodeStateBlock (block.getData(), static_cast<int> (block.getSize())), nullptr);
+}
+
+TEST (State, DamagedValuesTakeTheirDefaultOrAreClampedAndTheAudioStaysSound)
+{
+    namespace id = ParameterIds;
+    const std::vector<StoredValue> damaged {
+        { id::attack, "nan", 25.0f },         { id::release, "inf", 250.0f },     { id::release2, "1e999", 50.0f },
+        { id::release2Mix, "nan", 10.0f },    { id::mix, "-inf", 80.0f },         { id::outGain, "nan", 0.0f },
+        { id::chLink, "inf", 0.0f },          { id::scTrim, "-inf", 0.0f },       { id::lowCut, "-5", 9.0f },
+        { id::rmsTime, "1e30", 200.0f },      { id::rmsBlend, "250", 100.0f },    { id::attackDomain, "nan", 0.0f },
+        { id::releaseDomain, "-3", 0.0f },    { id::oversampling, "99", 3.0f },   { id::asymMode, "nan", 0.0f },
+        { id::midToSide, "7", 1.0f },         { id::centerToSC, "-inf", 1.0f },   { id::scSource, "nan", 0.0f },
+    };
+
+    for (auto edition : { Edition::Stereo, Edition::MultiChannel })
+    {
+        ProcessorHarness harness (edition, mainSetOf (edition));
+        restore (*harness, stateWithValues (edition, damaged));
+
+        for (const auto& spec : parametersOf (edition))
+        {
+            const auto normalised = harness->getParameters().getParameter (spec.id)->getValue();
+            EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f) << spec.id << " reads " << normalised;
+        }
+
+        for (const auto& value : damaged)
+        {
+            if (harness->getParameters().getParameter (value.id) == nullptr)
+                continue;
+            EXPECT_FLOAT_EQ (realValue (*harness, value.id), value.restored) << value.id << "=" << value.text;
+        }
+
+        expectFiniteAudibleOutput (harness, editionName (edition));
+    }
+}
+
+TEST (State, FuzzCorpusStatesGiveFiniteAudibleOutput)
+{
+    const auto files = juce::File (MORVANE_FUZZ_CORPUS_DIR).findChildFiles (juce::File::findFiles, false, "*.state");
+    ASSERT_FALSE (files.isEmpty());
+
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block)) << file.getFileName();
+
+        ProcessorHarness harness (Edition::Stereo, juce::AudioChannelSet::stereo());
+        restore (*harness, block);
+        expectFiniteAudibleOutput (harness, file.getFileName());
+    }
+}
+
+TEST (State, ValidValuesAreRestoredUntouched)
+{
+    const std::vector<StoredValue> edges {
+        { ParameterIds::attack, "0", 0.0f },   { ParameterIds::release, "2000", 2000.0f }, { ParameterIds::outGain, "-24", -24.0f },
+        { ParameterIds::scTrim, "47.25", 47.25f }, { ParameterIds::lowCut, "1000", 1000.0f }, { ParameterIds::rmsBlend, "100", 100.0f },
+    };
+
+    TalvoraAudioProcessor processor;
+    restore (processor, stateWithValues (Edition::Stereo, edges));
+
+    for (const auto& value : edges)
+        EXPECT_FLOAT_EQ (realValue (processor, value.id), value.restored) << value.id;
+}
+
+TEST (State, RestoreSetsSwitchesAndChoicesToTheExactRestoredPosition)
+{
+    // A host may leave a switch at any normalised value; a restore must land it on 0 or 1,
+    // also when the restored position equals the one the stray value reads as.
+    for (auto edition : { Edition::Stereo, Edition::MultiChannel })
+        for (const auto& [saved, stray] : { std::pair { 0.85f, 0.6f }, std::pair { 0.49f, 0.3f }, std::pair { 0.1f, 0.7f } })
+        {
+            TalvoraAudioProcessor processor (edition);
+            std::vector<juce::RangedAudioParameter*> discrete;
+            for (const auto& spec : parametersOf (edition))
+                if (spec.kind != ParameterSpec::Kind::Float)
+                    discrete.push_back (processor.getParameters().getParameter (spec.id));
+
+            for (auto* parameter : discrete)
+                parameter->setValueNotifyingHost (saved);
+            const auto state = saveState (processor);
+            for (auto* parameter : discrete)
+                parameter->setValueNotifyingHost (stray);
+
+            restore (processor, state);
+
+            for (auto* parameter : discrete)
+                EXPECT_EQ (parameter->getValue(), parameter->convertTo0to1 (parameter->convertFrom0to1 (saved)))
+                    << parameter->paramID << " saved at " << saved << ", stray " << stray;
+        }
 }

@@ -1,10 +1,30 @@
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
+#include "RenderCommand.h"
+
+#include "processor/StateCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+
+extern char** environ;
+
 namespace
 {
+struct Outcome
+{
+    int status = 0;
+    juce::String out;
+    juce::String err;
+};
+
 /** A scratch folder with a demo input, removed afterwards. */
 class Render : public ::testing::Test
 {
@@ -20,28 +40,41 @@ protected:
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
-    /** Parses and runs a command line; the error message, or empty on success. */
-    juce::String run (const juce::String& commandLine, RenderSummary* summary = nullptr)
+    juce::StringArray argumentsOf (const juce::String& commandLine) const
+    {
+        auto args = juce::StringArray::fromTokens (commandLine.replace ("@", folder.getFullPathName() + "/"), " ", "");
+        args.removeEmptyStrings();
+        return args;
+    }
+
+    /** Runs a command line as morvane-render does. */
+    Outcome run (const juce::String& commandLine) const
+    {
+        std::ostringstream out, err;
+        const auto status = RenderCommand::run (argumentsOf (commandLine), out, err);
+        return { status, out.str(), err.str() };
+    }
+
+    /** Runs a command line that must fail, with a one-line error that says `expected`. */
+    void expectFailure (const juce::String& commandLine, const juce::String& expected) const
+    {
+        const auto outcome = run (commandLine);
+        EXPECT_EQ (outcome.status, 1) << commandLine;
+        EXPECT_TRUE (outcome.err.contains (expected)) << commandLine << " -> " << outcome.err;
+        EXPECT_EQ (outcome.err.trimEnd().indexOfChar ('\n'), -1) << commandLine;
+    }
+
+    /** Renders a command line and returns the numbers of its summary. */
+    RenderSummary summaryOf (const juce::String& commandLine) const
     {
         RenderOptions options;
-        auto args = juce::StringArray::fromTokens (commandLine.replace ("@", folder.getFullPathName() + "/"), " ", "");
-        if (const auto parsed = RenderOptions::parse (args, options); parsed.failed())
-            return parsed.getErrorMessage();
-
+        EXPECT_TRUE (RenderOptions::parse (argumentsOf (commandLine), options).wasOk());
         OfflineRenderer renderer (options);
-        if (const auto configured = renderer.configure(); configured.failed())
-            return configured.getErrorMessage();
-
-        RenderSummary local;
-        if (options.input != juce::File())
-            if (const auto rendered = renderer.render (summary != nullptr ? *summary : local, {}); rendered.failed())
-                return rendered.getErrorMessage();
-
-        if (options.stateToSave != juce::File())
-            if (const auto saved = renderer.saveState (options.stateToSave); saved.failed())
-                return saved.getErrorMessage();
-
-        return {};
+        EXPECT_TRUE (renderer.configure().wasOk());
+        RenderSummary summary;
+        const auto rendered = renderer.render (summary, {});
+        EXPECT_TRUE (rendered.wasOk()) << rendered.getErrorMessage();
+        return summary;
     }
 
     juce::AudioBuffer<float> read (const juce::String& name) const
@@ -54,6 +87,35 @@ protected:
         return buffer;
     }
 
+    void write (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, int bits) const
+    {
+        juce::WavAudioFormat wav;
+        auto stream = file (name).createOutputStream();
+        const std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    static juce::AudioBuffer<float> tone (int numSamples, double rate, float amplitude)
+    {
+        juce::AudioBuffer<float> audio (1, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            audio.setSample (0, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate)));
+        return audio;
+    }
+
+    /** Names in the folder, hidden ones too, other than those given: what a run left behind. */
+    juce::StringArray leftovers (const juce::StringArray& expected) const
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            if (! expected.contains (entry.getFile().getFileName()))
+                names.add (entry.getFile().getFileName());
+        return names;
+    }
+
     juce::File folder;
 };
 } // namespace
@@ -64,12 +126,19 @@ TEST_F (Render, WrongInputFailsWithOneLineAndLeavesNoOutput)
         { "@missing.wav @out.wav", "no such input file" },
         { "@demo.wav @out.wav --set nope=1", "unknown parameter ID 'nope'" },
         { "@demo.wav @out.wav --set attack=300", "outside the range of attack" },
-        { "@demo.wav @out.wav --set oversampling=16x", "is not a value for oversampling" },
-        { "@demo.wav @out.wav --curve stereo=0:0,-10:-5", "malformed curve" },
-        { "@demo.wav @out.wav --curve mid=-180:-180,0:x", "malformed curve" },
+        { "@demo.wav @out.wav --set oversampling=16x", "give one of 1x, 2x, 4x, 8x" },
+        { "@demo.wav @out.wav --set oversampling=2", "given by their labels, not by number" },
+        { "@demo.wav @out.wav --set asymMode=maybe", "give on or off" },
+        { "@demo.wav @out.wav --curve stereo=0:0,-10:-5", "point 2 '-10:-5': x must be greater than the previous point's 0" },
+        { "@demo.wav @out.wav --curve stereo=-180:-180,0:300", "point 2 '0:300': y = 300 is outside -240 .. 240 dB" },
+        { "@demo.wav @out.wav --curve stereo=-300:-180,0:0", "point 1 '-300:-180': x = -300 is outside" },
+        { "@demo.wav @out.wav --curve mid=-180:-180,0:x", "point 2 '0:x' is not x:y with two numbers" },
+        { "@demo.wav @out.wav --curve side=0:0", "a curve needs two or more points" },
         { "@demo.wav @out.wav --curve stereo=-180:-180,0:-10 --flags stereo=011", "malformed flags" },
         { "@demo.wav @out.wav --edition mc", "takes 3 to 32 channels" },
         { "@demo.wav @out.wav --edition mc --set scSource=Ext", "unknown parameter ID 'scSource'" },
+        { "@demo.wav @out.wav --layout 5.1", "--layout is for the multichannel edition" },
+        { "@demo.wav @out.wav --edition mc --layout 5.2", "unknown layout '5.2': use one of LCR" },
         { "@demo.wav @out.wav --state @demo.wav", "not a Morvane state file" },
         { "@demo.wav @out.wav --state @nothing.bin", "cannot read state file" },
         { "@demo.wav @out.mp3", "unknown output format" },
@@ -78,34 +147,29 @@ TEST_F (Render, WrongInputFailsWithOneLineAndLeavesNoOutput)
 
     for (const auto& [commandLine, expected] : cases)
     {
-        const auto error = run (commandLine);
-        EXPECT_TRUE (error.contains (expected)) << commandLine << " -> " << error;
-        EXPECT_FALSE (error.containsChar ('\n')) << commandLine;
-        EXPECT_FALSE (file ("out.wav").exists() || file ("out.mp3").exists()) << commandLine;
+        expectFailure (commandLine, expected);
+        EXPECT_EQ (leftovers ({ "demo.wav" }), juce::StringArray()) << commandLine;
     }
+
+    juce::StringArray points;
+    for (size_t i = 0; i <= StateCodec::maxCurvePoints; ++i)
+        points.add (juce::String (-200.0 + 0.03 * static_cast<double> (i)) + ":-10");
+    expectFailure ("@demo.wav @out.wav --curve stereo=" + points.joinIntoString (","),
+                   "a curve has at most " + juce::String (StateCodec::maxCurvePoints) + " points, this one has "
+                       + juce::String (points.size()));
 }
 
-TEST_F (Render, OutputIsLatencyCompensatedInEveryMode)
+TEST_F (Render, OutputIsLatencyCompensatedInEveryModeAndTheModeIsReported)
 {
     // A 1 kHz tone: well inside the band where the oversamplers' delay equals their latency.
-    {
-        juce::WavAudioFormat wav;
-        auto stream = file ("tone.wav").createOutputStream();
-        const std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        juce::AudioBuffer<float> tone (1, 48000);
-        for (int i = 0; i < tone.getNumSamples(); ++i)
-            tone.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * static_cast<float> (i) / 48000.0f));
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
-    }
+    write ("tone.wav", tone (48000, 48000.0, 0.5f), 48000.0, 32);
     const auto input = read ("tone.wav");
 
-    for (const auto mode : { 0, 1, 2, 3 })
+    for (const auto* mode : { "1x", "2x", "4x", "8x" })
     {
-        RenderSummary summary;
-        ASSERT_EQ (run ("@tone.wav @out.wav --set mix=100 --set oversampling=" + juce::String (mode), &summary), "");
-        EXPECT_EQ (summary.latencySamples > 0, mode > 0);
+        const auto outcome = run ("@tone.wav @out.wav --set mix=100 --set oversampling=" + juce::String (mode));
+        ASSERT_EQ (outcome.status, 0) << outcome.err;
+        EXPECT_TRUE (outcome.out.contains ("oversampling " + juce::String (mode) + "\n")) << outcome.out;
 
         // Default curves change no gain, so the output is the input through the oversampler's filters.
         const auto output = read ("out.wav");
@@ -122,14 +186,14 @@ TEST_F (Render, OutputIsLatencyCompensatedInEveryMode)
                 std::tie (best, bestLag) = std::pair { correlation, lag };
         }
         EXPECT_EQ (bestLag, 0) << mode;
-        file ("out.wav").deleteFile();
     }
 }
 
 TEST_F (Render, StateFileRoundTripsAndCarriesCurvesAndParameters)
 {
-    ASSERT_EQ (run ("--save-state @a.state --set attack=12 --set asymMode=on --curve side=-180:-180,-40:-40,0:-20 --flags side=01"), "");
-    ASSERT_EQ (run ("--state @a.state --save-state @b.state"), "");
+    ASSERT_EQ (run ("--save-state @a.state --set attack=12 --set asymMode=on --curve side=-180:-180,-40:-40,0:-20 --flags side=01").err, "");
+    ASSERT_EQ (run ("--state @a.state --save-state @b.state").err, "");
+    ASSERT_EQ (run ("--state @b.state --save-state @b.state").err, "") << "a state may be updated in place";
 
     juce::MemoryBlock a, b;
     ASSERT_TRUE (file ("a.state").loadFileAsData (a));
@@ -143,17 +207,279 @@ TEST_F (Render, StateFileRoundTripsAndCarriesCurvesAndParameters)
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->segLinear, (SegmentFlags { 0, 1 }));
 }
 
-TEST_F (Render, MultichannelLayoutsFollowTheChannelCount)
+TEST_F (Render, RefusesToWriteOverWhatItReadsAndWhatIsNotAWritableRegularFile)
+{
+    ASSERT_TRUE (file ("keep.wav").replaceWithText ("keep"));
+    ASSERT_TRUE (file ("keep.state").replaceWithText ("keep"));
+    ASSERT_TRUE (file ("folder.wav").createDirectory());
+    ASSERT_EQ (mkfifo (file ("fifo.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ (link (file ("demo.wav").getFullPathName().toRawUTF8(), file ("hard.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (file ("demo.wav").createSymbolicLink (file ("soft.wav"), true));
+    ASSERT_TRUE (file ("nowhere.wav").createSymbolicLink (file ("dangling.wav"), true));
+    // A file nobody may write is read-only even for root, whom access() lets through.
+    ASSERT_EQ (chmod (file ("keep.wav").getFullPathName().toRawUTF8(), 0444), 0);
+    ASSERT_EQ (chmod (file ("keep.state").getFullPathName().toRawUTF8(), 0444), 0);
+    const juce::StringArray files { "demo.wav", "keep.wav", "keep.state", "folder.wav", "fifo.wav", "hard.wav", "soft.wav", "dangling.wav" };
+    const auto demoSize = file ("demo.wav").getSize();
+
+    const std::pair<const char*, const char*> cases[] {
+        { "@demo.wav @demo.wav", "it is the same file as" },
+        { "@demo.wav @./demo.wav", "it is the same file as" },
+        { "@demo.wav @hard.wav", "it is the same file as" },
+        { "@demo.wav @soft.wav", "it is the same file as" },
+        { "@hard.wav @out.wav --sidechain @demo.wav --set scSource=Ext --save-state @soft.wav", "it is the same file as" },
+        { "@demo.wav @out.wav --save-state @out.wav", "it is the same file as" },
+        { "@demo.wav @fifo.wav", "it is not a regular file" },
+        { "@demo.wav @folder.wav", "it is not a regular file" },
+        { "@demo.wav @keep.wav", "it is read-only" },
+        { "@demo.wav @dangling.wav", "not writing through the dangling or looping symbolic link" },
+        { "--save-state @fifo.wav", "it is not a regular file" },
+        { "--save-state @keep.state", "it is read-only" },
+        { "--save-state @hard.wav @demo.wav @out.wav", "it is the same file as" },
+        { "--generate-demo @fifo.wav", "it is not a regular file" },
+    };
+
+    for (const auto& [commandLine, expected] : cases)
+    {
+        expectFailure (commandLine, expected);
+        EXPECT_EQ (leftovers (files), juce::StringArray()) << commandLine;
+        EXPECT_EQ (file ("demo.wav").getSize(), demoSize) << commandLine;
+        EXPECT_EQ (file ("keep.wav").loadFileAsString(), "keep") << commandLine;
+        EXPECT_TRUE (file ("soft.wav").isSymbolicLink() && file ("dangling.wav").isSymbolicLink()) << commandLine;
+    }
+
+    struct stat status {};
+    ASSERT_EQ (stat (file ("fifo.wav").getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISFIFO (status.st_mode));
+}
+
+TEST_F (Render, WritesThroughSymbolicLinksAndKeepsTheTargetsPermissions)
+{
+    ASSERT_TRUE (file ("real.wav").replaceWithText ("old"));
+    ASSERT_TRUE (file ("real.state").replaceWithText ("old"));
+    ASSERT_EQ (chmod (file ("real.wav").getFullPathName().toRawUTF8(), 0640), 0);
+    ASSERT_TRUE (file ("real.wav").createSymbolicLink (file ("link.wav"), true));
+    ASSERT_TRUE (file ("real.state").createSymbolicLink (file ("link.state"), true));
+
+    const auto outcome = run ("@demo.wav @link.wav --save-state @link.state");
+    ASSERT_EQ (outcome.status, 0) << outcome.err;
+
+    EXPECT_TRUE (file ("link.wav").isSymbolicLink());
+    EXPECT_TRUE (file ("link.state").isSymbolicLink());
+    EXPECT_EQ (read ("real.wav").getNumSamples(), read ("demo.wav").getNumSamples());
+    EXPECT_GT (file ("real.state").getSize(), 100);
+
+    struct stat status {};
+    ASSERT_EQ (stat (file ("real.wav").getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0777, 0640u);
+    EXPECT_EQ (leftovers ({ "demo.wav", "real.wav", "real.state", "link.wav", "link.state" }), juce::StringArray());
+}
+
+TEST_F (Render, InterruptedRenderLeavesTheTargetAsItWasAndNothingBesideIt)
+{
+    // Long enough at 8x in small blocks that the render is still running when the signal comes.
+    write ("long.wav", tone (48000 * 60, 48000.0, 0.5f), 48000.0, 16);
+    ASSERT_TRUE (file ("out.wav").replaceWithText ("old"));
+
+    for (const auto signal : { SIGTERM, SIGINT })
+    {
+        const auto commandLine = argumentsOf ("--set oversampling=8x --block-size 16 @long.wav @out.wav");
+        std::vector<std::string> strings { MORVANE_RENDER };
+        for (const auto& arg : commandLine)
+            strings.push_back (arg.toStdString());
+        std::vector<char*> argv;
+        for (auto& string : strings)
+            argv.push_back (string.data());
+        argv.push_back (nullptr);
+
+        pid_t pid = 0;
+        ASSERT_EQ (posix_spawn (&pid, MORVANE_RENDER, nullptr, nullptr, argv.data(), environ), 0);
+
+        const auto started = juce::Time::getMillisecondCounter();
+        while (leftovers ({ "long.wav", "out.wav", "demo.wav" }).isEmpty() && juce::Time::getMillisecondCounter() - started < 30000)
+            juce::Thread::sleep (2);
+        ASSERT_EQ (leftovers ({ "long.wav", "out.wav", "demo.wav" }).size(), 1) << "the render writes to a temporary file";
+
+        kill (pid, signal);
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << "a calling script sees the interruption";
+        EXPECT_EQ (file ("out.wav").loadFileAsString(), "old");
+        EXPECT_EQ (leftovers ({ "long.wav", "out.wav", "demo.wav" }), juce::StringArray());
+    }
+}
+
+TEST_F (Render, RendersWhatTheFileHoldsWhenItsHeaderClaimsMore)
+{
+    juce::MemoryBlock demo;
+    ASSERT_TRUE (file ("demo.wav").loadFileAsData (demo));
+    const auto* bytes = static_cast<const char*> (demo.getData());
+    const auto dataChunk = static_cast<size_t> (std::search (bytes, bytes + demo.getSize(), "data", "data" + 4) - bytes);
+    ASSERT_LT (dataChunk, 200u);
+    const auto headerSize = dataChunk + 8;
+    constexpr size_t bytesPerFrame = 6; // stereo, 24 bit
+
+    // A truncated copy; 444 bytes whose header claims about 4 GB; a header with no data after it.
+    auto huge = demo;
+    huge.setSize (444);
+    const unsigned char claimedSize[] { 0xf0, 0xff, 0xff, 0xff };
+    huge.copyFrom (claimedSize, dataChunk + 4, sizeof (claimedSize));
+    auto truncated = demo;
+    truncated.setSize (headerSize + 1000 * bytesPerFrame + 5);
+    auto empty = huge;
+    empty.setSize (headerSize);
+
+    const struct
+    {
+        const char* name;
+        const juce::MemoryBlock& bytes;
+        int expectedLength;
+    } cases[] {
+        { "truncated.wav", truncated, 1000 },
+        { "huge.wav", huge, static_cast<int> ((444 - headerSize) / bytesPerFrame) },
+        { "empty.wav", empty, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file (c.name).replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto commandLine = "@" + juce::String (c.name) + " @out.wav";
+
+        if (c.expectedLength < 0)
+        {
+            expectFailure (commandLine, "holds no audio data, though its header claims");
+            EXPECT_FALSE (file ("out.wav").exists());
+            continue;
+        }
+
+        const auto outcome = run (commandLine);
+        ASSERT_EQ (outcome.status, 0) << c.name << ": " << outcome.err;
+        EXPECT_TRUE (outcome.err.contains ("is truncated: its header claims")) << outcome.err;
+        EXPECT_TRUE (outcome.err.contains ("it holds " + juce::String (c.expectedLength) + ";")) << outcome.err;
+        const auto output = read ("out.wav");
+        EXPECT_EQ (output.getNumSamples(), c.expectedLength) << c.name;
+        EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.0f) << c.name;
+        file ("out.wav").deleteFile();
+    }
+
+    // A compressed file shows its end only while it is decoded: the render stops where the decoder does.
+    ASSERT_TRUE (DemoSignal::write (file ("demo.flac"), 2).wasOk());
+    juce::MemoryBlock flac;
+    ASSERT_TRUE (file ("demo.flac").loadFileAsData (flac));
+    flac.setSize (flac.getSize() / 2);
+    ASSERT_TRUE (file ("half.flac").replaceWithData (flac.getData(), flac.getSize()));
+
+    const auto whole = run ("@demo.flac @out.wav");
+    EXPECT_EQ (whole.err, "");
+    EXPECT_EQ (read ("out.wav").getNumSamples(), read ("demo.wav").getNumSamples());
+
+    const auto half = run ("@half.flac @out.wav");
+    ASSERT_EQ (half.status, 0) << half.err;
+    EXPECT_TRUE (half.err.contains ("is truncated: its header claims")) << half.err;
+    const auto output = read ("out.wav");
+    const auto length = output.getNumSamples();
+    ASSERT_GT (length, 0);
+    EXPECT_LT (length, read ("demo.wav").getNumSamples() * 3 / 4);
+    EXPECT_GT (output.getMagnitude (length - 1, 1), 0.0f) << "no padding of silence at the end";
+}
+
+TEST_F (Render, SidechainMistakesAreReportedNotRenderedSilently)
+{
+    write ("key48.wav", tone (48000, 48000.0, 0.9f), 48000.0, 16);
+    write ("key44.wav", tone (44100, 44100.0, 0.9f), 44100.0, 16);
+    const auto curve = juce::String (" --curve stereo=-180:-180,-40:-40,0:-30 --flags stereo=11");
+
+    const struct
+    {
+        const char* commandLine;
+        int status;
+        const char* message;
+    } cases[] {
+        { "@demo.wav @out.wav --sidechain @key48.wav", 0, "warning: the sidechain is ignored while scSource is Int" },
+        { "@demo.wav @out.wav --set scSource=Ext", 1, "give one with --sidechain FILE" },
+        { "@demo.wav @out.wav --set scSource=Ext --sidechain @key44.wav", 1, "the sidechain runs at 44100 Hz and the input at 48000 Hz" },
+        { "@demo.wav @out.wav --set scSource=Ext --sidechain @key48.wav", 0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = run (c.commandLine + curve);
+        EXPECT_EQ (outcome.status, c.status) << c.commandLine;
+        EXPECT_TRUE (juce::String (c.message).isEmpty() ? outcome.err.isEmpty() : outcome.err.contains (c.message))
+            << c.commandLine << " -> " << outcome.err;
+        EXPECT_EQ (file ("out.wav").exists(), c.status == 0) << c.commandLine;
+        file ("out.wav").deleteFile();
+    }
+}
+
+TEST_F (Render, IntegerOutputThatClipsIsReportedWithPeakAndCount)
+{
+    write ("float.wav", tone (4800, 48000.0, 0.5f), 48000.0, 32);
+
+    const auto clipped = run ("@demo.wav @out.wav --set outGain=24");
+    ASSERT_EQ (clipped.status, 0);
+    EXPECT_TRUE (clipped.err.contains ("warning: the 24-bit output clips: peak +")
+                 || clipped.err.contains ("warning: the 24-bit output clips: peak 2")) << clipped.err;
+    EXPECT_TRUE (clipped.err.contains (" samples clipped")) << clipped.err;
+
+    const auto summary = summaryOf ("@demo.wav @out.wav --set outGain=24");
+    EXPECT_GT (summary.clippedSamples, 1000);
+    EXPECT_GT (summary.outputPeak, 1.0f);
+    EXPECT_TRUE (clipped.err.contains (juce::String (summary.clippedSamples) + " samples clipped")) << clipped.err;
+
+    EXPECT_EQ (run ("@demo.wav @out.wav").err, "") << "no warning without clipping";
+    EXPECT_EQ (run ("@float.wav @out.wav --set outGain=24").err, "") << "a float output keeps what is above full scale";
+}
+
+TEST_F (Render, MultichannelLayoutsFollowTheChannelCountOrTheNamedLayout)
 {
     EXPECT_EQ (OfflineRenderer::layoutFor (Edition::MultiChannel, 6), juce::AudioChannelSet::create5point1());
-    EXPECT_EQ (OfflineRenderer::layoutFor (Edition::MultiChannel, 12), juce::AudioChannelSet::create7point1point4());
-    EXPECT_EQ (OfflineRenderer::layoutFor (Edition::MultiChannel, 9), juce::AudioChannelSet::discreteChannels (9));
+    EXPECT_EQ (OfflineRenderer::layoutFor (Edition::MultiChannel, 9), juce::AudioChannelSet::create7point0point2());
+    EXPECT_EQ (OfflineRenderer::layoutFor (Edition::MultiChannel, 14), juce::AudioChannelSet::create7point1point6());
+    EXPECT_EQ (OfflineRenderer::layoutFor (Edition::MultiChannel, 13), juce::AudioChannelSet::discreteChannels (13));
     EXPECT_EQ (OfflineRenderer::layoutFor (Edition::Stereo, 1), juce::AudioChannelSet::mono());
 
-    ASSERT_TRUE (DemoSignal::write (file ("six.flac"), 6).wasOk());
-    RenderSummary summary;
-    ASSERT_EQ (run ("--edition mc @six.flac @six-out.wav --set asymMode=1 --curve stereo=-180:-180,-30:-30,0:-15", &summary), "");
-    EXPECT_EQ (read ("six-out.wav").getNumChannels(), 6);
-    EXPECT_EQ (summary.lanes.size(), 4u);
-    EXPECT_LT (summary.lanes[0].peakDb, -1.0f) << "the loud part is compressed";
+    const auto compress = juce::String (" --curve stereo=-180:-180,-30:-30,0:-15 --flags stereo=11");
+    const struct
+    {
+        int channels;
+        const char* options;
+        const char* layout; // nullptr: refused
+        bool processed;
+    } cases[] {
+        { 6, "", "5.1", true },
+        { 10, "--layout 5.1.4", "5.1.4", true },
+        { 10, "--layout 5.1", nullptr, false },
+        { 14, "", "7.1.6", true },
+        { 13, "", "discrete", false },
+        { 13, "--set chLink=100", "discrete", false }, // the link feeds the detector, but no channel takes the gain
+    };
+
+    for (const auto& c : cases)
+    {
+        // The demo's last, loud second.
+        const auto input = "in" + juce::String (c.channels) + ".wav";
+        const auto demo = DemoSignal::generate (c.channels);
+        juce::AudioBuffer<float> loud (c.channels, 48000);
+        for (int channel = 0; channel < c.channels; ++channel)
+            loud.copyFrom (channel, 0, demo, channel, demo.getNumSamples() - 48000, 48000);
+        write (input, loud, 48000.0, 24);
+
+        const auto commandLine = "--edition mc @" + input + " @out.wav " + c.options + compress;
+        const auto outcome = run (commandLine);
+        EXPECT_EQ (outcome.status, c.layout != nullptr ? 0 : 1) << commandLine << " -> " << outcome.err;
+        if (c.layout == nullptr)
+        {
+            EXPECT_TRUE (outcome.err.contains ("has 6 channels, the input has 10")) << outcome.err;
+            continue;
+        }
+
+        EXPECT_TRUE (outcome.out.contains (juce::String (c.channels) + " channels, " + c.layout + ")")) << outcome.out;
+        EXPECT_EQ (outcome.err.contains ("they pass through unprocessed"), ! c.processed) << commandLine;
+
+        const auto output = read ("out.wav");
+        ASSERT_EQ (output.getNumChannels(), c.channels);
+        const auto changeDb = juce::Decibels::gainToDecibels (output.getRMSLevel (0, 0, 48000) / loud.getRMSLevel (0, 0, 48000));
+        EXPECT_EQ (changeDb < -1.0f, c.processed) << commandLine << ": " << changeDb << " dB";
+    }
 }

@@ -1,5 +1,7 @@
 #include "DemoSignal.h"
 
+#include "OutputFile.h"
+
 namespace
 {
 constexpr auto twoPi = juce::MathConstants<double>::twoPi;
@@ -67,10 +69,11 @@ juce::Result DemoSignal::write (const juce::File& file, int numChannels)
     if (format == nullptr)
         return juce::Result::fail ("unknown demo format '" + file.getFileExtension() + "': use .wav, .aif, .aiff or .flac");
 
-    juce::TemporaryFile temp (file);
-    auto stream = temp.getFile().createOutputStream();
+    OutputFile output (file, {});
+    auto error = juce::Result::ok();
+    auto stream = output.open (error);
     if (stream == nullptr)
-        return juce::Result::fail ("cannot write '" + file.getFullPathName() + "'");
+        return error;
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
         format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), 24, {}, 0));
@@ -83,8 +86,8 @@ juce::Result DemoSignal::write (const juce::File& file, int numChannels)
     const auto written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
     writer.reset();
 
-    if (! written || ! temp.overwriteTargetFileWithTemporary())
+    if (! written)
         return juce::Result::fail ("cannot write '" + file.getFullPathName() + "'");
 
-    return juce::Result::ok();
+    return output.commit();
 }

@@ -1,18 +1,15 @@
-#include "DemoSignal.h"
-#include "OfflineRenderer.h"
+#include "RenderCommand.h"
+#include "RenderInterrupt.h"
+
+#include <juce_events/juce_events.h>
 
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace
 {
-int fail (const juce::String& message)
-{
-    std::cerr << "morvane-render: " << message << std::endl;
-    return 1;
-}
-
 /** Draws a bar on a terminal; nothing when stderr is a file or pipe. */
 std::function<void (double)> progressBar()
 {
@@ -33,59 +30,26 @@ std::function<void (double)> progressBar()
                   << (percent >= 100 ? "\n" : "") << std::flush;
     };
 }
-
-int run (const juce::StringArray& args)
-{
-    RenderOptions options;
-    if (const auto parsed = RenderOptions::parse (args, options); parsed.failed())
-        return fail (parsed.getErrorMessage());
-
-    if (options.showHelp)
-    {
-        std::cout << RenderOptions::helpText();
-        return 0;
-    }
-
-    if (options.listParameters)
-    {
-        std::cout << OfflineRenderer::describeParameters (options.edition);
-        return 0;
-    }
-
-    if (options.demoToWrite != juce::File())
-    {
-        const auto written = DemoSignal::write (options.demoToWrite, options.demoChannels);
-        return written.wasOk() ? 0 : fail (written.getErrorMessage());
-    }
-
-    OfflineRenderer renderer (options);
-    if (const auto configured = renderer.configure(); configured.failed())
-        return fail (configured.getErrorMessage());
-
-    if (options.input != juce::File())
-    {
-        RenderSummary summary;
-        if (const auto rendered = renderer.render (summary, progressBar()); rendered.failed())
-            return fail (rendered.getErrorMessage());
-
-        std::cout << summary.toString();
-    }
-
-    if (options.stateToSave != juce::File())
-        if (const auto saved = renderer.saveState (options.stateToSave); saved.failed())
-            return fail (saved.getErrorMessage());
-
-    return 0;
-}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
+    RenderInterrupt::install();
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    int status = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
 
-    return run (args);
+        juce::StringArray args;
+        for (int i = 1; i < argc; ++i)
+            args.add (juce::CharPointer_UTF8 (argv[i]));
+
+        status = RenderCommand::run (args, std::cout, std::cerr, progressBar());
+    }
+
+    // Ends the way the signal would have, so that a calling shell or script sees the interruption.
+    if (const auto signal = RenderInterrupt::requested(); signal != 0)
+        std::raise (signal);
+
+    return status;
 }

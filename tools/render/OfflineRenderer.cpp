@@ -1,52 +1,18 @@
 #include "OfflineRenderer.h"
 
+#include "AudioInput.h"
+#include "ChannelLayouts.h"
+#include "OutputFile.h"
+#include "ParameterText.h"
+#include "RenderInterrupt.h"
+#include "RenderTally.h"
+
+#include "dsp/ChannelRouting.h"
 #include "processor/ParameterIds.h"
-#include "processor/ParameterTable.h"
 #include "processor/StateCodec.h"
 
 namespace
 {
-const ParameterSpec* findSpec (Edition edition, const juce::String& id)
-{
-    for (const auto& spec : parameterTable())
-        if (id == spec.id && (edition == Edition::Stereo || ! spec.stereoEditionOnly))
-            return &spec;
-    return nullptr;
-}
-
-std::pair<float, float> rangeOf (const ParameterSpec& spec)
-{
-    switch (spec.kind)
-    {
-        case ParameterSpec::Kind::Bool: return { 0.0f, 1.0f };
-        case ParameterSpec::Kind::Choice: return { 0.0f, static_cast<float> (spec.choices.size() - 1) };
-        case ParameterSpec::Kind::Float: break;
-    }
-    return { spec.minimum, spec.maximum };
-}
-
-/** A value given as a number, a choice's text or on/off. */
-std::optional<float> valueOf (const ParameterSpec& spec, const juce::String& text)
-{
-    for (size_t i = 0; i < spec.choices.size(); ++i)
-        if (text.equalsIgnoreCase (spec.choices[i]))
-            return static_cast<float> (i);
-
-    if (spec.kind == ParameterSpec::Kind::Bool)
-    {
-        if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true"))
-            return 1.0f;
-        if (text.equalsIgnoreCase ("off") || text.equalsIgnoreCase ("false"))
-            return 0.0f;
-    }
-
-    char* end = nullptr;
-    const auto value = std::strtof (text.toRawUTF8(), &end);
-    if (text.isEmpty() || end == nullptr || *end != '\0' || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
-
 /** Bits to write: the input's depth when the output format has it, else the nearest it offers. */
 int bitDepthFor (juce::AudioFormat& format, int inputBits)
 {
@@ -58,38 +24,20 @@ int bitDepthFor (juce::AudioFormat& format, int inputBits)
     return depths.isEmpty() ? 16 : depths.getLast();
 }
 
-/** The feed slots that carry a gain change for the current settings. */
-std::vector<std::pair<juce::String, FeedSlot>> activeLanes (TalvoraAudioProcessor& processor, int numChannels)
+/** Whether the gains act on any channel of a layout: only paired, centre and LFE channels take them. */
+bool anyChannelTakesGain (const juce::AudioChannelSet& set)
 {
-    std::vector<std::pair<juce::String, FeedSlot>> lanes;
-    const auto asym = processor.getParameters().getRawParameterValue (ParameterIds::asymMode)->load() > 0.5f;
-    const auto twoLanes = numChannels >= 2;
+    if (! ChannelRouting::pairsOf (set).empty())
+        return true;
 
-    if (asym)
+    for (int channel = 0; channel < set.size(); ++channel)
     {
-        lanes.push_back ({ "left +", FeedSlot::PosL });
-        lanes.push_back ({ "left -", FeedSlot::NegL });
-        if (twoLanes)
-        {
-            lanes.push_back ({ "right +", FeedSlot::PosR });
-            lanes.push_back ({ "right -", FeedSlot::NegR });
-        }
-    }
-    else
-    {
-        lanes.push_back ({ "left", FeedSlot::L });
-        if (twoLanes)
-            lanes.push_back ({ "right", FeedSlot::R });
+        const auto role = ChannelRouting::roleOf (set.getTypeOfChannel (channel));
+        if (role == ChanRole::Centre || role == ChanRole::Lfe)
+            return true;
     }
 
-    if (processor.getCurveSnapshot (CurveMode::Mid)->points.size() >= 3
-        || processor.getCurveSnapshot (CurveMode::Side)->points.size() >= 3)
-    {
-        lanes.push_back ({ "mid", FeedSlot::Mid });
-        lanes.push_back ({ "side", FeedSlot::Side });
-    }
-
-    return lanes;
+    return false;
 }
 
 juce::String fileError (const juce::String& what, const juce::File& file)
@@ -97,6 +45,15 @@ juce::String fileError (const juce::String& what, const juce::File& file)
     return what + " '" + file.getFullPathName() + "'";
 }
 } // namespace
+
+/** The audio files a render reads. */
+struct OfflineRenderer::Inputs
+{
+    AudioInput main;
+    AudioInput key;
+
+    int numKeyChannels() const { return key.isOpen() ? key.numChannels() : 0; }
+};
 
 OfflineRenderer::OfflineRenderer (const RenderOptions& renderOptions)
     : options (renderOptions),
@@ -107,42 +64,7 @@ OfflineRenderer::OfflineRenderer (const RenderOptions& renderOptions)
 
 juce::AudioChannelSet OfflineRenderer::layoutFor (Edition edition, int numChannels)
 {
-    if (edition == Edition::Stereo)
-        return juce::AudioChannelSet::canonicalChannelSet (numChannels);
-
-    switch (numChannels)
-    {
-        case 3: return juce::AudioChannelSet::createLCR();
-        case 4: return juce::AudioChannelSet::quadraphonic();
-        case 5: return juce::AudioChannelSet::create5point0();
-        case 6: return juce::AudioChannelSet::create5point1();
-        case 7: return juce::AudioChannelSet::create7point0();
-        case 8: return juce::AudioChannelSet::create7point1();
-        case 10: return juce::AudioChannelSet::create7point1point2();
-        case 12: return juce::AudioChannelSet::create7point1point4();
-        default: return juce::AudioChannelSet::discreteChannels (numChannels);
-    }
-}
-
-juce::String OfflineRenderer::describeParameters (Edition edition)
-{
-    juce::String text;
-    for (const auto& spec : parametersOf (edition))
-    {
-        const auto [low, high] = rangeOf (spec);
-        text << juce::String (spec.id).paddedRight (' ', 14) << juce::String (spec.name).paddedRight (' ', 22)
-             << juce::String (low) << " .. " << juce::String (high) << "  default " << juce::String (spec.defaultValue);
-
-        if (! spec.choices.empty())
-        {
-            juce::StringArray names;
-            for (auto* choice : spec.choices)
-                names.add (choice);
-            text << "  (" << names.joinIntoString (", ") << ")";
-        }
-        text << "\n";
-    }
-    return text;
+    return ChannelLayouts::defaultFor (edition, numChannels);
 }
 
 juce::Result OfflineRenderer::configure()
@@ -178,39 +100,78 @@ juce::Result OfflineRenderer::loadState()
 
 juce::Result OfflineRenderer::applySetting (const ParameterSetting& setting)
 {
-    const auto* spec = findSpec (processor.getEdition(), setting.id);
+    const auto* spec = ParameterText::find (processor.getEdition(), setting.id);
     auto* parameter = processor.getParameters().getParameter (setting.id);
 
     if (spec == nullptr || parameter == nullptr)
         return juce::Result::fail ("unknown parameter ID '" + setting.id + "' for this edition (see --list-parameters)");
 
-    const auto value = valueOf (*spec, setting.value);
-    const auto [low, high] = rangeOf (*spec);
+    float value = 0.0f;
+    if (const auto parsed = ParameterText::parse (*spec, setting.value, value); parsed.failed())
+        return parsed;
 
-    if (! value)
-        return juce::Result::fail ("'" + setting.value + "' is not a value for " + setting.id);
-
-    if (*value < low || *value > high)
-        return juce::Result::fail ("value " + setting.value + " is outside the range of " + setting.id + " ("
-                                   + juce::String (low) + " .. " + juce::String (high) + ")");
-
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     return juce::Result::ok();
 }
 
-juce::Result OfflineRenderer::saveState (const juce::File& file)
+float OfflineRenderer::parameterValue (const char* id)
+{
+    const auto* value = processor.getParameters().getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+juce::Result OfflineRenderer::saveState()
 {
     juce::MemoryBlock bytes;
     processor.getStateInformation (bytes);
 
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getSize()) || ! temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail (fileError ("cannot write state file", file));
+    OutputFile file (options.stateToSave, options.filesBesideSavedState());
+    auto error = juce::Result::ok();
+    auto stream = file.open (error);
+    if (stream == nullptr)
+        return error;
+
+    const auto written = stream->write (bytes.getData(), bytes.getSize());
+    stream->flush();
+    if (! written || stream->getStatus().failed())
+        return juce::Result::fail (fileError ("cannot write state file", options.stateToSave));
+
+    stream.reset();
+    return file.commit();
+}
+
+juce::Result OfflineRenderer::openInputs (Inputs& inputs, RenderSummary& summary)
+{
+    if (const auto opened = inputs.main.open (formats, options.input, "input"); opened.failed())
+        return opened;
+
+    const auto* scSource = ParameterText::find (processor.getEdition(), ParameterIds::scSource);
+    const auto listensToKey = scSource != nullptr && parameterValue (ParameterIds::scSource) > 0.5f;
+
+    if (options.sidechain == juce::File())
+        return listensToKey ? juce::Result::fail ("scSource is Ext, which listens to a sidechain: give one with --sidechain FILE "
+                                                  "(or --set scSource=Int)")
+                            : juce::Result::ok();
+
+    if (scSource == nullptr)
+        return juce::Result::fail ("only the stereo edition has a sidechain input");
+
+    if (const auto opened = inputs.key.open (formats, options.sidechain, "sidechain"); opened.failed())
+        return opened;
+
+    const auto inputRate = inputs.main.sampleRate();
+    const auto keyRate = inputs.key.sampleRate();
+    if (! juce::approximatelyEqual (inputRate, keyRate))
+        return juce::Result::fail ("the sidechain runs at " + juce::String (keyRate) + " Hz and the input at "
+                                   + juce::String (inputRate) + " Hz: convert the sidechain to the input's rate first");
+
+    if (! listensToKey)
+        summary.warnings.add ("the sidechain is ignored while scSource is Int: add --set scSource=Ext to use it");
 
     return juce::Result::ok();
 }
 
-juce::Result OfflineRenderer::setLayout (int numChannels, int numSidechainChannels)
+juce::Result OfflineRenderer::setLayout (int numChannels, int numSidechainChannels, RenderSummary& summary)
 {
     const auto edition = processor.getEdition();
     const auto accepted = edition == Edition::Stereo ? (numChannels == 1 || numChannels == 2)
@@ -224,7 +185,12 @@ juce::Result OfflineRenderer::setLayout (int numChannels, int numSidechainChanne
     if (numSidechainChannels > 2)
         return juce::Result::fail ("the sidechain must have 1 or 2 channels, it has " + juce::String (numSidechainChannels));
 
-    const auto set = layoutFor (edition, numChannels);
+    const auto set = options.layoutName.isNotEmpty() ? *ChannelLayouts::named (options.layoutName)
+                                                     : layoutFor (edition, numChannels);
+    if (set.size() != numChannels)
+        return juce::Result::fail ("the layout " + options.layoutName + " has " + juce::String (set.size())
+                                   + " channels, the input has " + juce::String (numChannels));
+
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
     if (edition == Edition::Stereo)
@@ -234,49 +200,42 @@ juce::Result OfflineRenderer::setLayout (int numChannels, int numSidechainChanne
     if (! processor.setBusesLayout (layout))
         return juce::Result::fail ("the processor refuses a layout of " + juce::String (numChannels) + " channels");
 
+    summary.layout = edition == Edition::Stereo ? set.getDescription() : ChannelLayouts::nameOf (set);
+
+    if (! anyChannelTakesGain (set))
+        summary.warnings.add ("the " + juce::String (numChannels) + " channels have no named layout, and discrete channels "
+                              "form no left/right pairs: they pass through unprocessed (name a layout with --layout)");
+
     return juce::Result::ok();
 }
 
 juce::Result OfflineRenderer::render (RenderSummary& summary, const std::function<void (double)>& progress)
 {
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
-    if (reader == nullptr)
-        return juce::Result::fail (fileError (options.input.existsAsFile() ? "cannot read audio from" : "no such input file",
-                                              options.input));
-
-    std::unique_ptr<juce::AudioFormatReader> sidechainReader;
-    if (options.sidechain != juce::File())
-    {
-        if (options.edition != Edition::Stereo)
-            return juce::Result::fail ("only the stereo edition has a sidechain input");
-
-        sidechainReader.reset (formats.createReaderFor (options.sidechain));
-        if (sidechainReader == nullptr)
-            return juce::Result::fail (fileError ("cannot read sidechain audio from", options.sidechain));
-    }
+    Inputs inputs;
+    if (const auto opened = openInputs (inputs, summary); opened.failed())
+        return opened;
 
     auto* format = formats.findFormatForFileExtension (options.output.getFileExtension());
     if (format == nullptr || ! format->canDoStereo())
         return juce::Result::fail ("unknown output format '" + options.output.getFileExtension()
                                    + "': use .wav, .aif, .aiff or .flac");
 
-    const auto numChannels = static_cast<int> (reader->numChannels);
-    const auto numSidechain = sidechainReader != nullptr ? static_cast<int> (sidechainReader->numChannels) : 0;
-    if (const auto layout = setLayout (numChannels, numSidechain); layout.failed())
+    const auto numChannels = inputs.main.numChannels();
+    if (const auto layout = setLayout (numChannels, inputs.numKeyChannels(), summary); layout.failed())
         return layout;
 
-    const auto sampleRate = reader->sampleRate;
-    const auto blockSize = options.blockSize;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    const auto sampleRate = inputs.main.sampleRate();
+    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor.prepareToPlay (sampleRate, options.blockSize);
 
-    juce::TemporaryFile temp (options.output);
-    auto stream = temp.getFile().createOutputStream();
+    OutputFile output (options.output, options.filesBesideOutput());
+    auto error = juce::Result::ok();
+    auto stream = output.open (error);
     if (stream == nullptr)
-        return juce::Result::fail (fileError ("cannot write", options.output));
+        return error;
 
     // The layout is written where the format can hold it (WAV's channel mask), else only the count.
-    const auto bits = bitDepthFor (*format, static_cast<int> (reader->bitsPerSample));
+    const auto bits = bitDepthFor (*format, inputs.main.bitsPerSample());
     std::unique_ptr<juce::AudioFormatWriter> writer (
         format->createWriterFor (stream.get(), sampleRate, processor.getChannelLayoutOfBus (false, 0), bits, {}, 0));
     if (writer == nullptr)
@@ -286,11 +245,30 @@ juce::Result OfflineRenderer::render (RenderSummary& summary, const std::functio
                                    + " channels at " + juce::String (sampleRate) + " Hz");
     stream.release(); // the writer owns it now
 
-    const auto length = reader->lengthInSamples;
-    const auto lanes = activeLanes (processor, numChannels);
-    std::vector<double> sums (lanes.size(), 0.0);
-    std::vector<float> peaks (lanes.size(), 0.0f);
-    int64_t numBlocks = 0;
+    if (const auto processed = processBlocks (inputs, *writer, summary, progress); processed.failed())
+        return processed;
+
+    for (const auto* input : { &inputs.main, &inputs.key })
+        if (input->warning().isNotEmpty())
+            summary.warnings.add (input->warning());
+
+    if (! writer->isFloatingPoint() && summary.clippedSamples > 0)
+        summary.warnings.add ("the " + juce::String (bits) + "-bit output clips: peak "
+                              + juce::String (juce::Decibels::gainToDecibels (summary.outputPeak), 2) + " dBFS, "
+                              + juce::String (summary.clippedSamples) + " samples clipped (lower outGain, or write "
+                              "32-bit float WAV from a 32-bit input)");
+
+    writer.reset(); // finishes the file's header
+    return output.commit();
+}
+
+juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWriter& writer, RenderSummary& summary,
+                                             const std::function<void (double)>& progress)
+{
+    const auto blockSize = options.blockSize;
+    const auto numChannels = inputs.main.numChannels();
+    const auto numKeyChannels = inputs.numKeyChannels();
+    RenderTally tally (processor, numChannels);
 
     juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()),
                                      blockSize);
@@ -298,13 +276,16 @@ juce::Result OfflineRenderer::render (RenderSummary& summary, const std::functio
     int64_t toSkip = -1; // known after the first block reports the latency
     int64_t written = 0;
 
-    for (int64_t position = 0; written < length; position += blockSize)
+    for (int64_t position = 0; written < inputs.main.length(); position += blockSize)
     {
+        if (const auto signal = RenderInterrupt::requested(); signal != 0)
+            return juce::Result::fail ("interrupted by signal " + juce::String (signal) + "; '"
+                                       + options.output.getFullPathName() + "' was not written");
+
         buffer.clear();
-        const auto available = static_cast<int> (juce::jlimit<int64_t> (0, blockSize, length - position));
-        reader->read (buffer.getArrayOfWritePointers(), numChannels, position, available);
-        if (sidechainReader != nullptr)
-            sidechainReader->read (buffer.getArrayOfWritePointers() + numChannels, numSidechain, position, available);
+        const auto available = inputs.main.read (buffer.getArrayOfWritePointers(), position, blockSize);
+        if (numKeyChannels > 0)
+            inputs.key.read (buffer.getArrayOfWritePointers() + numChannels, position, available);
 
         processor.processBlock (buffer, midi);
 
@@ -318,40 +299,30 @@ juce::Result OfflineRenderer::render (RenderSummary& summary, const std::functio
 
         const auto skipped = static_cast<int> (std::min<int64_t> (toSkip, blockSize));
         toSkip -= skipped;
-        const auto count = static_cast<int> (std::min<int64_t> (blockSize - skipped, length - written));
+        const auto count = static_cast<int> (std::min<int64_t> (blockSize - skipped, inputs.main.length() - written));
 
-        if (count > 0 && ! writer->writeFromAudioSampleBuffer (buffer, skipped, count))
-            return juce::Result::fail (fileError ("cannot write", options.output));
-
-        written += std::max (count, 0);
-        ++numBlocks;
-
-        for (size_t k = 0; k < lanes.size(); ++k)
+        if (count > 0)
         {
-            const auto db = processor.getAnalysisFeed().gainDb (lanes[k].second);
-            sums[k] += db;
-            if (std::abs (db) > std::abs (peaks[k]))
-                peaks[k] = db;
+            if (! writer.writeFromAudioSampleBuffer (buffer, skipped, count))
+                return juce::Result::fail (fileError ("cannot write", options.output));
+            tally.addLevels (buffer, numChannels, skipped, count);
+            written += count;
         }
 
+        tally.addGains (processor.getAnalysisFeed());
+
         if (progress)
-            progress (static_cast<double> (written) / static_cast<double> (std::max<int64_t> (length, 1)));
+            progress (static_cast<double> (written) / static_cast<double> (std::max<int64_t> (inputs.main.length(), 1)));
     }
 
-    writer.reset(); // finishes the file's header
-
+    tally.report (summary);
     summary.compensated = options.compensateLatency;
-    summary.numSamples = length;
-    summary.sampleRate = sampleRate;
-    summary.seconds = static_cast<double> (length) / sampleRate;
+    summary.numSamples = inputs.main.length();
+    summary.sampleRate = inputs.main.sampleRate();
+    summary.seconds = static_cast<double> (summary.numSamples) / summary.sampleRate;
     summary.numChannels = numChannels;
-    for (size_t k = 0; k < lanes.size(); ++k)
-        summary.lanes.push_back ({ lanes[k].first, peaks[k],
-                                   static_cast<float> (sums[k] / static_cast<double> (std::max<int64_t> (numBlocks, 1))) });
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail (fileError ("cannot write", options.output));
-
+    summary.oversampling = ParameterText::labelOf (*ParameterText::find (processor.getEdition(), ParameterIds::oversampling),
+                                                   parameterValue (ParameterIds::oversampling));
     return juce::Result::ok();
 }
 
@@ -359,9 +330,11 @@ juce::String RenderSummary::toString() const
 {
     juce::String text;
     text << "length   " << juce::String (seconds, 3) << " s (" << numSamples << " samples at " << sampleRate << " Hz, "
-         << numChannels << " channels)\n";
+         << numChannels << " channels, " << layout << ")\n";
+    text << "oversampling " << oversampling << "\n";
     text << "latency  " << latencySamples << " samples reported to hosts (" << juce::String (exactLatency, 2)
          << " exact), " << (compensated ? "compensated" : "not compensated") << "\n";
+    text << "output peak " << juce::String (juce::Decibels::gainToDecibels (outputPeak), 2) << " dBFS\n";
     text << "gain change per lane (peak / mean dB):\n";
     for (const auto& lane : lanes)
         text << "  " << lane.name.paddedRight (' ', 8) << juce::String (lane.peakDb, 2).paddedLeft (' ', 8) << " / "

@@ -18,10 +18,17 @@ struct RenderSummary
     int64_t numSamples = 0;
     double sampleRate = 0.0;
     int numChannels = 0;
+    juce::String layout;
+    juce::String oversampling;
     int latencySamples = 0;
     float exactLatency = 0.0f;
     bool compensated = true;
     std::vector<Lane> lanes;
+    float outputPeak = 0.0f;
+    int64_t clippedSamples = 0; // samples beyond full scale in an integer output
+
+    /** Things the user should know that did not stop the render, one line each. */
+    juce::StringArray warnings;
 
     juce::String toString() const;
 };
@@ -38,22 +45,25 @@ public:
     /** Applies the state, parameters and curves. */
     juce::Result configure();
 
-    /** Writes the processor's state to a file. */
-    juce::Result saveState (const juce::File& file);
+    /** Writes the processor's state to the options' --save-state file. */
+    juce::Result saveState();
 
-    /** Renders input to output; `progress` gets 0..1. */
+    /** Renders input to output; `progress` gets 0..1. Stops early when RenderInterrupt asks. */
     juce::Result render (RenderSummary& summary, const std::function<void (double)>& progress);
 
-    /** The channel layout used for a channel count in an edition. */
+    /** The channel layout used for a channel count in an edition when none is named. */
     static juce::AudioChannelSet layoutFor (Edition edition, int numChannels);
 
-    /** Every parameter of an edition with its range, one per line. */
-    static juce::String describeParameters (Edition edition);
-
 private:
+    struct Inputs;
+
     juce::Result loadState();
     juce::Result applySetting (const ParameterSetting& setting);
-    juce::Result setLayout (int numChannels, int numSidechainChannels);
+    juce::Result openInputs (Inputs& inputs, RenderSummary& summary);
+    juce::Result setLayout (int numChannels, int numSidechainChannels, RenderSummary& summary);
+    juce::Result processBlocks (Inputs& inputs, juce::AudioFormatWriter& writer, RenderSummary& summary,
+                                const std::function<void (double)>& progress);
+    float parameterValue (const char* id);
 
     const RenderOptions& options;
     juce::AudioFormatManager formats;

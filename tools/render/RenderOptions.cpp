@@ -1,11 +1,33 @@
 #include "RenderOptions.h"
 
-#include "processor/StateCodec.h"
-
-#include <cstdlib>
+#include "ChannelLayouts.h"
+#include "CurveText.h"
+#include "NumberText.h"
 
 namespace
 {
+/** The parser's state: the options so far, and what can only be checked once all are read. */
+struct Parser
+{
+    RenderOptions& options;
+    juce::StringArray positional;
+    std::vector<std::pair<CurveMode, juce::String>> flagTexts;
+};
+
+/** One command-line option: its name, the value it takes (none for a switch), its help and its effect. */
+struct OptionSpec
+{
+    const char* name;
+    const char* valueName;
+    const char* help; // lines after the first are indented under it
+    juce::Result (*apply) (Parser&, const juce::String& value);
+};
+
+juce::File fileNamed (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
 std::optional<CurveMode> curveModeNamed (const juce::String& name)
 {
     if (name.equalsIgnoreCase ("stereo"))
@@ -17,48 +39,11 @@ std::optional<CurveMode> curveModeNamed (const juce::String& name)
     return std::nullopt;
 }
 
-std::optional<float> parseNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-
-    char* end = nullptr;
-    const auto value = std::strtof (trimmed.toRawUTF8(), &end);
-
-    if (end == nullptr || *end != '\0' || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
-
-std::optional<CurvePoints> parsePoints (const juce::String& text)
-{
-    CurvePoints points;
-
-    for (const auto& token : juce::StringArray::fromTokens (text, ",", ""))
-    {
-        const auto x = parseNumber (token.upToFirstOccurrenceOf (":", false, false));
-        const auto y = parseNumber (token.fromFirstOccurrenceOf (":", false, false));
-
-        if (! token.contains (":") || ! x || ! y)
-            return std::nullopt;
-
-        points.emplace_back (*x, *y);
-    }
-
-    if (points.size() < 2 || ! StateCodec::isUsableCurve (points))
-        return std::nullopt;
-
-    return points;
-}
-
 /** "mode=rest" split in two, or an error naming the option. */
 juce::Result splitModeValue (const juce::String& option, const juce::String& argument, CurveMode& mode, juce::String& rest)
 {
-    const auto modeName = argument.upToFirstOccurrenceOf ("=", false, false);
+    const auto found = curveModeNamed (argument.upToFirstOccurrenceOf ("=", false, false));
     rest = argument.fromFirstOccurrenceOf ("=", false, false);
-    const auto found = curveModeNamed (modeName);
 
     if (! argument.contains ("=") || ! found)
         return juce::Result::fail (option + " needs stereo=..., mid=... or side=..., not '" + argument + "'");
@@ -76,88 +61,48 @@ CurveSetting& curveFor (RenderOptions& options, CurveMode mode)
     options.curves.push_back ({ mode, {}, std::nullopt });
     return options.curves.back();
 }
-} // namespace
 
-juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions& result)
+juce::Result wholeNumber (const juce::String& option, const juce::String& value, int limit, int& result)
 {
-    juce::StringArray positional;
-    std::vector<std::pair<CurveMode, juce::String>> flagTexts;
+    const auto number = finiteNumberIn (value);
+    if (! number || *number < 1.0f || *number > static_cast<float> (limit) || *number != std::floor (*number))
+        return juce::Result::fail (option + " must be a whole number from 1 to " + juce::String (limit));
+    result = static_cast<int> (*number);
+    return juce::Result::ok();
+}
 
-    for (int i = 0; i < args.size(); ++i)
+juce::Result applyCurve (Parser& parser, const juce::String& value)
+{
+    CurveMode mode {};
+    juce::String rest;
+    if (const auto split = splitModeValue ("--curve", value, mode, rest); split.failed())
+        return split;
+
+    CurvePoints points;
+    if (const auto parsed = CurveText::parsePoints (rest, points); parsed.failed())
+        return juce::Result::fail ("malformed curve '" + rest + "': " + parsed.getErrorMessage());
+
+    curveFor (parser.options, mode).points = points;
+    return juce::Result::ok();
+}
+
+juce::Result applyFlags (Parser& parser, const juce::String& value)
+{
+    CurveMode mode {};
+    juce::String rest;
+    if (const auto split = splitModeValue ("--flags", value, mode, rest); split.failed())
+        return split;
+
+    parser.flagTexts.emplace_back (mode, rest);
+    return juce::Result::ok();
+}
+
+/** Flags are checked against their curve's segment count once every --curve is read. */
+juce::Result applyFlagTexts (Parser& parser)
+{
+    for (const auto& [mode, text] : parser.flagTexts)
     {
-        const auto& arg = args[i];
-        const auto needsValue = juce::StringArray { "--edition", "--set", "--curve", "--flags", "--state", "--save-state",
-                                                    "--sidechain", "--block-size", "--generate-demo", "--demo-channels" }
-                                    .contains (arg);
-
-        if (needsValue && i + 1 >= args.size())
-            return juce::Result::fail (arg + " needs a value");
-
-        const auto value = needsValue ? args[++i] : juce::String();
-
-        if (arg == "--help" || arg == "-h")
-            result.showHelp = true;
-        else if (arg == "--list-parameters")
-            result.listParameters = true;
-        else if (arg == "--no-latency-compensation")
-            result.compensateLatency = false;
-        else if (arg == "--edition")
-        {
-            if (value != "stereo" && value != "mc")
-                return juce::Result::fail ("--edition must be stereo or mc, not '" + value + "'");
-            result.edition = value == "mc" ? Edition::MultiChannel : Edition::Stereo;
-        }
-        else if (arg == "--set")
-        {
-            if (! value.contains ("=") || value.startsWith ("="))
-                return juce::Result::fail ("--set needs ID=VALUE, not '" + value + "'");
-            result.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                         value.fromFirstOccurrenceOf ("=", false, false).trim() });
-        }
-        else if (arg == "--curve" || arg == "--flags")
-        {
-            CurveMode mode {};
-            juce::String rest;
-            if (const auto split = splitModeValue (arg, value, mode, rest); split.failed())
-                return split;
-
-            if (arg == "--flags")
-            {
-                flagTexts.emplace_back (mode, rest);
-                continue;
-            }
-
-            const auto points = parsePoints (rest);
-            if (! points)
-                return juce::Result::fail ("malformed curve '" + rest
-                                           + "': give two or more x:y points in dB, x strictly increasing");
-            curveFor (result, mode).points = *points;
-        }
-        else if (arg == "--state")
-            result.stateToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (arg == "--save-state")
-            result.stateToSave = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (arg == "--sidechain")
-            result.sidechain = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (arg == "--generate-demo")
-            result.demoToWrite = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (arg == "--block-size" || arg == "--demo-channels")
-        {
-            const auto number = parseNumber (value);
-            const auto limit = arg == "--block-size" ? 1 << 16 : 32;
-            if (! number || *number < 1.0f || *number > static_cast<float> (limit) || *number != std::floor (*number))
-                return juce::Result::fail (arg + " must be a whole number from 1 to " + juce::String (limit));
-            (arg == "--block-size" ? result.blockSize : result.demoChannels) = static_cast<int> (*number);
-        }
-        else if (arg.startsWith ("-") && arg.length() > 1)
-            return juce::Result::fail ("unknown option '" + arg + "' (see --help)");
-        else
-            positional.add (arg);
-    }
-
-    for (const auto& [mode, text] : flagTexts)
-    {
-        auto& curve = curveFor (result, mode);
+        auto& curve = curveFor (parser.options, mode);
         if (curve.points.empty())
             return juce::Result::fail ("--flags for a curve that no --curve gives");
 
@@ -171,6 +116,94 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
             flags.push_back (c == '1' ? 1 : 0);
         curve.flags = flags;
     }
+    return juce::Result::ok();
+}
+
+// clang-format off
+const OptionSpec optionTable[] {
+    { "--edition", "stereo|mc",
+      "stereo: 1 or 2 channels (default); mc: 3 to 32 channels",
+      [] (Parser& p, const juce::String& v)
+      {
+          if (v != "stereo" && v != "mc")
+              return juce::Result::fail ("--edition must be stereo or mc, not '" + v + "'");
+          p.options.edition = v == "mc" ? Edition::MultiChannel : Edition::Stereo;
+          return juce::Result::ok();
+      } },
+    { "--layout", "NAME",
+      "mc edition: the input's speaker layout, such as 5.1, 7.1, 7.1.4 or\n"
+      "7.1.6 (all below); without it, the one marked for its channel count",
+      [] (Parser& p, const juce::String& v)
+      {
+          if (! ChannelLayouts::named (v))
+              return juce::Result::fail ("unknown layout '" + v + "': use one of " + ChannelLayouts::names());
+          p.options.layoutName = v;
+          return juce::Result::ok();
+      } },
+    { "--set", "ID=VALUE",
+      "a parameter by ID: a number in its unit (attack=10), on or off for a\n"
+      "switch (asymMode=on), a label for a choice (oversampling=4x,\n"
+      "scSource=Ext). Repeatable; --list-parameters shows them all",
+      [] (Parser& p, const juce::String& v)
+      {
+          if (! v.contains ("=") || v.startsWith ("="))
+              return juce::Result::fail ("--set needs ID=VALUE, not '" + v + "'");
+          p.options.settings.push_back ({ v.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                          v.fromFirstOccurrenceOf ("=", false, false).trim() });
+          return juce::Result::ok();
+      } },
+    { "--curve", "MODE=X:Y,...",
+      "a transfer curve for stereo, mid or side: points in dB, x strictly\n"
+      "increasing, e.g. stereo=-180:-180,-20:-20,0:-10",
+      applyCurve },
+    { "--flags", "MODE=BITS",
+      "one flag per curve segment: 1 straight, 0 curved (default)",
+      applyFlags },
+    { "--state", "FILE",
+      "load a saved state first (the plug-in's state bytes); --set, --curve\n"
+      "and --flags apply on top of it",
+      [] (Parser& p, const juce::String& v) { p.options.stateToLoad = fileNamed (v); return juce::Result::ok(); } },
+    { "--save-state", "FILE",
+      "write the resulting state (the plug-in's state bytes)",
+      [] (Parser& p, const juce::String& v) { p.options.stateToSave = fileNamed (v); return juce::Result::ok(); } },
+    { "--sidechain", "FILE",
+      "stereo edition: a mono or stereo key at the input's sample rate;\n"
+      "it needs --set scSource=Ext",
+      [] (Parser& p, const juce::String& v) { p.options.sidechain = fileNamed (v); return juce::Result::ok(); } },
+    { "--block-size", "N",
+      "host block size (default 512)",
+      [] (Parser& p, const juce::String& v) { return wholeNumber ("--block-size", v, 1 << 16, p.options.blockSize); } },
+    { "--no-latency-compensation", nullptr,
+      "keep the oversampler's delay in the output",
+      [] (Parser& p, const juce::String&) { p.options.compensateLatency = false; return juce::Result::ok(); } },
+    { "--list-parameters", nullptr,
+      "print every parameter ID with its range or labels and its default",
+      [] (Parser& p, const juce::String&) { p.options.listParameters = true; return juce::Result::ok(); } },
+    { "--generate-demo", "FILE",
+      "write a short generated demo (8 s, 48 kHz, 24 bit)",
+      [] (Parser& p, const juce::String& v) { p.options.demoToWrite = fileNamed (v); return juce::Result::ok(); } },
+    { "--demo-channels", "N",
+      "channels of the demo (default 2)",
+      [] (Parser& p, const juce::String& v) { return wholeNumber ("--demo-channels", v, 32, p.options.demoChannels); } },
+    { "--help", nullptr,
+      "this text (also -h)",
+      [] (Parser& p, const juce::String&) { p.options.showHelp = true; return juce::Result::ok(); } },
+};
+// clang-format on
+
+const OptionSpec* findOption (const juce::String& name)
+{
+    for (const auto& option : optionTable)
+        if (name == option.name)
+            return &option;
+    return name == "-h" ? findOption ("--help") : nullptr;
+}
+
+/** What the options found amount to: a render, a state to save, a demo, or help. */
+juce::Result checkWhatToDo (Parser& parser)
+{
+    auto& result = parser.options;
+    const auto& positional = parser.positional;
 
     if (result.showHelp || result.listParameters)
         return juce::Result::ok();
@@ -185,14 +218,64 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
     if (positional.size() != 2)
         return juce::Result::fail ("give an input and an output file (see --help)");
 
-    result.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-    result.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    if (result.layoutName.isNotEmpty() && result.edition != Edition::MultiChannel)
+        return juce::Result::fail ("--layout is for the multichannel edition (--edition mc)");
+
+    result.input = fileNamed (positional[0]);
+    result.output = fileNamed (positional[1]);
     return juce::Result::ok();
+}
+} // namespace
+
+juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions& result)
+{
+    Parser parser { result, {}, {} };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto* option = findOption (arg);
+
+        if (option == nullptr)
+        {
+            if (arg.startsWith ("-") && arg.length() > 1)
+                return juce::Result::fail ("unknown option '" + arg + "' (see --help)");
+            parser.positional.add (arg);
+            continue;
+        }
+
+        if (option->valueName != nullptr && i + 1 >= args.size())
+            return juce::Result::fail (arg + " needs a value");
+
+        const auto value = option->valueName != nullptr ? args[++i] : juce::String();
+        if (const auto applied = option->apply (parser, value); applied.failed())
+            return applied;
+    }
+
+    if (const auto flags = applyFlagTexts (parser); flags.failed())
+        return flags;
+
+    return checkWhatToDo (parser);
 }
 
 juce::String RenderOptions::helpText()
 {
-    return R"(Usage: morvane-render [options] INPUT OUTPUT
+    // Each option's synopsis, then its help in a column of its own.
+    constexpr int column = 28;
+    const auto indent = "\n" + juce::String::repeatedString (" ", column);
+    juce::String options;
+    for (const auto& option : optionTable)
+    {
+        auto synopsis = juce::String (option.name);
+        if (option.valueName != nullptr)
+            synopsis << " " << option.valueName;
+
+        const auto fits = synopsis.length() <= column - 3;
+        options << "  " << synopsis.paddedRight (' ', column - 3) << (fits ? " " : indent)
+                << juce::StringArray::fromLines (option.help).joinIntoString (indent) << "\n";
+    }
+
+    return juce::String (R"(Usage: morvane-render [options] INPUT OUTPUT
        morvane-render [options] --save-state FILE
        morvane-render --generate-demo FILE [--demo-channels N]
 
@@ -204,28 +287,18 @@ dropped at the start, so the output has the input's length and lines up with it 
 for sample.
 
 Options:
-  --edition stereo|mc       stereo: 1 or 2 channels (default); mc: 3 to 32 channels.
-                            Layouts by channel count: 3 LCR, 4 quad, 5 5.0, 6 5.1,
-                            7 7.0, 8 7.1, 10 7.1.2, 12 7.1.4, others discrete.
-  --set ID=VALUE            a parameter by ID, as its real value (attack=10,
-                            oversampling=2) or a choice's text (scSource=Ext,
-                            oversampling=8x, asymMode=on). Repeatable.
-  --curve MODE=X:Y,...      a transfer curve for stereo, mid or side: points in dB,
-                            x strictly increasing, e.g. stereo=-180:-180,-20:-20,0:-10
-  --flags MODE=BITS         one flag per curve segment: 1 straight, 0 curved (default)
-  --state FILE              load a saved state first (the plug-in's state bytes);
-                            --set, --curve and --flags apply on top of it
-  --save-state FILE         write the resulting state (the plug-in's state bytes)
-  --sidechain FILE          stereo edition: a mono or stereo external sidechain
-                            (select it with --set scSource=Ext)
-  --block-size N            host block size (default 512)
-  --no-latency-compensation keep the oversampler's delay in the output
-  --list-parameters         print every parameter ID with its range and default
-  --generate-demo FILE      write a short generated demo (8 s, 48 kHz, 24 bit)
-  --demo-channels N         channels of the demo (default 2)
-  -h, --help                this text
+)") + options + R"(
+Layouts for --layout (* is the one a file of that channel count gets without it):
+)" + ChannelLayouts::describeByCount() + R"(Other channel counts of the mc edition are discrete: their channels form no left/right
+pairs, and the processor passes them through untouched (a warning says so).
 
-A progress bar is drawn on stderr when it is a terminal. Errors print one line and
-exit with a non-zero status; no output file is left behind.
+Files are treated as cp treats them: an output is written through a symbolic link, never
+over the input, a read-only file or anything but a regular file, and only once the render
+is complete (Ctrl+C leaves the old file and nothing beside it). A file whose header claims
+more audio than it holds is rendered as far as it goes, with a warning; an integer output
+that clips is reported with its peak and the number of clipped samples.
+
+A progress bar is drawn on stderr when it is a terminal. Warnings go to stderr. Errors
+print one line and exit with a non-zero status; no output file is left behind.
 )";
 }

@@ -32,6 +32,7 @@ struct RenderOptions
     juce::File stateToLoad;
     juce::File stateToSave;
     juce::File demoToWrite;
+    juce::String layoutName; // empty: chosen from the channel count
     int demoChannels = 2;
     int blockSize = 512;
     bool compensateLatency = true;
@@ -44,4 +45,10 @@ struct RenderOptions
     static juce::Result parse (const juce::StringArray& args, RenderOptions& result);
 
     static juce::String helpText();
+
+    /** The files the output must not be: those the run reads, and the saved state. */
+    juce::Array<juce::File> filesBesideOutput() const { return { input, sidechain, stateToLoad, stateToSave }; }
+
+    /** The files a saved state must not be; it may replace the state it was loaded from. */
+    juce::Array<juce::File> filesBesideSavedState() const { return { input, sidechain, output }; }
 };

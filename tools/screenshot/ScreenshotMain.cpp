@@ -117,7 +117,7 @@ juce::Image paintComponents (juce::Component& editor)
 class ScreenshotSession : private juce::Timer
 {
 public:
-    explicit ScreenshotSession (Options optionsToUse) : options (std::move (optionsToUse)), processor (options.edition) {}
+    explicit ScreenshotSession (Options optionsToUse) : options (std::move (optionsToUse)), processor (options.edition, TalvoraAudioProcessorEditor::create) {}
 
     bool start()
     {

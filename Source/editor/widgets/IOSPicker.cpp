@@ -1,6 +1,6 @@
 #include "IOSPicker.h"
 
-#include "../FontHelper.h"
+#include "../../ui/FontHelper.h"
 
 IOSPicker::IOSPicker() : font (makeFont (13.0f)) {}
 

@@ -1,6 +1,6 @@
 #include "RoundUiToggleButton.h"
 
-#include "../Theme.h"
+#include "../../ui/Theme.h"
 
 RoundUiToggleButton::RoundUiToggleButton() = default;
 

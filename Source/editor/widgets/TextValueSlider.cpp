@@ -100,9 +100,15 @@ void TextValueSlider::mouseUp (const juce::MouseEvent&)
         textEditor->selectAll();
 }
 
+void TextValueSlider::textEditorEscapeKeyPressed (juce::TextEditor& textEditor)
+{
+    const juce::ScopedValueSetter<bool> discard (discardingTypedText, true);
+    juce::Label::textEditorEscapeKeyPressed (textEditor);
+}
+
 void TextValueSlider::editorAboutToBeHidden (juce::TextEditor* textEditor)
 {
-    if (textEditor != nullptr)
+    if (textEditor != nullptr && ! discardingTypedText)
     {
         const auto text = textEditor->getText();
         const auto suffixStart = suffix.isEmpty() ? -1 : text.indexOf (suffix);
@@ -113,7 +119,11 @@ void TextValueSlider::editorAboutToBeHidden (juce::TextEditor* textEditor)
 
         normalisedValue = parameter->convertTo0to1 (static_cast<float> (typed));
         value = parameter->convertFrom0to1 (normalisedValue);
+
+        // One complete gesture, so that hosts and the editor's undo take it as one change.
+        parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (normalisedValue);
+        parameter->endChangeGesture();
         updateText();
     }
 

@@ -4,7 +4,8 @@
 
 /**
     A value control that shows only text (the value and its unit). A vertical drag changes
-    the value; a click without change opens a text editor for typing a number.
+    the value; a click without change opens a text editor for typing a number, which Return
+    or a click elsewhere applies and Escape discards.
 */
 class TextValueSlider : public juce::Label
 {
@@ -30,6 +31,7 @@ public:
 
 protected:
     void editorAboutToBeHidden (juce::TextEditor* textEditor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& textEditor) override;
 
 private:
     void parameterChangedOnMessageThread (float newValue);
@@ -42,6 +44,7 @@ private:
     juce::Point<float> dragStartPosition;
     float dragStartNormalised = 0.0f;
     bool dragged = false;
+    bool discardingTypedText = false;
     const int decimals;
     const juce::String suffix;
 

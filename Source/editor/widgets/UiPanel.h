@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Theme.h"
+#include "../../ui/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

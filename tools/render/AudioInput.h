@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/**
+    An audio file opened for reading, rendered only as far as its data really go. A header
+    can claim more than the file holds (a truncated copy, a damaged header), and reading past
+    the real end would only give silence. An uncompressed file's real length follows from
+    its size; a compressed one's shows when its decoder runs out of data while reading.
+*/
+class AudioInput
+{
+public:
+    /** Opens a file; `role` names it in messages ("input", "sidechain"). */
+    juce::Result open (juce::AudioFormatManager& formats, const juce::File& file, const juce::String& role);
+
+    bool isOpen() const { return reader != nullptr; }
+    int numChannels() const { return static_cast<int> (reader->numChannels); }
+    double sampleRate() const { return reader->sampleRate; }
+    int bitsPerSample() const { return static_cast<int> (reader->bitsPerSample); }
+
+    /** The frames known to hold audio; it can shrink while reading a compressed file. */
+    int64_t length() const { return realLength; }
+
+    /** Set once the header turned out to claim more than the file holds. */
+    const juce::String& warning() const { return shortfall; }
+
+    /** Reads up to `numSamples` from `position` into the first channels of `destination`; the frames read. */
+    int read (float* const* destination, int64_t position, int numSamples);
+
+private:
+    class WatchedStream;
+
+    void endAt (int64_t frames);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    WatchedStream* stream = nullptr; // owned by the reader
+    bool compressed = false;
+    int64_t realLength = 0;
+    juce::File source;
+    juce::String roleName;
+    juce::String shortfall;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "OfflineRenderer.h"
+
+/** The gain change of every active lane and the output's peak and clipping, gathered block by block. */
+class RenderTally
+{
+public:
+    RenderTally (TalvoraAudioProcessor& processor, int numChannels);
+
+    /** Reads the gain changes the last block left in the analysis feed. */
+    void addGains (const AnalysisFeed& feed);
+
+    /** Measures the samples of a block that go to the output. */
+    void addLevels (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int count);
+
+    void report (RenderSummary& summary) const;
+
+private:
+    std::vector<std::pair<juce::String, FeedSlot>> lanes;
+    std::vector<double> sums;
+    std::vector<float> peaks;
+    int64_t numBlocks = 0;
+    float outputPeak = 0.0f;
+    int64_t clippedSamples = 0;
+};
