@@ -1,8 +1,6 @@
 #include "EditorGLRenderer.h"
 
 #include "../curveeditor/CurveEditor.h"
-#include "../processor/ParameterIds.h"
-#include "../processor/PluginProcessor.h"
 #include "../ui/Theme.h"
 #include "BackgroundGL.h"
 #include "GainChangeGL.h"
@@ -87,13 +85,12 @@ juce::Rectangle<int> EditorGLRenderer::BoundsMirror::bounds() const noexcept
     return { x.load (relaxed), y.load (relaxed), width.load (relaxed), height.load (relaxed) };
 }
 
-EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLContext& contextToUse,
-                                    TalvoraAudioProcessor& processorToRead, BackgroundGL& backgroundRenderer,
-                                    GainChangeMeter& gainMeter, GainChangeGL& gainMeterRenderer,
+EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLContext& contextToUse, RenderFeed feedToRead,
+                                    BackgroundGL& backgroundRenderer, GainChangeMeter& gainMeter, GainChangeGL& gainMeterRenderer,
                                     CurveEditor& stereoEditor, CurveEditor& midEditor, CurveEditor& sideEditor)
     : editor (editorToDraw),
       context (contextToUse),
-      processor (processorToRead),
+      source (std::move (feedToRead)),
       background (backgroundRenderer),
       meter (gainMeter),
       meterRenderer (gainMeterRenderer),
@@ -147,7 +144,7 @@ EditorGLRenderer::FrameInputs EditorGLRenderer::captureInputs() const
     const auto index = static_cast<size_t> (inputs.visibleCurve);
     const auto& curveEditor = *curveEditors[index];
     const auto cursors = cursorSlots (curveModes[index], inputs.meter);
-    const auto& feed = processor.getAnalysisFeed();
+    const auto& feed = source.feed;
 
     for (size_t i = 0; i < cursors.count; ++i)
         inputs.cursorDb[i] = WaveHistoryGL::levelToDb (feed.envLevel (cursors.slots[i]));
@@ -313,7 +310,7 @@ void EditorGLRenderer::renderCurveArea (size_t index, juce::Rectangle<int> area,
 void EditorGLRenderer::renderLiveCursors (CurveFillGL& fill, CurveMode mode, const GainChangeMeter::Reading& reading,
                                           juce::Rectangle<int> area)
 {
-    const auto& feed = processor.getAnalysisFeed();
+    const auto& feed = source.feed;
     const auto cursors = cursorSlots (mode, reading);
 
     for (size_t i = 0; i < cursors.count; ++i)

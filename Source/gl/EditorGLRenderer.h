@@ -3,6 +3,7 @@
 #include "../curve/CurveMode.h"
 #include "../dsp/AnalysisFeed.h"
 #include "GainChangeMeter.h"
+#include "RenderFeed.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -13,7 +14,6 @@ class BackgroundGL;
 class CurveEditor;
 class CurveFillGL;
 class GainChangeGL;
-class TalvoraAudioProcessor;
 
 /**
     The body of the editor's three OpenGL renderer callbacks: creates, draws and releases
@@ -36,7 +36,7 @@ class EditorGLRenderer : private juce::ComponentListener,
                          private juce::Timer
 {
 public:
-    EditorGLRenderer (juce::Component& editor, juce::OpenGLContext& context, TalvoraAudioProcessor& processor,
+    EditorGLRenderer (juce::Component& editor, juce::OpenGLContext& context, RenderFeed feedToRead,
                       BackgroundGL& background, GainChangeMeter& meter, GainChangeGL& meterRenderer,
                       CurveEditor& stereoEditor, CurveEditor& midEditor, CurveEditor& sideEditor);
     ~EditorGLRenderer() override;
@@ -97,7 +97,7 @@ private:
 
     juce::Component& editor;
     juce::OpenGLContext& context;
-    TalvoraAudioProcessor& processor;
+    const RenderFeed source;
     BackgroundGL& background;
     GainChangeMeter& meter;
     GainChangeGL& meterRenderer;

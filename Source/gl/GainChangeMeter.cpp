@@ -1,7 +1,5 @@
 #include "GainChangeMeter.h"
 
-#include "../processor/ParameterIds.h"
-#include "../processor/PluginProcessor.h"
 #include "../ui/FontHelper.h"
 #include "../ui/Theme.h"
 
@@ -38,11 +36,9 @@ juce::String labelText (float valueDb, float step)
 }
 } // namespace
 
-GainChangeMeter::GainChangeMeter (TalvoraAudioProcessor& processorToRead)
-    : processor (processorToRead),
-      asymMode (processorToRead.getParameters().getRawParameterValue (ParameterIds::asymMode))
+GainChangeMeter::GainChangeMeter (RenderFeed feedToRead) : source (std::move (feedToRead))
 {
-    channelCount.store (processor.getTotalNumInputChannels(), relaxed);
+    channelCount.store (source.channelCount(), relaxed);
     startTimerHz (60);
 }
 
@@ -103,20 +99,15 @@ GainChangeMeter::Reading GainChangeMeter::getReading() const noexcept
 
     reading.scaleDb = scaleDb.load (relaxed);
     reading.channelCount = channelCount.load (relaxed);
-    reading.asymmetric = isAsymmetric();
+    reading.asymmetric = source.isAsymmetric();
     return reading;
-}
-
-bool GainChangeMeter::isAsymmetric() const noexcept
-{
-    return asymMode != nullptr && asymMode->load (relaxed) > 0.5f;
 }
 
 void GainChangeMeter::timerCallback()
 {
-    const auto k = processor.getTotalNumInputChannels();
-    const auto asymmetric = isAsymmetric();
-    const auto& feed = processor.getAnalysisFeed();
+    const auto k = source.channelCount();
+    const auto asymmetric = source.isAsymmetric();
+    const auto& feed = source.feed;
     const auto gain = [&feed] (FeedSlot slot, bool present) { return present ? feed.gainDb (slot) : 0.0f; };
 
     // The bars are drawn with OpenGL; what is painted here only depends on the count.

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "RenderFeed.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
 #include <vector>
-
-class TalvoraAudioProcessor;
 
 /**
     The gain-change meter strip: one bar per channel role (L, R, M, S), growing up from a
@@ -25,7 +25,7 @@ public:
     static constexpr float maxScaleDb = 48.0f;
     static constexpr int maxBars = 4;
 
-    explicit GainChangeMeter (TalvoraAudioProcessor& processorToRead);
+    explicit GainChangeMeter (RenderFeed feedToRead);
     ~GainChangeMeter() override;
 
     struct Layout
@@ -76,12 +76,10 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 private:
-    bool isAsymmetric() const noexcept;
     void paintScaleLabels (juce::Graphics& g, juce::Rectangle<int> area) const;
     void paintBarLetters (juce::Graphics& g, const Layout& layout) const;
 
-    TalvoraAudioProcessor& processor;
-    const std::atomic<float>* asymMode = nullptr;
+    const RenderFeed source;
 
     std::array<std::atomic<float>, maxBars> barDb {};
     std::array<std::atomic<float>, 2> positiveDb {};

@@ -1,7 +1,5 @@
 #include "WaveHistoryGL.h"
 
-#include "../processor/ParameterIds.h"
-#include "../processor/PluginProcessor.h"
 #include "../ui/Theme.h"
 
 #include <cmath>
@@ -83,23 +81,15 @@ constexpr int floatsPerVertex = 6;
 constexpr int ringL = 0, ringR = 1, ringPosL = 2, ringNegL = 3, ringPosR = 4, ringNegR = 5, ringMid = 6, ringSide = 7;
 } // namespace
 
-WaveHistoryGL::WaveHistoryGL (TalvoraAudioProcessor& processorToRead, CurveMode curveMode)
-    : processor (processorToRead),
-      mode (curveMode),
-      asymMode (processorToRead.getParameters().getRawParameterValue (ParameterIds::asymMode))
+WaveHistoryGL::WaveHistoryGL (RenderFeed feedToRead, CurveMode curveMode) : source (std::move (feedToRead)), mode (curveMode)
 {
     clearRings();
-    recordedChannels.store (processor.getTotalNumInputChannels(), relaxed);
+    recordedChannels.store (source.channelCount(), relaxed);
 }
 
 float WaveHistoryGL::levelToDb (float linear) noexcept
 {
     return linear > 0.0f ? std::max (20.0f * std::log10 (linear), minDbFloor) : minDbFloor;
-}
-
-bool WaveHistoryGL::isAsymmetric() const noexcept
-{
-    return asymMode != nullptr && asymMode->load (relaxed) > 0.5f;
 }
 
 void WaveHistoryGL::clearRings() noexcept
@@ -116,7 +106,7 @@ void WaveHistoryGL::clearRings() noexcept
 
 void WaveHistoryGL::pushOneSample()
 {
-    const auto asymmetric = isAsymmetric();
+    const auto asymmetric = source.isAsymmetric();
 
     if (asymmetric != lastAsymmetric)
     {
@@ -124,8 +114,8 @@ void WaveHistoryGL::pushOneSample()
         lastAsymmetric = asymmetric;
     }
 
-    const auto k = processor.getTotalNumInputChannels();
-    const auto& feed = processor.getAnalysisFeed();
+    const auto k = source.channelCount();
+    const auto& feed = source.feed;
     const auto stereo = mode == CurveMode::Stereo;
     const auto level = [&feed] (FeedSlot slot, bool recorded) { return recorded ? levelToDb (feed.envLevel (slot)) : minDbFloor; };
 
@@ -245,7 +235,7 @@ WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
     if (k <= 0)
         return layers;
 
-    if (isAsymmetric())
+    if (source.isAsymmetric())
     {
         const auto alpha = theme.historyAlphaAsym * (k == 1 ? 2.0f : 1.0f);
         add (ringPosL, theme.channel0Colour, alpha);

@@ -3,12 +3,11 @@
 #include "../curve/CurveMode.h"
 #include "GLHelpers.h"
 #include "QuadProgram.h"
+#include "RenderFeed.h"
 #include "ViewWindow.h"
 
 #include <array>
 #include <atomic>
-
-class TalvoraAudioProcessor;
 
 /**
     The scrolling level history drawn under a curve editor's curve: the last detector
@@ -29,7 +28,7 @@ public:
     static constexpr float minDbFloor = -120.0f;
     static constexpr size_t maxLayers = 4;
 
-    WaveHistoryGL (TalvoraAudioProcessor& processorToRead, CurveMode curveMode);
+    WaveHistoryGL (RenderFeed feedToRead, CurveMode curveMode);
 
     /** Message thread: records one sample of the analysis feed. Switching the asymmetric
         mode between two pushes clears the history first. */
@@ -68,7 +67,6 @@ public:
     bool render (juce::Rectangle<int> area, juce::Colour backgroundTop, juce::Colour backgroundBottom);
 
 private:
-    bool isAsymmetric() const noexcept;
     void clearRings() noexcept;
     bool createShadersAndQuad (juce::OpenGLContext& context);
 
@@ -93,9 +91,8 @@ private:
         each with the levels of the layers (the floor for unused ones). */
     void fillStrip (const Layers& layers, const glhelpers::NdcRect& area) noexcept;
 
-    TalvoraAudioProcessor& processor;
+    const RenderFeed source;
     const CurveMode mode;
-    const std::atomic<float>* asymMode = nullptr;
 
     QuadProgram shader;
     GLint viewMinLocation = -1, viewMaxLocation = -1, colourLocation = -1, layerAlphaLocation = -1, areaLocation = -1;
