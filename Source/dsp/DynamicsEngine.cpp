@@ -87,12 +87,15 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     dcBlocker.prepare (rate, numMainChannels);
 
     // Room for the largest working block, so that oversampled blocks need no allocation.
+    const auto maxWorkingSamples = static_cast<size_t> (std::max (maxBlockSize, 1)
+                                                        * OversamplingMode::factor (OversamplingMode::count - 1));
     scratchCapacity = 0;
-    scratchFor (static_cast<size_t> (std::max (maxBlockSize, 1) * OversamplingMode::factor (OversamplingMode::count - 1)));
+    scratchFor (maxWorkingSamples);
 
     const auto maxChannels = static_cast<size_t> (std::max ({ numMainChannels, numInputs, numSidechainChannels }));
     sourcePointers.assign (maxChannels, nullptr);
     workingPointers.assign (maxChannels, nullptr);
+    ramps.prepare (maxWorkingSamples, maxChannels);
 }
 
 void DynamicsEngine::finishPreparation()
@@ -165,6 +168,17 @@ DynamicsEngine::Scratch DynamicsEngine::scratchFor (size_t numSamples)
     s.xMid = take();
     s.xSide = take();
     return s;
+}
+
+int DynamicsEngine::rampLengthFor (int mode) const noexcept
+{
+    const auto workingRate = sampleRate.load (std::memory_order_relaxed) * OversamplingMode::factor (mode);
+    return static_cast<int> (std::lround (AutomationRamps::rampSeconds * workingRate));
+}
+
+LevelDetector::Source DynamicsEngine::detectorInput (const LevelDetector::Source& source, size_t numSamples) noexcept
+{
+    return ramps.trimRamping() ? ramps.trimmed (source, numSamples) : source;
 }
 
 DynamicsEngine::Coefficients DynamicsEngine::coefficientsFor (int mode, const BlockSettings& settings) const noexcept
@@ -243,8 +257,9 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
 
     if (numWorking > 0 && numInputs > 0)
     {
-        const auto coefficients = coefficientsFor (mode, settings);
-        const LevelDetector::Context context { &settings, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
+        const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
+        const auto coefficients = coefficientsFor (mode, running);
+        const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
                                                coefficients.rms, lowCut.isActive() };
         const auto msActive = inUse (curves.mid) || inUse (curves.side);
         const auto scratch = scratchFor (numWorking);
@@ -287,12 +302,17 @@ void DynamicsEngine::runStage1 (const Block& working, int numInputs, const Level
     const auto twoLanes = numInputs >= 2;
     const auto outFactor = msActive ? 1.0f : settings.outLin;
 
-    detector.detectLanes (context, source, numSamples, { scratch.xL, scratch.xR, scratch.signedL, scratch.signedR });
+    detector.detectLanes (context, detectorInput (source, numSamples), numSamples,
+                          { scratch.xL, scratch.xR, scratch.signedL, scratch.signedR });
 
     if (settings.asym)
         followAsymmetric (numSamples, twoLanes, c, settings, curves.stereo, outFactor, scratch, feed);
     else
         followSymmetric (numSamples, twoLanes, c, settings, curves.stereo, outFactor, scratch, feed);
+
+    if (ramps.gainsRamping())
+        for (size_t k = 0; k < (settings.asym ? 4u : 2u); ++k)
+            ramps.applyWetAndOutput (scratch.factor[k], numSamples, ! msActive);
 
     applyStage1 (working, numInputs, settings.asym, twoLanes, scratch);
 }
@@ -450,7 +470,7 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
         lanes.numChannels = numInputs;
     }
 
-    detector.detectMidSide (context, lanes, numSamples, scratch.xMid, scratch.xSide);
+    detector.detectMidSide (context, detectorInput (lanes, numSamples), numSamples, scratch.xMid, scratch.xSide);
 
     const auto midInUse = inUse (curves.mid);
     const auto sideInUse = inUse (curves.side);
@@ -472,6 +492,12 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
             publish (feed, FeedSlot::Mid, envMid, r2, mid.db);
             publish (feed, FeedSlot::Side, envSide, r2, side.db);
         }
+    }
+
+    if (ramps.gainsRamping())
+    {
+        ramps.applyWetAndOutput (scratch.midFactor, numSamples, true);
+        ramps.applyWetAndOutput (scratch.sideFactor, numSamples, true);
     }
 
     applyStage2 (working, numInputs, s.outLin, scratch);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalysisFeed.h"
+#include "AutomationRamps.h"
 #include "BlockSettings.h"
 #include "ChannelRouting.h"
 #include "DcBlocker.h"
@@ -25,7 +26,8 @@ struct CurveSet
     Everything the audio thread does to a block: optional oversampling, stage 1 (detector,
     envelopes and the Stereo curve on the left/right lanes), stage 2 (the Mid and Side
     curves on the mid/side decomposition of the stage-1 result), downsampling, DC removal
-    in asymmetric mode, and the analysis feed.
+    in asymmetric mode, and the analysis feed. Changes of the wet share, the output gain and
+    the trim between blocks ramp over about 20 ms (AutomationRamps).
 
     Threads: prepare() while no block runs; process() on the audio thread; the rebuild and
     reset requests from any thread at any time. Those requests only hand values over
@@ -77,7 +79,7 @@ public:
                   const juce::dsp::AudioBlock<float>& sidechain, const BlockSettings& settings,
                   const CurveSet& curves, AnalysisFeed& feed) noexcept;
 
-    /** Latency of the main oversampler of a mode in host samples (0 for 1x). */
+    /** Latency of the main oversampler of a mode in host samples, rounded to the nearest (0 for 1x). */
     int latencyFor (int mode) const noexcept { return mainOversamplers.latencyFor (mode); }
 
     /** The same with its fraction, for offline alignment. */
@@ -112,6 +114,8 @@ private:
 
     void takeUpdates() noexcept;
     Scratch scratchFor (size_t numSamples);
+    int rampLengthFor (int mode) const noexcept;
+    LevelDetector::Source detectorInput (const LevelDetector::Source& source, size_t numSamples) noexcept;
     Coefficients coefficientsFor (int mode, const BlockSettings& settings) const noexcept;
 
     void runStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, const LevelDetector::Source& source,
@@ -158,6 +162,7 @@ private:
     OversamplerSet mainOversamplers;
     OversamplerSet scOversamplers;
     DcBlocker dcBlocker;
+    AutomationRamps ramps;
 
     int numMainChannels = 0;
     int numSidechainChannels = 0;

@@ -28,8 +28,12 @@ public:
     bool exists() const noexcept { return oversamplers[0] != nullptr; }
     int preparedBlockSize() const noexcept { return blockSize; }
 
-    /** The mode's latency in host samples, truncated; 0 for 1x or without oversamplers. */
-    int latencyFor (int mode) const noexcept { return static_cast<int> (exactLatencyFor (mode)); }
+    /**
+        The mode's latency in whole host samples, the nearest to the exact one (4.95 reports 5,
+        not 4), so that a host aligning other tracks is off by half a sample at most. 0 for 1x
+        or without oversamplers.
+    */
+    int latencyFor (int mode) const noexcept { return static_cast<int> (std::lround (exactLatencyFor (mode))); }
 
     /** The mode's latency in host samples with its fraction. */
     float exactLatencyFor (int mode) const noexcept;

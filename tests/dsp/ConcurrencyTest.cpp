@@ -22,7 +22,8 @@ TEST (Concurrency, ParameterChangesAndCurveEditsWhileBlocksRun)
 
             while (! done)
             {
-                for (auto* parameterId : { id::attack, id::release, id::lowCut, id::rmsTime, id::oversampling, id::rmsBlend })
+                for (auto* parameterId : { id::attack, id::release, id::lowCut, id::rmsTime, id::oversampling, id::rmsBlend,
+                                         id::outGain, id::mix, id::scTrim })
                     tree.getParameter (parameterId)->setValueNotifyingHost (random.nextFloat());
 
                 const auto knee = -10.0f - 50.0f * random.nextFloat();

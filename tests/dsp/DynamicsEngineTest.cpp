@@ -2,36 +2,199 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+const CurvePoints kneePoints { { -180.0f, -180.0f }, { -20.0f, -20.0f }, { 0.0f, -10.0f } };
+
+/** A stereo engine prepared as the processor prepares it, fed the same signal on both channels. */
+class EngineRun
+{
+public:
+    EngineRun (double sampleRate, int blockSize, float attackMs = 25.0f) : rate (sampleRate), size (blockSize)
+    {
+        engine.prepare (sampleRate, blockSize, juce::AudioChannelSet::stereo(), 2, 0);
+        engine.rebuildTimeCoefficients ([attackMs] { return TimeConstants { attackMs, 250.0f, 50.0f, 0.0f }; });
+        engine.rebuildLowCut ([] { return 9.0f; });
+        engine.finishPreparation();
+        knee.setControlPoints (kneePoints, { 0, 0 });
+        identity.setControlPoints ({ { -120.0f, -120.0f }, { 0.0f, 0.0f } }, { 0 });
+    }
+
+    /** Processes `seconds` in whole blocks and appends the left channel to `output`. */
+    void run (const BlockSettings& settings, double seconds)
+    {
+        const CurveSet curves { knee, kneeOnMid ? knee : identity, identity };
+        juce::AudioBuffer<float> buffer (2, size);
+
+        for (auto n = static_cast<int> (seconds * rate); n > 0; n -= size)
+        {
+            for (int i = 0; i < size; ++i)
+                buffer.setSample (0, i, signal (position + i));
+            buffer.copyFrom (1, 0, buffer, 0, 0, size);
+            position += size;
+
+            engine.process (juce::dsp::AudioBlock<float> (buffer), 2, {}, settings, curves, feed);
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + size);
+        }
+    }
+
+    DynamicsEngine engine;
+    AnalysisFeed feed;
+    std::vector<float> output;
+    std::function<float (int64_t)> signal = [] (int64_t) { return 0.5f; };
+    bool kneeOnMid = false;
+
+private:
+    double rate;
+    int size;
+    int64_t position = 0;
+    MonotoneSpline knee, identity;
+};
+
+float dB (float gain)
+{
+    return 20.0f * std::log10 (gain);
+}
+
+BlockSettings withMix (float mix)
+{
+    BlockSettings s;
+    s.mix = mix;
+    return s;
+}
+
+struct AutomationCase
+{
+    const char* name;
+    BlockSettings from;
+    BlockSettings to;
+    float attackMs;
+    bool detectorUnchanged; // the change leaves the envelopes as they were
+    bool kneeOnMid = false; // the output gain then applies in the Mid/Side stage
+};
+
+void PrintTo (const AutomationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+BlockSettings withGainDb (float db)
+{
+    auto s = withMix (1.0f);
+    s.outLin = juce::Decibels::decibelsToGain (db);
+    return s;
+}
+
+BlockSettings withTrimDb (float db)
+{
+    auto s = withMix (1.0f);
+    s.trimLin = juce::Decibels::decibelsToGain (db);
+    return s;
+}
+
+const AutomationCase automationCases[] {
+    { "out_gain_down_24_dB", withGainDb (0.0f), withGainDb (-24.0f), 25.0f, true },
+    { "out_gain_up_48_dB", withGainDb (-24.0f), withGainDb (24.0f), 25.0f, true },
+    { "out_gain_down_24_dB_in_mid_side", withGainDb (0.0f), withGainDb (-24.0f), 25.0f, true, true },
+    { "wet_to_dry", withMix (1.0f), withMix (0.0f), 25.0f, true },
+    { "trim_up_24_dB_with_instant_attack", withTrimDb (0.0f), withTrimDb (24.0f), 0.0f, false },
+};
+
+class Automation : public ::testing::TestWithParam<std::tuple<AutomationCase, int>>
+{
+};
+} // namespace
+
 // The engine on its own, as a host-less user of the DSP core would drive it.
 TEST (DynamicsEngine, RunsTheKneeExampleWithoutAProcessor)
 {
-    DynamicsEngine engine;
-    engine.prepare (48000.0, 256, juce::AudioChannelSet::stereo(), 2, 0);
-    engine.rebuildTimeCoefficients ([] { return TimeConstants { 25.0f, 250.0f, 50.0f, 0.0f }; });
-    engine.rebuildLowCut ([] { return 9.0f; });
-    engine.finishPreparation();
+    EngineRun run (48000.0, 256);
+    run.run (withMix (1.0f), 1.6);
 
-    MonotoneSpline knee, identity;
-    knee.setControlPoints ({ { -180.0f, -180.0f }, { -20.0f, -20.0f }, { 0.0f, -10.0f } }, { 0, 0 });
-    identity.setControlPoints ({ { -120.0f, -120.0f }, { 0.0f, 0.0f } }, { 0 });
-    const CurveSet curves { knee, identity, identity };
+    EXPECT_NEAR (run.output.back(), 0.2273f, 2.0e-4f);
+    EXPECT_NEAR (run.feed.gainDb (FeedSlot::L), -6.85f, 0.01f);
+    EXPECT_EQ (run.engine.latencyFor (0), 0);
+    EXPECT_GT (run.engine.latencyFor (3), 0);
+}
 
-    BlockSettings settings;
-    settings.mix = 1.0f;
-    AnalysisFeed feed;
-    juce::AudioBuffer<float> buffer (2, 256);
+TEST_P (Automation, SettingChangedBetweenBlocksRampsOverTwentyMsAndSettlesExactly)
+{
+    const auto& [c, mode] = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+    auto from = c.from;
+    auto to = c.to;
+    from.oversamplingMode = to.oversamplingMode = mode;
 
-    for (int block = 0; block < 300; ++block)
+    EngineRun automated (rate, blockSize, c.attackMs);
+    automated.kneeOnMid = c.kneeOnMid;
+    automated.run (from, 1.0);
+    const auto change = automated.output.size();
+    automated.run (to, 0.1);
+
+    auto largestStepDb = 0.0f;
+    for (auto i = change; i < automated.output.size(); ++i)
+        largestStepDb = std::max (largestStepDb, std::abs (dB (automated.output[i]) - dB (automated.output[i - 1])));
+    EXPECT_LE (largestStepDb, 1.0f);
+
+    // Half-way through the ramp the output is on its way; after it, the same as never having moved.
+    // The oversampling filters remember the ramp a while, so exactness is for 1x only.
+    EngineRun target (rate, blockSize, c.attackMs);
+    target.kneeOnMid = c.kneeOnMid;
+    target.run (to, 1.1);
+
+    const auto beforeDb = dB (automated.output[change - 1]);
+    const auto afterDb = dB (target.output.back());
+    const auto midwayDb = dB (automated.output[change + static_cast<size_t> (0.01 * rate)]);
+    EXPECT_GT (std::abs (midwayDb - beforeDb), 0.25f * std::abs (afterDb - beforeDb));
+    EXPECT_GT (std::abs (midwayDb - afterDb), 0.25f * std::abs (afterDb - beforeDb));
+
+    const auto rampEnd = change + static_cast<size_t> (0.02 * rate);
+
+    if (mode == 0 && c.detectorUnchanged)
+        for (auto i = rampEnd; i < automated.output.size(); ++i)
+            ASSERT_EQ (automated.output[i], target.output[i]) << "sample " << i - change << " after the change";
+    else
+        EXPECT_NEAR (automated.output.back(), target.output.back(), 1.0e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P (SettingsAndModes, Automation,
+                          ::testing::Combine (::testing::ValuesIn (automationCases), ::testing::Values (0, 1, 3)));
+
+TEST (DynamicsEngine, HalfWaveAndMidSideStagesBlendFromTheOldToTheNewSettingsWhileRamping)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 256;
+    auto from = withGainDb (0.0f);
+    from.asym = true;
+    auto to = from;
+    to.mix = 0.5f;
+    to.outLin = juce::Decibels::decibelsToGain (-12.0f);
+
+    std::array<EngineRun, 3> runs { EngineRun { rate, blockSize }, EngineRun { rate, blockSize }, EngineRun { rate, blockSize } };
+    auto& [automated, before, after] = runs;
+
+    for (auto& r : runs)
     {
-        for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, 256);
-
-        engine.process (juce::dsp::AudioBlock<float> (buffer), 2, {}, settings, curves, feed);
+        r.kneeOnMid = true;
+        r.signal = [] (int64_t i) { return 0.8f * std::sin (0.05f * static_cast<float> (i)); };
     }
 
-    EXPECT_NEAR (buffer.getSample (0, 255), 0.2273f, 2.0e-4f);
-    EXPECT_NEAR (buffer.getSample (1, 255), 0.2273f, 2.0e-4f);
-    EXPECT_NEAR (feed.gainDb (FeedSlot::L), -6.85f, 0.01f);
-    EXPECT_EQ (engine.latencyFor (0), 0);
-    EXPECT_GT (engine.latencyFor (3), 0);
+    automated.run (from, 0.5);
+    before.run (from, 0.5);
+    after.run (to, 0.5);
+    const auto change = automated.output.size();
+    automated.run (to, 0.3);
+    before.run (from, 0.3);
+    after.run (to, 0.3);
+
+    // The 20 Hz DC filter of the half-wave mode blurs the blend by a little.
+    for (auto i = change; i < automated.output.size(); ++i)
+    {
+        const auto [low, high] = std::minmax (before.output[i], after.output[i]);
+        ASSERT_GE (automated.output[i], low - 2.0e-3f) << "sample " << i - change << " after the change";
+        ASSERT_LE (automated.output[i], high + 2.0e-3f) << "sample " << i - change << " after the change";
+    }
+
+    EXPECT_NEAR (automated.output.back(), after.output.back(), 1.0e-4f);
 }

@@ -72,9 +72,12 @@ TEST_P (Realtime, SteadyBlocksNeitherAllocateNorLockAcrossModeSwitches)
 
     for (int blockIndex = 0; blockIndex < 120; ++blockIndex)
     {
-        // Host-side changes between blocks: mode switches, rebuilds, curve edits, shorter blocks.
+        // Host-side changes between blocks: mode switches, rebuilds, ramps, curve edits, shorter blocks.
         h.set (id::oversampling, static_cast<float> (random.nextInt (4)));
         h.set (id::attack, random.nextFloat() * 50.0f);
+        h.set (id::outGain, random.nextFloat() * 24.0f - 12.0f);
+        h.set (id::mix, random.nextFloat() * 100.0f);
+        h.set (id::scTrim, random.nextFloat() * 24.0f - 12.0f);
         h.set (id::lowCut, 9.0f + random.nextFloat() * 200.0f);
         if (blockIndex % 10 == 0)
             h->updateCurveStereo ({ { -180.0f, -180.0f }, { -20.0f - random.nextFloat(), -20.0f }, { 0.0f, -8.0f } }, { 0, 0 });

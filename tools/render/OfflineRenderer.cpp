@@ -291,7 +291,7 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
 
         if (toSkip < 0)
         {
-            // The host is told the truncated latency; offline the nearest whole sample aligns best.
+            // Offline, as for a host, the nearest whole sample aligns best.
             summary.latencySamples = processor.getLatencySamples();
             summary.exactLatency = processor.getEngine().exactLatencyFor (processor.getOversamplingMode());
             toSkip = options.compensateLatency ? std::lround (summary.exactLatency) : 0;
