@@ -43,7 +43,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     setOpaque (false);
 
     openGLContext.setRenderer (this);
-    openGLContext.setContinuousRepainting (true);
+    openGLContext.setContinuousRepainting (false);
     openGLContext.setComponentPaintingEnabled (true);
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
     openGLContext.attachTo (*this);

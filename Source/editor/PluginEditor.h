@@ -55,6 +55,8 @@ public:
     /** The factor of the design size that the window shows. */
     float getLayoutScale() const noexcept { return layoutScale; }
 
+    const EditorGLRenderer& getGLRenderer() const noexcept { return glRenderer; }
+
 private:
     ChannelFlags currentChannelFlags() const;
 

@@ -12,6 +12,9 @@ namespace
 // The live glow fades out over 100 pixels; one more covers rounding.
 constexpr int glowReach = 101;
 
+// Pixels spared around the band when a pass is clipped to it.
+constexpr int bandMargin = 2;
+
 const char* const fragmentShader = R"(#version 150
 in vec2 vNdc;
 out vec4 fragColor;
@@ -133,6 +136,7 @@ void CurveFillGL::setCurve (const CurvePoints& points, const SegmentFlags& flags
         lutPending = true;
     }
     // The replaced table is freed here, outside the lock.
+    ++curveVersion;
 }
 
 std::vector<float> CurveFillGL::copyLut() const
@@ -213,9 +217,78 @@ bool CurveFillGL::beginPass (juce::Rectangle<int> area)
     return true;
 }
 
+juce::Range<int> CurveFillGL::bandRows (juce::Rectangle<int> area, int left, int right) const noexcept
+{
+    const auto minDb = view.minDb(), maxDb = view.maxDb();
+    const auto span = std::max (maxDb - minDb, 1.0e-6f);
+    const auto width = static_cast<float> (std::max (area.getWidth(), 1));
+    const auto inputAt = [&] (int column)
+    { return juce::jlimit (minDb, maxDb, minDb + static_cast<float> (column - area.getX()) / width * span); };
+    const auto entryAt = [this] (float db)
+    { return (db - drawnModelMinDb) / std::max (0.0f - drawnModelMinDb, 1.0e-6f) * static_cast<float> (lutSize - 1); };
+
+    // The diagonal at both ends, and every table entry the columns interpolate between.
+    const auto lowest = inputAt (left), highest = inputAt (right);
+    auto bottomDb = lowest, topDb = highest;
+    const auto first = juce::jlimit (0, lutSize - 1, static_cast<int> (std::floor (entryAt (lowest))));
+    const auto last = juce::jlimit (0, lutSize - 1, static_cast<int> (std::ceil (entryAt (highest))));
+
+    for (auto i = static_cast<size_t> (first); i <= static_cast<size_t> (last); ++i)
+    {
+        bottomDb = std::min (bottomDb, uploadBuffer[i]);
+        topDb = std::max (topDb, uploadBuffer[i]);
+    }
+
+    const auto rowOf = [&] (float db)
+    { return static_cast<float> (area.getY()) + (1.0f - (juce::jlimit (minDb, maxDb, db) - minDb) / span) * static_cast<float> (area.getHeight()); };
+
+    return { static_cast<int> (std::floor (rowOf (topDb))) - bandMargin, static_cast<int> (std::ceil (rowOf (bottomDb))) + bandMargin };
+}
+
+juce::Range<int> CurveFillGL::bandColumns (juce::Rectangle<int> area) const noexcept
+{
+    const auto minDb = view.minDb(), maxDb = view.maxDb();
+    const auto span = std::max (maxDb - minDb, 1.0e-6f);
+    const auto entryAt = [this] (float db)
+    { return (db - drawnModelMinDb) / std::max (0.0f - drawnModelMinDb, 1.0e-6f) * static_cast<float> (lutSize - 1); };
+    const auto columnAt = [&] (float db)
+    { return static_cast<float> (area.getX()) + (db - minDb) / span * static_cast<float> (area.getWidth()); };
+
+    // The shader draws no band thinner than half a pixel; a quarter keeps rounding on the safe side.
+    const auto minimumGapDb = 0.25f * span / static_cast<float> (std::max (area.getHeight(), 1));
+    const auto first = juce::jlimit (0, lutSize - 1, static_cast<int> (std::floor (entryAt (minDb))));
+    const auto last = juce::jlimit (0, lutSize - 1, static_cast<int> (std::ceil (entryAt (maxDb))));
+    auto firstWide = -1, lastWide = -1;
+
+    for (auto i = first; i <= last; ++i)
+    {
+        if (std::abs (uploadBuffer[static_cast<size_t> (i)] - lutInput (i, drawnModelMinDb)) >= minimumGapDb)
+        {
+            firstWide = firstWide < 0 ? i : firstWide;
+            lastWide = i;
+        }
+    }
+
+    if (firstWide < 0)
+        return {};
+
+    // Columns between a wide entry and its neighbours interpolate towards it.
+    return { static_cast<int> (std::floor (columnAt (lutInput (std::max (firstWide - 1, 0), drawnModelMinDb)))) - bandMargin,
+             static_cast<int> (std::ceil (columnAt (lutInput (std::min (lastWide + 1, lutSize - 1), drawnModelMinDb)))) + bandMargin };
+}
+
 void CurveFillGL::renderStatic (juce::Rectangle<int> area)
 {
-    if (! beginPass (area))
+    if (! isReady())
+        return;
+
+    uploadPendingLutIfNeeded();
+    const auto columns = bandColumns (area);
+    const auto rows = bandRows (area, columns.getStart(), columns.getEnd());
+    const glhelpers::ScopedClip clip (area, { columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength() },
+                                      viewport.height);
+
+    if (clip.isEmpty() || ! beginPass (area))
         return;
 
     glhelpers::setUniform (liveEnabledLocation, 0.0f);
@@ -237,11 +310,19 @@ void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::C
     if (! (liveDbIn >= minDb && liveDbIn <= maxDb))
         return;
 
-    const auto cursor = static_cast<float> (area.getX()) + (liveDbIn - minDb) / std::max (maxDb - minDb, 1.0e-6f) * static_cast<float> (area.getWidth());
-    const glhelpers::ScopedColumnClip clip (area, static_cast<int> (std::floor (cursor)) - glowReach,
-                                            static_cast<int> (std::ceil (cursor)) + glowReach, viewport.height);
+    if (! isReady())
+        return;
 
-    if (! clip.hasColumns() || ! beginPass (area))
+    // The band's rows under those columns bound the rest.
+    uploadPendingLutIfNeeded();
+    const auto cursor = static_cast<float> (area.getX()) + (liveDbIn - minDb) / std::max (maxDb - minDb, 1.0e-6f) * static_cast<float> (area.getWidth());
+    const auto left = static_cast<int> (std::floor (cursor)) - glowReach;
+    const auto right = static_cast<int> (std::ceil (cursor)) + glowReach;
+    const auto rows = bandRows (area, left, right);
+    const glhelpers::ScopedClip clip (area, juce::Rectangle<int>::leftTopRightBottom (left, rows.getStart(), right, rows.getEnd()),
+                                      viewport.height);
+
+    if (clip.isEmpty() || ! beginPass (area))
         return;
 
     glhelpers::setUniform (liveEnabledLocation, 1.0f);

@@ -16,6 +16,9 @@
     The curve reaches the GPU as a lookup table of output dB over the input range
     [model floor, 0 dB], built on the message thread and swapped in under a lock; the render
     thread copies a pending table under the lock and uploads it after releasing it.
+
+    Every pass is clipped to the rows and columns the band can reach, worked out from the
+    table on the CPU, so a software rasteriser shades (and reads the table for) only those.
 */
 class CurveFillGL
 {
@@ -28,6 +31,9 @@ public:
 
     /** Message thread: samples the curve into a new LUT and marks it for upload. */
     void setCurve (const CurvePoints& points, const SegmentFlags& flags, float modelMinDb);
+
+    /** Message thread: changes with every setCurve. */
+    juce::uint32 getCurveVersion() const noexcept { return curveVersion; }
 
     /** The curve editor's view window, as the render thread sees it. */
     ViewWindow view;
@@ -56,6 +62,15 @@ public:
 
 private:
     bool beginPass (juce::Rectangle<int> area);
+
+    /** Render thread: the framebuffer rows (top-left origin) the band can cover over the
+        columns [left, right) of an area, from the uploaded table. */
+    juce::Range<int> bandRows (juce::Rectangle<int> area, int left, int right) const noexcept;
+
+    /** Render thread: the framebuffer columns [start, end) where the band is at least half a
+        pixel wide, with the table entries either side; empty when it is nowhere. */
+    juce::Range<int> bandColumns (juce::Rectangle<int> area) const noexcept;
+
     void uploadPendingLutIfNeeded();
 
     QuadProgram shader;
@@ -65,6 +80,8 @@ private:
     GLint noFadeLocation = -1;
     GLuint texture = 0;
     glhelpers::Viewport viewport;
+
+    juce::uint32 curveVersion = 0;
 
     mutable std::mutex lutLock;
     std::vector<float> lut;

@@ -1,13 +1,14 @@
 #include "EditorGLRenderer.h"
 
 #include "../curveeditor/CurveEditor.h"
-#include "../processor/ParameterIds.h"
-#include "../processor/PluginProcessor.h"
 #include "../ui/Theme.h"
 #include "BackgroundGL.h"
 #include "GainChangeGL.h"
 #include "GainChangeMeter.h"
 #include "GLHelpers.h"
+
+#include <ctime>
+#include <tuple>
 
 using namespace juce::gl;
 
@@ -15,13 +16,60 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// The feed slots that get a live cursor on the Stereo curve, in drawing order.
-constexpr std::array<FeedSlot, 4> asymmetricCursorSlots { FeedSlot::PosL, FeedSlot::NegL, FeedSlot::PosR, FeedSlot::NegR };
-constexpr std::array<FeedSlot, 2> symmetricCursorSlots { FeedSlot::L, FeedSlot::R };
-
 // The curve editors are given in this order.
 constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side };
+
+// How often the message thread looks for changes: the most frames a second it asks for.
+constexpr int frameCheckHz = 60;
+
+// With a software rasteriser every pixel of a frame costs CPU time: our layers, and then the
+// framework's composite of the components over the whole window, which costs about half as
+// much again. Frames asked for by changing values are spaced to this many times the CPU time
+// the last frame's layers took, so drawing stays near a fifth of a core.
+constexpr double softwareFrameSpacing = 8.0;
+
+bool isSoftwareRasteriser (const GLubyte* rendererName)
+{
+    const auto name = juce::String (reinterpret_cast<const char*> (rendererName)).toLowerCase();
+    return name.contains ("llvmpipe") || name.contains ("softpipe") || name.contains ("software") || name.contains ("swiftshader");
+}
+
+/** True when two framebuffer rectangles tile the whole viewport without overlapping. */
+bool tileViewport (juce::Rectangle<int> a, juce::Rectangle<int> b, int width, int height) noexcept
+{
+    const auto areaOf = [] (juce::Rectangle<int> r) { return static_cast<juce::int64> (r.getWidth()) * r.getHeight(); };
+
+    return a.getUnion (b) == juce::Rectangle<int> (width, height) && ! a.intersects (b)
+        && areaOf (a) + areaOf (b) == static_cast<juce::int64> (width) * height;
+}
 } // namespace
+
+bool EditorGLRenderer::FrameInputs::operator== (const FrameInputs& other) const noexcept
+{
+    const auto meterValues = [] (const GainChangeMeter::Reading& r)
+    { return std::tie (r.barDb, r.positiveDb, r.negativeDb, r.scaleDb, r.channelCount, r.asymmetric); };
+
+    return meterValues (meter) == meterValues (other.meter)
+        && std::tie (cursorDb, visibleCurve, historyVersion, curveVersion, viewMinDb, viewMaxDb)
+               == std::tie (other.cursorDb, other.visibleCurve, other.historyVersion, other.curveVersion, other.viewMinDb, other.viewMaxDb);
+}
+
+EditorGLRenderer::CursorSlots EditorGLRenderer::cursorSlots (CurveMode mode, const GainChangeMeter::Reading& reading) noexcept
+{
+    switch (mode)
+    {
+        case CurveMode::Mid: return { { FeedSlot::Mid }, 1 };
+        case CurveMode::Side: return { { FeedSlot::Side }, 1 };
+        case CurveMode::Stereo: break;
+    }
+
+    const auto channels = static_cast<size_t> (juce::jlimit (0, 2, reading.channelCount));
+
+    if (reading.asymmetric)
+        return { { FeedSlot::PosL, FeedSlot::NegL, FeedSlot::PosR, FeedSlot::NegR }, 2 * channels };
+
+    return { { FeedSlot::L, FeedSlot::R }, channels };
+}
 
 void EditorGLRenderer::BoundsMirror::store (const juce::Component& component) noexcept
 {
@@ -37,13 +85,12 @@ juce::Rectangle<int> EditorGLRenderer::BoundsMirror::bounds() const noexcept
     return { x.load (relaxed), y.load (relaxed), width.load (relaxed), height.load (relaxed) };
 }
 
-EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLContext& contextToUse,
-                                    TalvoraAudioProcessor& processorToRead, BackgroundGL& backgroundRenderer,
-                                    GainChangeMeter& gainMeter, GainChangeGL& gainMeterRenderer,
+EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLContext& contextToUse, RenderFeed feedToRead,
+                                    BackgroundGL& backgroundRenderer, GainChangeMeter& gainMeter, GainChangeGL& gainMeterRenderer,
                                     CurveEditor& stereoEditor, CurveEditor& midEditor, CurveEditor& sideEditor)
     : editor (editorToDraw),
       context (contextToUse),
-      processor (processorToRead),
+      source (std::move (feedToRead)),
       background (backgroundRenderer),
       meter (gainMeter),
       meterRenderer (gainMeterRenderer),
@@ -60,15 +107,76 @@ EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLC
 
     for (auto* curveEditor : curveEditors)
         mirror (*curveEditor);
+
+    startTimerHz (frameCheckHz);
 }
 
 EditorGLRenderer::~EditorGLRenderer()
 {
+    stopTimer();
+
     for (auto* curveEditor : curveEditors)
         curveEditor->removeComponentListener (this);
 
     meter.removeComponentListener (this);
     editor.removeComponentListener (this);
+}
+
+int EditorGLRenderer::visibleCurveIndex() const noexcept
+{
+    // The mode selector keeps exactly one curve editor visible.
+    for (size_t i = 0; i < curveEditorBounds.size(); ++i)
+        if (curveEditorBounds[i].visible.load (relaxed))
+            return static_cast<int> (i);
+
+    return -1;
+}
+
+EditorGLRenderer::FrameInputs EditorGLRenderer::captureInputs() const
+{
+    FrameInputs inputs;
+    inputs.meter = meter.getReading();
+    inputs.visibleCurve = visibleCurveIndex();
+
+    if (inputs.visibleCurve < 0)
+        return inputs;
+
+    const auto index = static_cast<size_t> (inputs.visibleCurve);
+    const auto& curveEditor = *curveEditors[index];
+    const auto cursors = cursorSlots (curveModes[index], inputs.meter);
+    const auto& feed = source.feed;
+
+    for (size_t i = 0; i < cursors.count; ++i)
+        inputs.cursorDb[i] = WaveHistoryGL::levelToDb (feed.envLevel (cursors.slots[i]));
+
+    inputs.historyVersion = curveEditor.history.getPictureVersion();
+    inputs.curveVersion = curveEditor.fill.getCurveVersion();
+    inputs.viewMinDb = curveEditor.fill.view.minDb();
+    inputs.viewMaxDb = curveEditor.fill.view.maxDb();
+    return inputs;
+}
+
+void EditorGLRenderer::timerCallback()
+{
+    // A frame still to be drawn will show the latest values anyway; asking again would only
+    // queue frames back to back when drawing takes longer than the tick.
+    if (frameRequested.load (relaxed))
+        return;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (softwareRasteriser.load (relaxed) && now - lastRequestMs < softwareFrameSpacing * lastFrameCpuMs.load (relaxed))
+        return;
+
+    const auto inputs = captureInputs();
+
+    if (inputs == lastRequested)
+        return;
+
+    lastRequested = inputs;
+    lastRequestMs = now;
+    frameRequested.store (true, relaxed);
+    context.triggerRepaint();
 }
 
 void EditorGLRenderer::componentMovedOrResized (juce::Component& component, bool, bool)
@@ -95,6 +203,7 @@ void EditorGLRenderer::mirror (juce::Component& component) noexcept
 
 void EditorGLRenderer::newOpenGLContextCreated()
 {
+    softwareRasteriser.store (isSoftwareRasteriser (glGetString (GL_RENDERER)), relaxed);
     background.initialise (context);
     meterRenderer.initialise (context);
 
@@ -119,6 +228,7 @@ void EditorGLRenderer::openGLContextClosing()
 
 void EditorGLRenderer::renderOpenGL()
 {
+    const auto cpuAtStart = std::clock();
     const auto scale = context.getRenderingScale();
     const auto editorArea = glhelpers::toFramebuffer (editorBounds.bounds().withZeroOrigin(), scale);
     const auto width = editorArea.getWidth();
@@ -131,13 +241,38 @@ void EditorGLRenderer::renderOpenGL()
     glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
     glClear (GL_COLOR_BUFFER_BIT);
 
-    background.setViewport (width, height);
-    background.render (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom);
-
+    // The meter and the curve area keep design-size bounds, drawn at the editor's layout scale.
+    // Both are opaque; the gradient is only needed where they leave part of the window uncovered.
     const auto partScale = scale * static_cast<double> (layoutScale.load (relaxed));
+    const auto visible = visibleCurveIndex();
+    const auto curveArea = visible < 0 ? juce::Rectangle<int>()
+                                       : glhelpers::toFramebuffer (curveEditorBounds[static_cast<size_t> (visible)].bounds(), partScale);
+    const auto meterArea = glhelpers::toFramebuffer (meterBounds.bounds(), partScale);
+    const auto opaqueCurveArea = visible >= 0 && curveEditors[static_cast<size_t> (visible)]->history.isReady();
+
+    if (! (opaqueCurveArea && meterRenderer.isActive() && tileViewport (curveArea, meterArea, width, height)))
+    {
+        background.setViewport (width, height);
+        background.render (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom);
+    }
+
     const auto reading = meter.getReading();
     renderMeter (reading, width, height, partScale);
-    renderCurveArea (reading, width, height, partScale);
+
+    if (visible >= 0)
+        renderCurveArea (static_cast<size_t> (visible), curveArea, reading, width, height);
+
+    // A software rasteriser would only finish the frame in the buffer swap; finishing it here
+    // makes the process's CPU time over this call (its threads included) what the frame cost.
+    // Work of other threads in the meantime only makes the spacing more generous.
+    if (softwareRasteriser.load (relaxed))
+    {
+        glFinish();
+        lastFrameCpuMs.store (1000.0 * static_cast<double> (std::clock() - cpuAtStart) / CLOCKS_PER_SEC, relaxed);
+    }
+
+    framesRendered.fetch_add (1, relaxed);
+    frameRequested.store (false, relaxed);
 }
 
 void EditorGLRenderer::renderMeter (const GainChangeMeter::Reading& reading, int width, int height, double scale)
@@ -155,57 +290,30 @@ void EditorGLRenderer::renderMeter (const GainChangeMeter::Reading& reading, int
     meterRenderer.render (glhelpers::toFramebuffer (meterArea, scale), bars, reading);
 }
 
-void EditorGLRenderer::renderCurveArea (const GainChangeMeter::Reading& reading, int width, int height, double scale)
+void EditorGLRenderer::renderCurveArea (size_t index, juce::Rectangle<int> area, const GainChangeMeter::Reading& reading,
+                                        int width, int height)
 {
-    // The mode selector keeps exactly one curve editor visible; hidden ones cost nothing.
-    for (size_t i = 0; i < curveEditors.size(); ++i)
-    {
-        if (! curveEditorBounds[i].visible.load (relaxed))
-            continue;
+    // Hidden curve editors cost nothing.
+    auto& curveEditor = *curveEditors[index];
+    const auto& theme = ui::THEME_WarmCurrent;
 
-        auto& curveEditor = *curveEditors[i];
-        const auto area = glhelpers::toFramebuffer (curveEditorBounds[i].bounds(), scale);
+    glhelpers::enableScissor (area, height);
 
-        glhelpers::enableScissor (area, height);
+    curveEditor.history.setViewport (width, height);
+    curveEditor.history.render (area, theme.backgroundTop, theme.backgroundBottom);
 
-        curveEditor.history.setViewport (width, height);
-        curveEditor.history.render (area);
-
-        curveEditor.fill.setViewport (width, height);
-        curveEditor.fill.renderStatic (area);
-        renderLiveCursors (curveEditor.fill, curveModes[i], reading, area);
-
-        glDisable (GL_SCISSOR_TEST);
-        return;
-    }
+    curveEditor.fill.setViewport (width, height);
+    curveEditor.fill.renderStatic (area);
+    renderLiveCursors (curveEditor.fill, curveModes[index], reading, area);
+    glDisable (GL_SCISSOR_TEST);
 }
 
 void EditorGLRenderer::renderLiveCursors (CurveFillGL& fill, CurveMode mode, const GainChangeMeter::Reading& reading,
                                           juce::Rectangle<int> area)
 {
-    const auto& feed = processor.getAnalysisFeed();
-    const auto cursorAt = [&] (FeedSlot slot)
-    {
-        fill.renderLive (area, WaveHistoryGL::levelToDb (feed.envLevel (slot)), juce::Colours::white, 1.0f);
-    };
+    const auto& feed = source.feed;
+    const auto cursors = cursorSlots (mode, reading);
 
-    switch (mode)
-    {
-        case CurveMode::Mid: cursorAt (FeedSlot::Mid); return;
-        case CurveMode::Side: cursorAt (FeedSlot::Side); return;
-        case CurveMode::Stereo: break;
-    }
-
-    const auto channels = static_cast<size_t> (juce::jlimit (0, 2, reading.channelCount));
-
-    if (reading.asymmetric)
-    {
-        for (size_t i = 0; i < 2 * channels; ++i)
-            cursorAt (asymmetricCursorSlots[i]);
-    }
-    else
-    {
-        for (size_t i = 0; i < channels; ++i)
-            cursorAt (symmetricCursorSlots[i]);
-    }
+    for (size_t i = 0; i < cursors.count; ++i)
+        fill.renderLive (area, WaveHistoryGL::levelToDb (feed.envLevel (cursors.slots[i])), juce::Colours::white, 1.0f);
 }

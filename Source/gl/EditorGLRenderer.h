@@ -1,7 +1,9 @@
 #pragma once
 
 #include "../curve/CurveMode.h"
+#include "../dsp/AnalysisFeed.h"
 #include "GainChangeMeter.h"
+#include "RenderFeed.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -12,12 +14,18 @@ class BackgroundGL;
 class CurveEditor;
 class CurveFillGL;
 class GainChangeGL;
-class TalvoraAudioProcessor;
 
 /**
     The body of the editor's three OpenGL renderer callbacks: creates, draws and releases
     the GPU objects of the background, the gain-change meter and the curve editors'
     histories and bands, in that order.
+
+    Frames are drawn on demand: a 60 Hz timer on the message thread compares what the next
+    frame would show (meter, live levels, history, curve, view) with what the last one showed
+    and asks the context for a frame only when something differs, and never while the frame
+    it asked for is still to be drawn. On a software rasteriser, where every pixel costs CPU
+    time, those frames are also spaced by the CPU time the last one took to draw. Component
+    repaints (edits, mouse-over, controls) ask for frames by themselves.
 
     The render thread never touches a component: the bounds and visibility it needs are
     mirrored here into relaxed atomics by component listeners on the message thread. The
@@ -25,10 +33,11 @@ class TalvoraAudioProcessor;
     scale. Build it on the message thread after the components it refers to, and destroy it
     before them (after the context has been detached).
 */
-class EditorGLRenderer : private juce::ComponentListener
+class EditorGLRenderer : private juce::ComponentListener,
+                         private juce::Timer
 {
 public:
-    EditorGLRenderer (juce::Component& editor, juce::OpenGLContext& context, TalvoraAudioProcessor& processor,
+    EditorGLRenderer (juce::Component& editor, juce::OpenGLContext& context, RenderFeed feedToRead,
                       BackgroundGL& background, GainChangeMeter& meter, GainChangeGL& meterRenderer,
                       CurveEditor& stereoEditor, CurveEditor& midEditor, CurveEditor& sideEditor);
     ~EditorGLRenderer() override;
@@ -40,7 +49,34 @@ public:
     /** Message thread: the factor by which the editor scales the parts it lays out at design size. */
     void setLayoutScale (float scale) noexcept { layoutScale.store (scale, std::memory_order_relaxed); }
 
+    /** Frames drawn since construction; any thread. */
+    juce::uint32 getFramesRendered() const noexcept { return framesRendered.load (std::memory_order_relaxed); }
+
 private:
+    static constexpr size_t maxCursors = 4;
+
+    /** The feed slots that get a live cursor on a curve, in drawing order. */
+    struct CursorSlots
+    {
+        std::array<FeedSlot, maxCursors> slots {};
+        size_t count = 0;
+    };
+
+    static CursorSlots cursorSlots (CurveMode mode, const GainChangeMeter::Reading& reading) noexcept;
+
+    /** What a frame shows that can change without a component repaint. */
+    struct FrameInputs
+    {
+        GainChangeMeter::Reading meter;
+        std::array<float, maxCursors> cursorDb {};
+        int visibleCurve = -1;
+        juce::uint32 historyVersion = 0, curveVersion = 0;
+        float viewMinDb = 0.0f, viewMaxDb = 0.0f;
+
+        bool operator== (const FrameInputs& other) const noexcept;
+        bool operator!= (const FrameInputs& other) const noexcept { return ! (*this == other); }
+    };
+
     struct BoundsMirror
     {
         std::atomic<int> x { 0 }, y { 0 }, width { 0 }, height { 0 };
@@ -50,18 +86,22 @@ private:
         juce::Rectangle<int> bounds() const noexcept;
     };
 
+    FrameInputs captureInputs() const;
+    void timerCallback() override;
+
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged (juce::Component& component) override;
     void mirror (juce::Component& component) noexcept;
 
     void renderMeter (const GainChangeMeter::Reading& reading, int width, int height, double scale);
-    void renderCurveArea (const GainChangeMeter::Reading& reading, int width, int height, double scale);
+    void renderCurveArea (size_t index, juce::Rectangle<int> area, const GainChangeMeter::Reading& reading, int width, int height);
     void renderLiveCursors (CurveFillGL& fill, CurveMode mode, const GainChangeMeter::Reading& reading,
                             juce::Rectangle<int> area);
+    int visibleCurveIndex() const noexcept;
 
     juce::Component& editor;
     juce::OpenGLContext& context;
-    TalvoraAudioProcessor& processor;
+    const RenderFeed source;
     BackgroundGL& background;
     GainChangeMeter& meter;
     GainChangeGL& meterRenderer;
@@ -70,4 +110,11 @@ private:
     BoundsMirror editorBounds, meterBounds;
     std::atomic<float> layoutScale { 1.0f };
     std::array<BoundsMirror, 3> curveEditorBounds;
+
+    FrameInputs lastRequested;
+    double lastRequestMs = 0.0;
+    std::atomic<bool> frameRequested { false };
+    std::atomic<bool> softwareRasteriser { false };
+    std::atomic<double> lastFrameCpuMs { 0.0 };
+    std::atomic<juce::uint32> framesRendered { 0 };
 };

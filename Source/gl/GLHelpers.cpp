@@ -35,22 +35,23 @@ void enableScissor (juce::Rectangle<int> area, int viewportHeight)
     glScissor (area.getX(), viewportHeight - area.getBottom(), area.getWidth(), area.getHeight());
 }
 
-ScopedColumnClip::ScopedColumnClip (juce::Rectangle<int> area, int left, int right, int viewportHeight)
+ScopedClip::ScopedClip (juce::Rectangle<int> area, juce::Rectangle<int> keep, int viewportHeight)
 {
     wasEnabled = glIsEnabled (GL_SCISSOR_TEST);
     glGetIntegerv (GL_SCISSOR_BOX, previous);
 
-    const auto bottom = viewportHeight - area.getBottom();
-    const std::array<GLint, 4> bounds = wasEnabled ? std::array<GLint, 4> { previous[0], previous[1], previous[2], previous[3] }
-                                                   : std::array<GLint, 4> { area.getX(), bottom, area.getWidth(), area.getHeight() };
-    const auto x = std::max (bounds[0], left);
-    width = std::max (std::min (bounds[0] + bounds[2], right) - x, 0);
+    // Scissor boxes count rows from the bottom.
+    const auto flipped = [viewportHeight] (juce::Rectangle<int> r) { return r.withY (viewportHeight - r.getBottom()); };
+    const auto current = wasEnabled ? juce::Rectangle<int> { previous[0], previous[1], previous[2], previous[3] } : flipped (area);
+    const auto box = current.getIntersection (flipped (keep));
+    width = box.getWidth();
+    height = box.getHeight();
 
     glEnable (GL_SCISSOR_TEST);
-    glScissor (x, bounds[1], width, bounds[3]);
+    glScissor (box.getX(), box.getY(), width, height);
 }
 
-ScopedColumnClip::~ScopedColumnClip()
+ScopedClip::~ScopedClip()
 {
     glScissor (previous[0], previous[1], previous[2], previous[3]);
 

@@ -31,25 +31,25 @@ juce::Rectangle<int> toFramebuffer (juce::Rectangle<int> area, double scale) noe
 void enableScissor (juce::Rectangle<int> area, int viewportHeight);
 
 /**
-    Narrows drawing to the pixel columns [left, right) while it exists, within the scissor box
-    already set (or within area when scissoring is off), and then restores the scissor state.
-    Used to keep a pass that can only touch a few columns from shading the whole area.
+    Narrows drawing to a framebuffer rectangle (top-left origin) while it exists, within the
+    scissor box already set (or within area when scissoring is off), and then restores the
+    scissor state. Keeps a pass that can only touch part of its area from shading the rest.
 */
-class ScopedColumnClip
+class ScopedClip
 {
 public:
-    ScopedColumnClip (juce::Rectangle<int> area, int left, int right, int viewportHeight);
-    ~ScopedColumnClip();
+    ScopedClip (juce::Rectangle<int> area, juce::Rectangle<int> keep, int viewportHeight);
+    ~ScopedClip();
 
-    /** False when no column is left: the pass would draw nothing. */
-    bool hasColumns() const noexcept { return width > 0; }
+    /** True when nothing is left to draw into. */
+    bool isEmpty() const noexcept { return width <= 0 || height <= 0; }
 
 private:
     GLboolean wasEnabled = 0;
     GLint previous[4] {};
-    GLint width = 0;
+    GLint width = 0, height = 0;
 
-    JUCE_DECLARE_NON_COPYABLE (ScopedColumnClip)
+    JUCE_DECLARE_NON_COPYABLE (ScopedClip)
 };
 
 /** An alpha in [0, 1] rounded to a byte; out-of-range values are clamped. */

@@ -2,10 +2,15 @@
 
 #include "../ui/Theme.h"
 
+#include <cmath>
+
 using namespace juce::gl;
 
 namespace
 {
+// The bar's soft edges reach two pixels; one more covers rounding.
+constexpr int barSoftEdge = 3;
+
 const char* const fragmentShader = R"(#version 150
 in vec2 vNdc;
 out vec4 fragColor;
@@ -163,6 +168,21 @@ void GainChangeGL::drawBarSegment (juce::Rectangle<int> bar, float valueDb, floa
                                    float alpha, bool layer)
 {
     const auto scale = std::max (viewMaxDb, GainChangeMeter::minScaleDb);
+    const auto fraction = juce::jlimit (-1.0f, 1.0f, valueDb / scale);
+
+    // A zero gain change draws nothing; otherwise only the rows between the centre line and
+    // the bar's end (and their two-pixel soft edges) are shaded.
+    if (! (fraction != 0.0f))
+        return;
+
+    const auto middle = static_cast<float> (bar.getY()) + 0.5f * static_cast<float> (bar.getHeight());
+    const auto end = middle - fraction * 0.5f * static_cast<float> (bar.getHeight());
+    const auto rows = juce::Rectangle<int>::leftTopRightBottom (bar.getX(), static_cast<int> (std::floor (std::min (middle, end))) - barSoftEdge,
+                                                                bar.getRight(), static_cast<int> (std::ceil (std::max (middle, end))) + barSoftEdge);
+    const glhelpers::ScopedClip clip (bar, rows, viewport.height);
+
+    if (clip.isEmpty())
+        return;
 
     glhelpers::setUniform (modeLocation, 1.0f);
     glhelpers::setUniform (barLocation, viewport.toNdc (bar));

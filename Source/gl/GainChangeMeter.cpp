@@ -1,7 +1,5 @@
 #include "GainChangeMeter.h"
 
-#include "../processor/ParameterIds.h"
-#include "../processor/PluginProcessor.h"
 #include "../ui/FontHelper.h"
 #include "../ui/Theme.h"
 
@@ -12,6 +10,7 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float dragSensitivity = 0.0075f;
 constexpr int labelBoxHeight = 16;
+constexpr int labelRightInset = 4;
 constexpr std::array<const char*, GainChangeMeter::maxBars> barLetters { "L", "R", "M", "S" };
 
 float labelStep (float scale) noexcept
@@ -37,11 +36,9 @@ juce::String labelText (float valueDb, float step)
 }
 } // namespace
 
-GainChangeMeter::GainChangeMeter (TalvoraAudioProcessor& processorToRead)
-    : processor (processorToRead),
-      asymMode (processorToRead.getParameters().getRawParameterValue (ParameterIds::asymMode))
+GainChangeMeter::GainChangeMeter (RenderFeed feedToRead) : source (std::move (feedToRead))
 {
-    channelCount.store (processor.getTotalNumInputChannels(), relaxed);
+    channelCount.store (source.channelCount(), relaxed);
     startTimerHz (60);
 }
 
@@ -102,23 +99,21 @@ GainChangeMeter::Reading GainChangeMeter::getReading() const noexcept
 
     reading.scaleDb = scaleDb.load (relaxed);
     reading.channelCount = channelCount.load (relaxed);
-    reading.asymmetric = isAsymmetric();
+    reading.asymmetric = source.isAsymmetric();
     return reading;
-}
-
-bool GainChangeMeter::isAsymmetric() const noexcept
-{
-    return asymMode != nullptr && asymMode->load (relaxed) > 0.5f;
 }
 
 void GainChangeMeter::timerCallback()
 {
-    const auto k = processor.getTotalNumInputChannels();
-    const auto asymmetric = isAsymmetric();
-    const auto& feed = processor.getAnalysisFeed();
+    const auto k = source.channelCount();
+    const auto asymmetric = source.isAsymmetric();
+    const auto& feed = source.feed;
     const auto gain = [&feed] (FeedSlot slot, bool present) { return present ? feed.gainDb (slot) : 0.0f; };
 
-    channelCount.store (k, relaxed);
+    // The bars are drawn with OpenGL; what is painted here only depends on the count.
+    if (channelCount.exchange (k, relaxed) != k)
+        repaint();
+
     barDb[0].store (gain (FeedSlot::L, true), relaxed);
     barDb[1].store (gain (FeedSlot::R, k >= 2), relaxed);
     barDb[2].store (gain (FeedSlot::Mid, k >= 2), relaxed);
@@ -128,8 +123,6 @@ void GainChangeMeter::timerCallback()
     negativeDb[0].store (gain (FeedSlot::NegL, asymmetric), relaxed);
     positiveDb[1].store (gain (FeedSlot::PosR, asymmetric && k >= 2), relaxed);
     negativeDb[1].store (gain (FeedSlot::NegR, asymmetric && k >= 2), relaxed);
-
-    repaint();
 }
 
 void GainChangeMeter::mouseDown (const juce::MouseEvent& e)
@@ -185,22 +178,33 @@ void GainChangeMeter::paint (juce::Graphics& g)
         paintBarLetters (g, layout);
 }
 
+juce::Font GainChangeMeter::scaleLabelFont()
+{
+    return makeFont (12.5f);
+}
+
+juce::Rectangle<int> GainChangeMeter::scaleLabelBox (juce::Rectangle<int> labelArea, float valueDb, float scaleDb)
+{
+    const auto usable = std::max (labelArea.getHeight() - labelBoxHeight, 0);
+    const auto middle = labelArea.getY() + usable / 2;
+    const auto y = middle - juce::roundToInt (valueDb / scaleDb * static_cast<float> (usable) / 2.0f);
+
+    // Right-aligned, so the whole column left of a small margin is theirs (the bars end a
+    // margin before the column starts): "+0.5 dB" must fit a 48 px column whole.
+    return { labelArea.getX(), y, std::max (labelArea.getWidth() - labelRightInset, 0), labelBoxHeight };
+}
+
 void GainChangeMeter::paintScaleLabels (juce::Graphics& g, juce::Rectangle<int> area) const
 {
     const auto scale = getScale();
-    const auto usable = std::max (area.getHeight() - labelBoxHeight, 0);
-    const auto middle = area.getY() + usable / 2;
     const auto& theme = ui::THEME_WarmCurrent;
 
-    g.setFont (makeFont (12.5f));
+    g.setFont (scaleLabelFont());
 
     for (const auto& label : scaleLabels (scale))
     {
-        const auto y = middle - juce::roundToInt (label.valueDb / scale * static_cast<float> (usable) / 2.0f);
-
         g.setColour (ui::withAlphaByte (theme.textPrimary, std::abs (label.valueDb) < 1.0e-6f ? 230 : 140));
-        g.drawText (label.text, area.getX() + 6, y, std::max (area.getWidth() - 12, 0), labelBoxHeight,
-                    juce::Justification::centredRight, true);
+        g.drawText (label.text, scaleLabelBox (area, label.valueDb, scale), juce::Justification::centredRight, true);
     }
 }
 

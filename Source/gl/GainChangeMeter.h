@@ -1,12 +1,12 @@
 #pragma once
 
+#include "RenderFeed.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
 #include <vector>
-
-class TalvoraAudioProcessor;
 
 /**
     The gain-change meter strip: one bar per channel role (L, R, M, S), growing up from a
@@ -25,7 +25,7 @@ public:
     static constexpr float maxScaleDb = 48.0f;
     static constexpr int maxBars = 4;
 
-    explicit GainChangeMeter (TalvoraAudioProcessor& processorToRead);
+    explicit GainChangeMeter (RenderFeed feedToRead);
     ~GainChangeMeter() override;
 
     struct Layout
@@ -62,6 +62,11 @@ public:
     /** The scale labels at a scale, bottom to top: every step from -scale to +scale. */
     static std::vector<ScaleLabel> scaleLabels (float scaleDb);
 
+    /** The box a scale label is drawn in, right-aligned, inside the label column. */
+    static juce::Rectangle<int> scaleLabelBox (juce::Rectangle<int> labelArea, float valueDb, float scaleDb);
+
+    static juce::Font scaleLabelFont();
+
     void paint (juce::Graphics& g) override;
     void resized() override {}
     void timerCallback() override;
@@ -71,12 +76,10 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 private:
-    bool isAsymmetric() const noexcept;
     void paintScaleLabels (juce::Graphics& g, juce::Rectangle<int> area) const;
     void paintBarLetters (juce::Graphics& g, const Layout& layout) const;
 
-    TalvoraAudioProcessor& processor;
-    const std::atomic<float>* asymMode = nullptr;
+    const RenderFeed source;
 
     std::array<std::atomic<float>, maxBars> barDb {};
     std::array<std::atomic<float>, 2> positiveDb {};

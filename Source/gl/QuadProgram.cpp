@@ -13,13 +13,13 @@ void main()
 }
 )";
 
-bool QuadProgram::create (juce::OpenGLContext& contextToUse, const char* fragmentShader)
+bool QuadProgram::create (juce::OpenGLContext& contextToUse, const char* fragmentShader, const char* vertexShaderToUse)
 {
     release();
 
     auto built = std::make_unique<juce::OpenGLShaderProgram> (contextToUse);
 
-    if (! built->addVertexShader (vertexShader) || ! built->addFragmentShader (fragmentShader) || ! built->link())
+    if (! built->addVertexShader (vertexShaderToUse) || ! built->addFragmentShader (fragmentShader) || ! built->link())
         return false;
 
     const auto position = glGetAttribLocation (built->getProgramID(), "aPos");
@@ -67,6 +67,11 @@ void QuadProgram::release()
 GLint QuadProgram::uniform (const char* name) const
 {
     return program != nullptr ? program->getUniformIDFromName (name) : -1;
+}
+
+GLint QuadProgram::attribute (const char* name) const
+{
+    return program != nullptr ? glGetAttribLocation (program->getProgramID(), name) : -1;
 }
 
 void QuadProgram::use() const

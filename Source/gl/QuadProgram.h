@@ -14,9 +14,10 @@ class QuadProgram
 public:
     QuadProgram() = default;
 
-    /** Builds the program from the shared vertex shader and this fragment shader, then the quad.
-        When any step fails nothing is kept and the result is false. */
-    bool create (juce::OpenGLContext& context, const char* fragmentShader);
+    /** Builds the program from the shared vertex shader (or another one that also takes
+        `aPos`) and this fragment shader, then the quad. When any step fails nothing is kept
+        and the result is false. */
+    bool create (juce::OpenGLContext& context, const char* fragmentShader, const char* vertexShaderToUse = vertexShader);
 
     /** Deletes the quad and the program and forgets the context. */
     void release();
@@ -25,6 +26,9 @@ public:
 
     /** The uniform's location, -1 when the program has no such uniform. */
     GLint uniform (const char* name) const;
+
+    /** The vertex attribute's location, -1 when the program has no such attribute. */
+    GLint attribute (const char* name) const;
 
     void use() const;
 

@@ -127,9 +127,9 @@ void curveHandOver (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (frameStereo)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (frameStereoAsymmetric)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (frameMid)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (frameStereo)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (frameStereoAsymmetric)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (frameMid)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (historyPush);
 BENCHMARK (meterTimerTick);
 BENCHMARK (meterPaint)->Unit (benchmark::kMicrosecond);

@@ -331,7 +331,7 @@ TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
     gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-20.0f));
     history.pushOneSample();
 
-    auto built = true, ready = true;
+    auto built = true, ready = true, historyDrew = true;
     Frame untouched, drawn;
     juce::OpenGLContext::getContextAttachedTo (*editor)->executeOnGLThread ([&] (juce::OpenGLContext& context)
     {
@@ -349,7 +349,7 @@ TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
         meterRenderer.setViewport (950, 800);
         meterRenderer.render (meterArea, GainChangeMeter::computeLayout (150, 800, 2).bars, GainChangeMeter::Reading {});
         history.setViewport (950, 800);
-        history.render (curveArea);
+        historyDrew = history.render (curveArea, juce::Colours::white, juce::Colours::white);
         fill.setViewport (950, 800);
         fill.renderStatic (curveArea);
         fill.renderLive (curveArea, -20.0f, juce::Colours::white, 1.0f);
@@ -364,6 +364,7 @@ TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
 
     EXPECT_FALSE (built);
     EXPECT_FALSE (ready);
+    EXPECT_FALSE (historyDrew);
     EXPECT_EQ (untouched.glErrors, 0);
     for (int y = 0; y < 800; y += 5)
         for (int x = 0; x < 950; x += 5)
@@ -389,3 +390,55 @@ TEST_F (EditorGLRendering, FramesAllocateNothingOnceRunning)
         EXPECT_EQ (gltest::allocationsWhileRendering (*editor, 10), 0) << (asymmetric ? "asymmetric" : "symmetric");
     }
 }
+
+namespace
+{
+// Frames are drawn on demand: an open editor with nothing changing draws none, and what
+// changes on screen (audio reaching the feed, the user dragging the meter's scale) draws.
+TEST_F (EditorGLRendering, FramesOnlyWhenSomethingChanged)
+{
+    processor.prepareToPlay (48000.0, 512);
+    const auto& renderer = editor->getGLRenderer();
+    const auto framesDuring = [&renderer] (int milliseconds)
+    {
+        const auto before = renderer.getFramesRendered();
+        gltest::runMessageLoopFor (milliseconds);
+        return renderer.getFramesRendered() - before;
+    };
+    const auto waitForFrame = [&renderer] (juce::uint32 after)
+    { return gltest::runMessageLoopUntil ([&] { return renderer.getFramesRendered() > after; }, 5000); };
+
+    gltest::runMessageLoopFor (500);
+    EXPECT_EQ (framesDuring (600), 0u) << "an idle editor keeps drawing";
+
+    // A loud block, as the host's audio callback would process it.
+    juce::AudioBuffer<float> block (processor.getTotalNumInputChannels(), 512);
+    juce::MidiBuffer midi;
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (ch, i, 0.8f * std::sin (0.05f * static_cast<float> (i)));
+
+    auto frames = renderer.getFramesRendered();
+    processor.processBlock (block, midi);
+    EXPECT_TRUE (waitForFrame (frames)) << "audio reached the feed but nothing was drawn";
+
+    // Dragging the meter's scale, with real mouse events through the window.
+    gltest::runMessageLoopFor (300);
+    auto& meter = child<GainChangeMeter> ("gainMeter");
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = [&] (float dy) { return editor->getLocalPoint (&meter, juce::Point<float> (20.0f, 400.0f + dy)); };
+    const auto send = [&] (juce::Point<float> position, juce::ModifierKeys buttons)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+
+    frames = renderer.getFramesRendered();
+    send (at (0.0f), juce::ModifierKeys::leftButtonModifier);
+    send (at (-60.0f), juce::ModifierKeys::leftButtonModifier);
+    send (at (-60.0f), juce::ModifierKeys::noModifiers);
+    EXPECT_LT (meter.getScale(), GainChangeMeter::defaultScaleDb);
+    EXPECT_TRUE (waitForFrame (frames)) << "the meter's scale changed but nothing was drawn";
+}
+} // namespace

@@ -92,6 +92,28 @@ TEST (GainChangeMeter, DragChangesTheScaleWithinLimitsAndDoubleClickResets)
     EXPECT_FLOAT_EQ (meter.getScale(), 12.0f);
 }
 
+TEST (GainChangeMeter, EveryScaleLabelFitsItsColumnWhole)
+{
+    // A label wider than its box is cut to "+12 ..." instead of "+12 dB". The column is 50 px
+    // in the 150 px meter of the default editor and 48 px in a narrow one.
+    const auto font = GainChangeMeter::scaleLabelFont();
+
+    for (const auto meterWidth : { 150, 100 })
+    {
+        const auto column = GainChangeMeter::computeLayout (meterWidth, 800, 2).labelArea;
+
+        for (const auto scale : { 0.5f, 3.0f, 5.5f, 12.0f, 17.9f, 24.0f, 48.0f })
+            for (const auto& label : GainChangeMeter::scaleLabels (scale))
+            {
+                const auto box = GainChangeMeter::scaleLabelBox (column, label.valueDb, scale);
+                EXPECT_LE (font.getStringWidthFloat (label.text), static_cast<float> (box.getWidth()))
+                    << label.text << " at " << scale << " dB in a " << column.getWidth() << " px column";
+                EXPECT_GE (box.getX(), column.getX());
+                EXPECT_LE (box.getRight(), column.getRight());
+            }
+    }
+}
+
 TEST (GainChangeMeter, ScaleLabelStepsAndTexts)
 {
     EXPECT_EQ (labelTexts (3.0f), (std::vector<std::string> { "-3.0 dB", "-2.5 dB", "-2.0 dB", "-1.5 dB", "-1.0 dB",
