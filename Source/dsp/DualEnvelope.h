@@ -110,20 +110,7 @@ struct EnvelopePair
     Vec4 levelsDb (Vec4 mixWeights) const noexcept
     {
         const auto weighted = db * mixWeights;
-        return weighted + Vec4 { _mm_shuffle_ps (weighted.v, weighted.v, _MM_SHUFFLE (2, 3, 0, 1)) };
-    }
-
-    /** Four samples of a per-envelope value in lane order: [a0, a0, b0, b0], [a1, a1, b1, b1], ... */
-    static void interleave (Vec4 first, Vec4 second, float* out) noexcept
-    {
-        const auto firstLow = _mm_unpacklo_ps (first.v, first.v);
-        const auto secondLow = _mm_unpacklo_ps (second.v, second.v);
-        const auto firstHigh = _mm_unpackhi_ps (first.v, first.v);
-        const auto secondHigh = _mm_unpackhi_ps (second.v, second.v);
-        _mm_storeu_ps (out, _mm_movelh_ps (firstLow, secondLow));
-        _mm_storeu_ps (out + 4, _mm_movehl_ps (secondLow, firstLow));
-        _mm_storeu_ps (out + 8, _mm_movelh_ps (firstHigh, secondHigh));
-        _mm_storeu_ps (out + 12, _mm_movehl_ps (secondHigh, firstHigh));
+        return weighted + weighted.swapPairs();
     }
 
     /** The weights levelsDb takes for a Release 2 mix. */
