@@ -131,10 +131,11 @@ struct EnvelopePair
         const auto up = x.lin > lin + band;
         const auto down = x.lin < lin - band;
         const auto nowRising = up | andNot (down, rising);
-        const auto coeff = select (nowRising, k.attackCoeff, k.releaseCoeff);
-        const auto keep = select (nowRising, k.attackKeep, k.releaseKeep);
-
-        auto newLin = max (coeff * lin + keep * x.lin, c (LevelMath::floorLin));
+        // Both phases' steps are taken alongside the phase decision and chosen after it, which
+        // keeps the decision off the multiply-add's path (the lane results are the same).
+        const auto attackLin = k.attackCoeff * lin + k.attackKeep * x.lin;
+        const auto releaseLin = k.releaseCoeff * lin + k.releaseKeep * x.lin;
+        auto newLin = max (select (nowRising, attackLin, releaseLin), c (LevelMath::floorLin));
         auto newDb = newLin;
         const auto inDb = k.anyInDb ? select (nowRising, k.attackInDb, k.releaseInDb).bits() : 0;
 
@@ -144,7 +145,9 @@ struct EnvelopePair
 
         if (inDb != 0)
         {
-            const auto dbStep = max (coeff * db + keep * x.db, c (LevelMath::floorDb));
+            const auto attackDb = k.attackCoeff * db + k.attackKeep * x.db;
+            const auto releaseDb = k.releaseCoeff * db + k.releaseKeep * x.db;
+            const auto dbStep = max (select (nowRising, attackDb, releaseDb), c (LevelMath::floorDb));
             const auto linFromDb = max (LevelMath::Fast::dbToLin (dbStep), c (LevelMath::floorLin));
             const auto lanesInDb = select (nowRising, k.attackInDb, k.releaseInDb);
             newLin = select (lanesInDb, linFromDb, newLin);
