@@ -111,6 +111,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     setTopControlsVisible (true);
     curveModePicker.setVisible (currentLayoutFlags().hasStereoInput);
 
+    addAndMakeVisible (presetBar);
     addAboutPanelAndLink();
 
     const auto layout = currentLayoutFlags();
@@ -458,6 +459,7 @@ void TalvoraAudioProcessorEditor::setTopControlsVisible (bool shouldShow)
 
     for (auto* panel : { &attackPanel, &releasePanel, &rmsPanel, &oversamplingPanel, &sidechainPanel, &outputPanel })
         panel->setVisible (shouldShow);
+    presetBar.setVisible (shouldShow);
 
     updateChannelDependentVisibility (false);
 }
@@ -576,6 +578,8 @@ void TalvoraAudioProcessorEditor::resized()
     aboutLink.toFront (false);
 
     about.setBounds (getLocalBounds());
+    // Under the output panel, in the column's width.
+    presetBar.setBounds (405, 82, PresetBar::preferredWidth, PresetBar::preferredHeight);
 
     placePanels();
     restack();
@@ -667,6 +671,8 @@ void TalvoraAudioProcessorEditor::restack()
     for (auto* control : controls)
         if (control != nullptr && control->getParentComponent() == this)
             control->toFront (false);
+
+    presetBar.toFront (false);
 
     if (aboutVisible)
         about.toFront (false);

@@ -9,6 +9,7 @@
 #include "AboutComponent.h"
 #include "ClickableLabel.h"
 #include "EditHistory.h"
+#include "PresetBar.h"
 #include "widgets/IOSPicker.h"
 #include "widgets/RoundUiToggleButton.h"
 #include "widgets/TextValueSlider.h"
@@ -126,6 +127,8 @@ private:
     UiPanel attackPanel, releasePanel, rmsPanel, oversamplingPanel, sidechainPanel, outputPanel;
 
     bool lastHasStereoInput = false, lastHasCentre = false, lastHasLfe = false;
+
+    PresetBar presetBar { audioProcessor.getPresets() };
 
     ClickableLabel aboutLink;
     AboutComponent about;

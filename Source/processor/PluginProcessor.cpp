@@ -43,7 +43,8 @@ TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild, EditorFact
       makeEditor (editorFactory),
       parameters (std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "PARAMETERS",
                                                                         createParameterLayout (edition))),
-      engineParameters (*parameters)
+      engineParameters (*parameters),
+      presets (*this, *parameters, edition)
 {
     for (auto* id : listenedParameters)
         parameters->addParameterListener (id, this);
@@ -227,6 +228,8 @@ void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    presets.cancelPendingProgram();
+
     const auto xml = StateCodec::decodeStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;

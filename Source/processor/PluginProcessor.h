@@ -3,6 +3,7 @@
 #include "../dsp/AnalysisFeed.h"
 #include "../dsp/CurveHandover.h"
 #include "../dsp/DynamicsEngine.h"
+#include "../presets/PresetManager.h"
 #include "Edition.h"
 #include "EngineParameters.h"
 #include "PublishedCurves.h"
@@ -37,10 +38,11 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return makeEditor != nullptr; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Programs are the factory presets.
+    int getNumPrograms() override { return presets.getNumPrograms(); }
+    int getCurrentProgram() override { return presets.getCurrentProgram(); }
+    void setCurrentProgram (int index) override { presets.setCurrentProgram (index); }
+    const juce::String getProgramName (int index) override { return presets.getProgramName (index); }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -53,6 +55,7 @@ public:
 
     Edition getEdition() const noexcept { return edition; }
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return *parameters; }
+    PresetManager& getPresets() noexcept { return presets; }
 
     void updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags);
     void updateCurveMid (const CurvePoints& points, const SegmentFlags& flags);
@@ -94,6 +97,7 @@ private:
     const EditorFactory makeEditor;
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     const EngineParameters engineParameters;
+    PresetManager presets;
 
     PublishedCurves curves;
     CurveHandover audioCurves;

@@ -1,8 +1,11 @@
+#include "presets/FactoryPresets.h"
 #include "processor/ParameterTable.h"
+#include "processor/StateCodec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/BusLayouts.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +90,31 @@ std::string nameOf (const ::testing::TestParamInfo<Plugin>& info)
 }
 
 // LV2 hosts see each parameter's real range linearly; VST3 hosts see the skewed normalised value.
-float expectedNormalisedDefault (const ParameterSpec& spec, Format format)
+float expectedNormalised (const ParameterSpec& spec, float value, Format format)
 {
     if (spec.kind != ParameterSpec::Kind::Float || format == Format::Lv2)
-        return (spec.defaultValue - spec.minimum) / (spec.maximum - spec.minimum);
+        return (value - spec.minimum) / (spec.maximum - spec.minimum);
 
-    return juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, spec.skew).convertTo0to1 (spec.defaultValue);
+    return juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, spec.skew).convertTo0to1 (value);
+}
+
+float expectedNormalisedDefault (const ParameterSpec& spec, Format format)
+{
+    return expectedNormalised (spec, spec.defaultValue, format);
+}
+
+// The VST3 wrapper adds the program list as one more parameter, which chooses presets rather than sets a value.
+bool isProgramChoice (const juce::AudioProcessorParameter& p)
+{
+    return p.getName (100) == "Program";
+}
+
+juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& instance, const char* name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
 }
 } // namespace
 
@@ -100,8 +122,7 @@ TEST_P (HostedPlugin, IdentityAndHostAnswers)
 {
     EXPECT_EQ (instance->getName(), GetParam().edition == Edition::Stereo ? "Morvane" : "MorvaneMC");
     EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
-    // A VST3 wrapper lists programs only when there are several; a single program shows as none.
-    EXPECT_EQ (instance->getNumPrograms(), GetParam().format == Format::Lv2 ? 1 : 0);
+    EXPECT_EQ (instance->getNumPrograms(), static_cast<int> (factoryPresets (GetParam().edition).size()));
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
     EXPECT_TRUE (instance->hasEditor());
@@ -113,7 +134,7 @@ TEST_P (HostedPlugin, ParametersWithNamesAndDefaults)
 
     std::vector<juce::AudioProcessorParameter*> own;
     for (auto* p : instance->getParameters())
-        if (! p->isMetaParameter() && p != instance->getBypassParameter())
+        if (! p->isMetaParameter() && p != instance->getBypassParameter() && ! isProgramChoice (*p))
             own.push_back (p);
 
     ASSERT_EQ (own.size(), expected.size());
@@ -294,7 +315,8 @@ TEST (HostedState, Vst3RoundTripReproducesParametersAndCurves)
 
         // Parameter changes reach a VST3 plug-in with the next processed block.
         for (auto* parameter : source->getParameters())
-            parameter->setValueNotifyingHost (0.37f);
+            if (! isProgramChoice (*parameter))
+                parameter->setValueNotifyingHost (0.37f);
         source->prepareToPlay (48000.0, 64);
         juce::AudioBuffer<float> buffer (source->getTotalNumInputChannels(), 64);
         juce::MidiBuffer midi;
@@ -359,6 +381,72 @@ TEST (HostedState, Vst3SwitchLeftAtAStrayValueReadsTheRestoredPositionAfterARest
             parameter->setValue (original > 0.5f ? 0.79f : 0.21f);
             instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
             EXPECT_EQ (parameter->getValue(), original) << plugin.label << " " << parameter->getName (40);
+        }
+    }
+}
+
+// Hosts list the factory presets as programs (VST3 as its program list, LV2 as the presets the
+// wrapper exports), and choosing one sets every parameter and, as the saved state shows, every curve.
+TEST (HostedPrograms, EachProgramGivesItsOwnParametersAndCurves)
+{
+    for (const auto& plugin : plugins)
+    {
+        auto instance = load (plugin);
+        ASSERT_NE (instance, nullptr) << plugin.label;
+        ASSERT_EQ (instance->getNumPrograms(), static_cast<int> (factoryPresets (plugin.edition).size())) << plugin.label;
+
+        instance->prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 64);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+        {
+            const auto* preset = findFactoryPreset (plugin.edition, instance->getProgramName (i));
+            ASSERT_NE (preset, nullptr) << plugin.label << " lists " << instance->getProgramName (i);
+
+            // The plug-in loads a program on its message thread, as hosts run it between calls.
+            instance->setCurrentProgram (i);
+            test::runMessageLoop (40);
+            instance->processBlock (buffer, midi);
+            EXPECT_EQ (instance->getCurrentProgram(), i) << plugin.label;
+
+            // JUCE's LV2 host shows the plug-in's values after a block. Its VST3 host keeps its own
+            // copy of them, so there the plug-in's saved state tells what the program set.
+            if (plugin.format == Format::Lv2)
+            {
+                for (const auto& spec : parametersOf (plugin.edition))
+                {
+                    auto* parameter = findByName (*instance, spec.name);
+                    ASSERT_NE (parameter, nullptr) << spec.name;
+                    EXPECT_NEAR (parameter->getValue(), expectedNormalised (spec, preset->valueOf (spec), plugin.format), 2e-3f)
+                        << plugin.label << " " << preset->name << " " << spec.id;
+                }
+                continue;
+            }
+
+            const auto document = pluginDocument (componentState (*hostState (*instance)));
+            EXPECT_EQ (document->getStringAttribute ("preset"), preset->name);
+
+            for (const auto& spec : parametersOf (plugin.edition))
+            {
+                const auto* written = document->getChildByAttribute ("id", spec.id);
+                ASSERT_NE (written, nullptr) << spec.id;
+                EXPECT_NEAR (written->getDoubleAttribute ("value"), preset->valueOf (spec), 1e-3) << plugin.label << " " << preset->name << " " << spec.id;
+            }
+
+            for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+            {
+                const auto* curve = document->getChildByName (StateCodec::curveElementType (mode).toString());
+                ASSERT_NE (curve, nullptr);
+                const auto expected = preset->curve (mode).points();
+                ASSERT_EQ (curve->getNumChildElements(), static_cast<int> (expected.size())) << preset->name;
+
+                for (size_t p = 0; p < expected.size(); ++p)
+                {
+                    EXPECT_FLOAT_EQ (static_cast<float> (curve->getChildElement (static_cast<int> (p))->getDoubleAttribute ("x")), expected[p].first);
+                    EXPECT_FLOAT_EQ (static_cast<float> (curve->getChildElement (static_cast<int> (p))->getDoubleAttribute ("y")), expected[p].second);
+                }
+            }
         }
     }
 }

@@ -69,9 +69,7 @@ TEST (ProcessorFrame, AnswersTheHostsQuestions)
         TalvoraAudioProcessor processor (edition);
         EXPECT_EQ (processor.getName(), edition == Edition::Stereo ? "Morvane" : "MorvaneMC");
         EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
-        EXPECT_EQ (processor.getNumPrograms(), 1);
-        EXPECT_EQ (processor.getCurrentProgram(), 0);
-        EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+        EXPECT_EQ (processor.getProgramName (processor.getCurrentProgram()), "Init");
         EXPECT_FALSE (processor.acceptsMidi());
         EXPECT_FALSE (processor.producesMidi());
         EXPECT_FALSE (processor.isMidiEffect());

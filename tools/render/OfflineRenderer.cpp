@@ -1,5 +1,7 @@
 #include "OfflineRenderer.h"
 
+#include "RenderPresets.h"
+
 #include "AudioInput.h"
 #include "ChannelLayouts.h"
 #include "OutputFile.h"
@@ -71,6 +73,10 @@ juce::Result OfflineRenderer::configure()
 {
     if (options.stateToLoad != juce::File())
         if (const auto loaded = loadState(); loaded.failed())
+            return loaded;
+
+    if (options.preset.isNotEmpty())
+        if (const auto loaded = RenderPresets::load (processor.getPresets(), options.preset); loaded.failed())
             return loaded;
 
     for (const auto& setting : options.settings)
@@ -287,6 +293,7 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
         if (numKeyChannels > 0)
             inputs.key.read (buffer.getArrayOfWritePointers() + numChannels, position, available);
 
+        const auto inputPeakDb = RenderPlot::peakDb (buffer, numChannels, available);
         processor.processBlock (buffer, midi);
 
         if (toSkip < 0)
@@ -309,7 +316,9 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
             written += count;
         }
 
-        tally.addGains (processor.getAnalysisFeed());
+        const auto reading = tally.addGains (processor.getAnalysisFeed());
+        if (plotToFill != nullptr && available > 0)
+            plotToFill->addBlock (inputPeakDb, RenderPlot::peakDb (buffer, numChannels, available), reading.gainDb, reading.detectedDb);
 
         if (progress)
             progress (static_cast<double> (written) / static_cast<double> (std::max<int64_t> (inputs.main.length(), 1)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "RenderPlot.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -54,6 +55,11 @@ public:
     /** The channel layout used for a channel count in an edition when none is named. */
     static juce::AudioChannelSet layoutFor (Edition edition, int numChannels);
 
+    /** Records every rendered block into `plot` (kept by the caller). */
+    void recordInto (RenderPlot& plot) noexcept { plotToFill = &plot; }
+
+    const TalvoraAudioProcessor& getProcessor() const noexcept { return processor; }
+
 private:
     struct Inputs;
 
@@ -68,4 +74,5 @@ private:
     const RenderOptions& options;
     juce::AudioFormatManager formats;
     TalvoraAudioProcessor processor;
+    RenderPlot* plotToFill = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "OfflineRenderer.h"
 #include "OutputFile.h"
 #include "ParameterText.h"
+#include "RenderPresets.h"
 
 #include <ostream>
 
@@ -28,10 +29,30 @@ juce::Result checkTargets (const RenderOptions& options)
         if (const auto checked = OutputFile (options.output, options.filesBesideOutput()).check(); checked.failed())
             return checked;
 
+    if (options.plotToWrite != juce::File())
+        if (const auto checked = OutputFile (options.plotToWrite, options.filesBesidePlot()).check(); checked.failed())
+            return checked;
+
     if (options.stateToSave != juce::File())
         return OutputFile (options.stateToSave, options.filesBesideSavedState()).check();
 
     return juce::Result::ok();
+}
+
+juce::Result writePlot (const RenderOptions& options, const RenderPlot& plot, const OfflineRenderer& renderer,
+                        const RenderSummary& summary)
+{
+    OutputFile file (options.plotToWrite, options.filesBesidePlot());
+    auto error = juce::Result::ok();
+    auto stream = file.open (error);
+    if (stream == nullptr)
+        return error;
+
+    if (! plot.write (*stream, renderer.getProcessor(), options.blockSize / summary.sampleRate))
+        return juce::Result::fail ("cannot write plot '" + options.plotToWrite.getFullPathName() + "'");
+
+    stream.reset();
+    return file.commit();
 }
 } // namespace
 
@@ -54,6 +75,13 @@ int RenderCommand::run (const juce::StringArray& args, std::ostream& out, std::o
         return 0;
     }
 
+    if (options.listPresets)
+    {
+        TalvoraAudioProcessor processor (options.edition);
+        out << RenderPresets::describe (processor.getPresets());
+        return 0;
+    }
+
     if (options.demoToWrite != juce::File())
     {
         const auto written = DemoSignal::write (options.demoToWrite, options.demoChannels);
@@ -64,6 +92,10 @@ int RenderCommand::run (const juce::StringArray& args, std::ostream& out, std::o
         return fail (err, checked);
 
     OfflineRenderer renderer (options);
+    RenderPlot plot;
+    if (options.plotToWrite != juce::File())
+        renderer.recordInto (plot);
+
     if (const auto configured = renderer.configure(); configured.failed())
         return fail (err, configured);
 
@@ -76,6 +108,10 @@ int RenderCommand::run (const juce::StringArray& args, std::ostream& out, std::o
             return fail (err, rendered);
 
         out << summary.toString();
+
+        if (options.plotToWrite != juce::File())
+            if (const auto drawn = writePlot (options, plot, renderer, summary); drawn.failed())
+                return fail (err, drawn);
     }
 
     if (options.stateToSave != juce::File())

@@ -166,6 +166,14 @@ const OptionSpec optionTable[] {
     { "--save-state", "FILE",
       "write the resulting state (the plug-in's state bytes)",
       [] (Parser& p, const juce::String& v) { p.options.stateToSave = fileNamed (v); return juce::Result::ok(); } },
+    { "--preset", "NAME|FILE",
+      "start from a factory or user preset, or a preset file (after --state;\n"
+      "--set, --curve and --flags apply on top); --list-presets names them",
+      [] (Parser& p, const juce::String& v) { p.options.preset = v; return juce::Result::ok(); } },
+    { "--plot", "FILE.png",
+      "draw the input and output level over time with the gain change, and\n"
+      "the curves used with the levels the detector reached",
+      [] (Parser& p, const juce::String& v) { p.options.plotToWrite = fileNamed (v); return juce::Result::ok(); } },
     { "--sidechain", "FILE",
       "stereo edition: a mono or stereo key at the input's sample rate;\n"
       "it needs --set scSource=Ext",
@@ -179,6 +187,9 @@ const OptionSpec optionTable[] {
     { "--list-parameters", nullptr,
       "print every parameter ID with its range or labels and its default",
       [] (Parser& p, const juce::String&) { p.options.listParameters = true; return juce::Result::ok(); } },
+    { "--list-presets", nullptr,
+      "print the factory presets and the user's own",
+      [] (Parser& p, const juce::String&) { p.options.listPresets = true; return juce::Result::ok(); } },
     { "--generate-demo", "FILE",
       "write a short generated demo (8 s, 48 kHz, 24 bit)",
       [] (Parser& p, const juce::String& v) { p.options.demoToWrite = fileNamed (v); return juce::Result::ok(); } },
@@ -205,7 +216,7 @@ juce::Result checkWhatToDo (Parser& parser)
     auto& result = parser.options;
     const auto& positional = parser.positional;
 
-    if (result.showHelp || result.listParameters)
+    if (result.showHelp || result.listParameters || result.listPresets)
         return juce::Result::ok();
 
     if (result.demoToWrite != juce::File())
@@ -217,6 +228,9 @@ juce::Result checkWhatToDo (Parser& parser)
 
     if (positional.size() != 2)
         return juce::Result::fail ("give an input and an output file (see --help)");
+
+    if (result.plotToWrite != juce::File() && result.plotToWrite.getFileExtension() != ".png")
+        return juce::Result::fail ("--plot writes a PNG file: give a name ending in .png");
 
     if (result.layoutName.isNotEmpty() && result.edition != Edition::MultiChannel)
         return juce::Result::fail ("--layout is for the multichannel edition (--edition mc)");

@@ -38,6 +38,9 @@ struct RenderOptions
     bool compensateLatency = true;
     bool showHelp = false;
     bool listParameters = false;
+    bool listPresets = false;
+    juce::String preset;
+    juce::File plotToWrite;
     std::vector<ParameterSetting> settings;
     std::vector<CurveSetting> curves;
 
@@ -47,8 +50,11 @@ struct RenderOptions
     static juce::String helpText();
 
     /** The files the output must not be: those the run reads, and the saved state. */
-    juce::Array<juce::File> filesBesideOutput() const { return { input, sidechain, stateToLoad, stateToSave }; }
+    juce::Array<juce::File> filesBesideOutput() const { return { input, sidechain, stateToLoad, stateToSave, plotToWrite }; }
 
     /** The files a saved state must not be; it may replace the state it was loaded from. */
-    juce::Array<juce::File> filesBesideSavedState() const { return { input, sidechain, output }; }
+    juce::Array<juce::File> filesBesideSavedState() const { return { input, sidechain, output, plotToWrite }; }
+
+    /** The files a plot must not be. */
+    juce::Array<juce::File> filesBesidePlot() const { return { input, sidechain, stateToLoad, stateToSave, output }; }
 };

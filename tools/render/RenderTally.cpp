@@ -46,16 +46,21 @@ RenderTally::RenderTally (TalvoraAudioProcessor& processor, int numChannels)
 {
 }
 
-void RenderTally::addGains (const AnalysisFeed& feed)
+RenderTally::BlockReading RenderTally::addGains (const AnalysisFeed& feed)
 {
+    BlockReading reading;
     for (size_t k = 0; k < lanes.size(); ++k)
     {
         const auto db = feed.gainDb (lanes[k].second);
         sums[k] += db;
         if (std::abs (db) > std::abs (peaks[k]))
             peaks[k] = db;
+        if (std::abs (db) > std::abs (reading.gainDb))
+            reading.gainDb = db;
+        reading.detectedDb = std::max (reading.detectedDb, juce::Decibels::gainToDecibels (feed.envLevel (lanes[k].second), -200.0f));
     }
     ++numBlocks;
+    return reading;
 }
 
 void RenderTally::addLevels (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int count)

@@ -8,8 +8,15 @@ class RenderTally
 public:
     RenderTally (TalvoraAudioProcessor& processor, int numChannels);
 
+    /** What one block did to the active lanes: the gain change of largest magnitude and the loudest detector level, in dB. */
+    struct BlockReading
+    {
+        float gainDb = 0.0f;
+        float detectedDb = -200.0f;
+    };
+
     /** Reads the gain changes the last block left in the analysis feed. */
-    void addGains (const AnalysisFeed& feed);
+    BlockReading addGains (const AnalysisFeed& feed);
 
     /** Measures the samples of a block that go to the output. */
     void addLevels (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int count);

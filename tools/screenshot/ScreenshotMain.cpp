@@ -16,10 +16,15 @@ struct Options
     bool hideTopControls = false;
     bool componentsOnly = false;
     int waitMs = 1500;
+    juce::String preset;
+    int curve = 0;
 };
 
+const juce::StringArray curveNames { "stereo", "mid", "side" };
+
 const char* usage = "usage: morvane-screenshot [output.png] [--multichannel] [--layout stereo|mono|mono-sc|5.1]\n"
-                    "                          [--about] [--hide-controls] [--components-only] [--wait ms]\n";
+                    "                          [--about] [--hide-controls] [--components-only] [--wait ms]\n"
+                    "                          [--preset NAME] [--curve stereo|mid|side]\n";
 
 bool parseArguments (const juce::StringArray& args, Options& options)
 {
@@ -40,6 +45,10 @@ bool parseArguments (const juce::StringArray& args, Options& options)
             options.componentsOnly = true;
         else if (arg == "--wait" && hasValue)
             options.waitMs = juce::jmax (100, args[++i].getIntValue());
+        else if (arg == "--preset" && hasValue)
+            options.preset = args[++i];
+        else if (arg == "--curve" && hasValue && curveNames.contains (args[i + 1]))
+            options.curve = curveNames.indexOf (args[++i]);
         else if (! arg.startsWith ("-"))
             options.output = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
         else
@@ -127,6 +136,15 @@ public:
             return false;
         }
 
+        if (options.preset.isNotEmpty())
+        {
+            if (const auto loaded = processor.getPresets().loadPreset (options.preset); loaded.failed())
+            {
+                std::cerr << loaded.getErrorMessage() << "\n";
+                return false;
+            }
+        }
+
         processor.prepareToPlay (48000.0, 512);
         editor.reset (processor.createEditorIfNeeded());
 
@@ -140,6 +158,8 @@ public:
             clickChild ("aboutLink");
         if (options.hideTopControls)
             clickChild ("topControlsToggle");
+        if (auto* picker = dynamic_cast<IOSPicker*> (editor->findChildWithID ("curveModePicker")))
+            picker->setSelectedIndex (options.curve, true);
 
         startTimer (options.waitMs);
         return true;

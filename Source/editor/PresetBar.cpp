@@ -1,0 +1,228 @@
+#include "PresetBar.h"
+
+#include "../ui/FontHelper.h"
+
+namespace
+{
+constexpr int refreshIntervalMs = 200;
+constexpr int arrowSize = 10;
+constexpr int buttonWidth = 22;
+const juce::String nameField = "name";
+
+juce::String shownName (const juce::String& name, bool edited)
+{
+    const auto base = name.isEmpty() ? juce::String ("No preset") : name;
+    return edited ? base + " *" : base;
+}
+} // namespace
+
+PresetBar::PresetBar (PresetManager& presetsToShow) : presets (presetsToShow)
+{
+    setComponentID ("presetBar");
+
+    for (auto* button : { &previousButton, &nextButton, &menuButton })
+        addAndMakeVisible (*button);
+
+    previousButton.setComponentID ("previousPreset");
+    nextButton.setComponentID ("nextPreset");
+    menuButton.setComponentID ("presetMenu");
+    previousButton.setTooltip ("Previous preset");
+    nextButton.setTooltip ("Next preset");
+    menuButton.setTooltip ("Presets: load, save, rename, delete");
+
+    previousButton.onClick = [this] { report (presets.loadNeighbour (-1)); };
+    nextButton.onClick = [this] { report (presets.loadNeighbour (1)); };
+    menuButton.onClick = [this] { showMenu(); };
+
+    refresh();
+    startTimer (refreshIntervalMs);
+}
+
+PresetBar::~PresetBar() = default;
+
+void PresetBar::paint (juce::Graphics& g)
+{
+    const auto& theme = ui::THEME_WarmCurrent;
+    const auto area = getLocalBounds().toFloat().reduced (0.5f);
+
+    g.setColour (theme.panelFill);
+    g.fillRoundedRectangle (area, 10.0f);
+    g.setColour (theme.panelOutline);
+    g.drawRoundedRectangle (area, 10.0f, 1.0f);
+
+    g.setColour (theme.textPrimary);
+    g.setFont (makeFont (14.0f));
+    g.drawFittedText (shownText, nameArea, juce::Justification::centred, 1, 0.8f);
+}
+
+void PresetBar::resized()
+{
+    auto area = getLocalBounds().reduced (4, 0);
+    const auto place = [] (juce::Button& button, juce::Rectangle<int> slot)
+    { button.setBounds (slot.withSizeKeepingCentre (arrowSize, arrowSize)); };
+
+    place (previousButton, area.removeFromLeft (buttonWidth));
+    place (menuButton, area.removeFromRight (buttonWidth));
+    place (nextButton, area.removeFromRight (buttonWidth));
+    nameArea = area;
+}
+
+void PresetBar::mouseUp (const juce::MouseEvent& e)
+{
+    if (nameArea.contains (e.getPosition()) && ! e.mods.isPopupMenu())
+        showMenu();
+}
+
+void PresetBar::timerCallback()
+{
+    refresh();
+}
+
+void PresetBar::refresh()
+{
+    const auto text = shownName (presets.getCurrentName(), presets.isEdited());
+    if (text == shownText)
+        return;
+
+    shownText = text;
+    setTooltip (shownText);
+    repaint();
+}
+
+juce::PopupMenu PresetBar::buildMenu() const
+{
+    const auto current = presets.getCurrentName();
+    const auto names = presets.getAllPresetNames();
+    const auto factoryCount = presets.getNumPrograms();
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Factory");
+    for (int i = 0; i < names.size(); ++i)
+    {
+        if (i == factoryCount)
+            menu.addSectionHeader ("Yours");
+        menu.addItem (firstPresetItem + i, names[i], true, names[i] == current);
+    }
+
+    const auto ownPreset = presets.isUserPreset (current);
+    menu.addSeparator();
+    menu.addItem (saveItem, juce::String (juce::CharPointer_UTF8 ("Save preset\xe2\x80\xa6")));
+    menu.addItem (renameItem, juce::String (juce::CharPointer_UTF8 ("Rename\xe2\x80\xa6")), ownPreset);
+    menu.addItem (deleteItem, "Delete", ownPreset);
+    menu.addItem (showFolderItem, "Show folder");
+    return menu;
+}
+
+void PresetBar::showMenu()
+{
+    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                               [safeThis = juce::Component::SafePointer<PresetBar> (this)] (int result)
+                               {
+                                   if (safeThis != nullptr)
+                                       safeThis->handleMenuResult (result);
+                               });
+}
+
+void PresetBar::handleMenuResult (int itemId)
+{
+    const auto current = presets.getCurrentName();
+
+    switch (itemId)
+    {
+        case saveItem:
+        {
+            const auto suggestion = presets.isFactoryPreset (current) ? current + " (mine)" : current;
+            askForName ("Save preset", "Save", suggestion, [this] (const juce::String& name) { return presets.saveUserPreset (name); });
+            return;
+        }
+        case renameItem:
+            askForName ("Rename preset", "Rename", current, [this] (const juce::String& name) { return presets.renameCurrentUserPreset (name); });
+            return;
+        case deleteItem:
+            confirmDelete();
+            return;
+        case showFolderItem:
+            presets.getUserFolder().createDirectory();
+            presets.getUserFolder().startAsProcess();
+            return;
+        default:
+            break;
+    }
+
+    const auto names = presets.getAllPresetNames();
+    if (juce::isPositiveAndBelow (itemId - firstPresetItem, names.size()))
+        report (presets.loadPreset (names[itemId - firstPresetItem]));
+}
+
+void PresetBar::report (const juce::Result& result)
+{
+    if (result.failed())
+        showMessage ("Presets", result.getErrorMessage());
+    refresh();
+}
+
+void PresetBar::askForName (const juce::String& title, const juce::String& buttonText, const juce::String& initialName,
+                            std::function<juce::Result (const juce::String&)> action)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, "Name:", juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor (nameField, initialName);
+    window->addButton (buttonText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    openDialog (std::move (window),
+                [this, action] (int button, juce::AlertWindow& closed)
+                {
+                    if (button == 1)
+                        report (action (closed.getTextEditorContents (nameField)));
+                });
+}
+
+void PresetBar::confirmDelete()
+{
+    const auto name = presets.getCurrentName();
+    auto window = std::make_unique<juce::AlertWindow> ("Delete preset", "Delete \"" + name + "\"? This cannot be undone.",
+                                                       juce::MessageBoxIconType::NoIcon);
+    window->addButton ("Delete", 1);
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    openDialog (std::move (window),
+                [this] (int button, juce::AlertWindow&)
+                {
+                    if (button == 1)
+                        report (presets.deleteCurrentUserPreset());
+                });
+}
+
+void PresetBar::showMessage (const juce::String& title, const juce::String& message)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
+    window->setDescription (message); // for screen readers, which do not read the painted text
+    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    openDialog (std::move (window), [] (int, juce::AlertWindow&) {});
+}
+
+// Dialogs live inside the editor window: a plug-in's own top-level windows get lost behind the host's.
+void PresetBar::openDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int, juce::AlertWindow&)> onClose)
+{
+    dialog = std::move (window);
+
+    if (auto* editor = getParentComponent())
+    {
+        editor->addAndMakeVisible (*dialog);
+        dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+    }
+
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safeThis = juce::Component::SafePointer<PresetBar> (this), onClose] (int button)
+                                 {
+                                     if (safeThis == nullptr || safeThis->dialog == nullptr)
+                                         return;
+
+                                     // The callback may open the next dialog, so this one is kept until it returns.
+                                     const auto closed = std::move (safeThis->dialog);
+                                     closed->setVisible (false);
+                                     onClose (button, *closed);
+                                 }),
+                             false);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "../processor/Edition.h"
+#include "PresetState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/**
+    The processor's presets: the factory presets, which hosts see as programs, and the user's
+    own, which are state files in a folder. Every preset loads through the processor's
+    setStateInformation, so it restores exactly as a saved session does and an open editor
+    follows it. The current preset's name travels in the state.
+
+    Message thread only, but for setCurrentProgram, which hosts may call from any thread.
+*/
+class PresetManager : private juce::AsyncUpdater
+{
+public:
+    PresetManager (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters, Edition edition);
+
+    /** Where user presets live: the platform's user application-data folder (~/.config/Morvane/Presets on Linux). */
+    static juce::File defaultUserFolder();
+    static constexpr const char* fileExtension = ".morvanepreset";
+
+    /** Points the user presets somewhere else; the tests use it to keep out of the home folder. */
+    void setUserFolder (const juce::File& folder);
+    const juce::File& getUserFolder() const noexcept { return userFolder; }
+
+    int getNumPrograms() const;
+    juce::String getProgramName (int index) const;
+    /** The factory preset that is current, or 0 when the current preset is not one. */
+    int getCurrentProgram() const;
+    /**
+        A host's choice of program: loaded on the message thread right after, unless a state
+        restore comes first. A host's parameter queue may deliver a program change late; a
+        session or preset restored since then wins over it. An index out of range changes nothing.
+    */
+    void setCurrentProgram (int index);
+
+    /** Drops a program change that has not been loaded yet; called by every state restore. */
+    void cancelPendingProgram();
+
+    /** The name of the preset last loaded or saved; empty for a state that names none. */
+    juce::String getCurrentName() const;
+    /** Whether the parameters or curves differ from what the current preset sets. */
+    bool isEdited();
+
+    bool isFactoryPreset (const juce::String& name) const;
+    bool isUserPreset (const juce::String& name) const { return userPresetFile (name).existsAsFile(); }
+
+    /** The user's presets by name, sorted. */
+    juce::StringArray getUserPresetNames() const;
+    /** Factory presets, then the user's: the order of the menu and of previous/next. */
+    juce::StringArray getAllPresetNames() const;
+
+    /** Loads a factory or user preset by name. */
+    juce::Result loadPreset (const juce::String& name);
+    /** Loads a preset file; a damaged file changes nothing and says why. */
+    juce::Result loadPresetFile (const juce::File& file);
+    /** Steps through getAllPresetNames() from the current preset, wrapping round. */
+    juce::Result loadNeighbour (int step);
+
+    /** Saves the current state as a user preset. A name in use is refused unless it is the current preset's. */
+    juce::Result saveUserPreset (const juce::String& name);
+    juce::Result renameCurrentUserPreset (const juce::String& newName);
+    juce::Result deleteCurrentUserPreset();
+
+    juce::File userPresetFile (const juce::String& name) const;
+
+private:
+    void handleAsyncUpdate() override;
+    juce::Result restore (const juce::MemoryBlock& block, const juce::String& name);
+    void setCurrentName (const juce::String& name);
+    juce::Result checkNewName (const juce::String& name) const;
+    PresetState::Content currentContent() const;
+    std::optional<PresetState::Content> contentOf (const juce::String& name) const;
+
+    juce::AudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
+    const Edition edition;
+    juce::File userFolder;
+    std::atomic<int> pendingProgram { -1 };
+
+    // The content of the preset whose name was last compared, so that isEdited reads no file twice.
+    juce::String referenceName;
+    std::optional<PresetState::Content> reference;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

@@ -1,0 +1,168 @@
+#include "EditorTestSupport.h"
+
+#include "editor/PresetBar.h"
+#include "presets/FactoryPresets.h"
+#include "processor/ParameterIds.h"
+
+using namespace editortest;
+
+namespace
+{
+/** The editor open in a window, with the user presets in a temporary folder. */
+class PresetBarInEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("morvane-bar", "");
+        ui.processor.getPresets().setUserFolder (folder);
+        pumpMessages();
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    PresetBar& bar() { return child<PresetBar> (*ui.editor, "presetBar"); }
+    void click (const juce::String& buttonId) { ui.mouse->click (ui.mouse->centreOf (child (bar(), buttonId))); }
+
+    bool shows (const juce::String& text)
+    {
+        return pumpUntil ([&] { return bar().getShownText() == text; });
+    }
+
+    /** Presses a button of the open dialog with the mouse. */
+    void pressDialogButton (const juce::String& text)
+    {
+        auto* dialog = bar().getDialog();
+        ASSERT_NE (dialog, nullptr);
+        for (auto* c : dialog->getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (c); button != nullptr && button->getButtonText() == text)
+            {
+                // A modal dialog's result arrives through the message loop.
+                ui.mouse->click (ui.mouse->centreOf (*button));
+                EXPECT_TRUE (pumpUntil ([&] { return bar().getDialog() != dialog; })) << "the dialog stays open";
+                return;
+            }
+        }
+        FAIL() << "no button " << text;
+    }
+
+    void enterName (const juce::String& name)
+    {
+        auto* dialog = bar().getDialog();
+        ASSERT_NE (dialog, nullptr);
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+        field->setText (name);
+    }
+
+    juce::MemoryBlock state()
+    {
+        juce::MemoryBlock block;
+        ui.processor.getStateInformation (block);
+        return block;
+    }
+
+    EditorWindow ui;
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (PresetBarInEditor, SitsInTheControlColumnWithoutCoveringAControl)
+{
+    const auto bounds = bar().getBounds();
+    EXPECT_TRUE (ui.editor->getLocalBounds().contains (bounds));
+
+    for (auto* c : ui.editor->getChildren())
+    {
+        const auto fillsTheWindow = c->getWidth() >= 150 && c->getHeight() >= 800;
+        if (c != &bar() && c->isVisible() && ! fillsTheWindow)
+        {
+            EXPECT_FALSE (c->getBounds().intersects (bounds)) << c->getComponentID() << " " << c->getBounds().toString();
+        }
+    }
+}
+
+TEST_F (PresetBarInEditor, ArrowsStepThroughPresetsAndTheNameShowsEdits)
+{
+    EXPECT_TRUE (shows ("Init"));
+
+    click ("nextPreset");
+    EXPECT_EQ (ui.processor.getCurrentProgram(), 1);
+    EXPECT_TRUE (shows (ui.processor.getProgramName (1)));
+
+    setParameter (ui.processor, ParameterIds::mix, 37.0f);
+    EXPECT_TRUE (shows (ui.processor.getProgramName (1) + " *"));
+
+    click ("previousPreset");
+    EXPECT_EQ (ui.processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (shows ("Init"));
+    EXPECT_NEAR (plainValue (ui.processor, ParameterIds::mix), 80.0f, 1e-3f);
+
+    ui.processor.setCurrentProgram (4);
+    EXPECT_TRUE (shows (ui.processor.getProgramName (4))) << "a program chosen by the host shows too";
+}
+
+TEST_F (PresetBarInEditor, SaveRenameAndDeleteThroughTheMenuDialogs)
+{
+    setParameter (ui.processor, ParameterIds::attack, 3.0f);
+
+    bar().handleMenuResult (PresetBar::saveItem);
+    enterName ("Quick Attack");
+    pressDialogButton ("Save");
+    EXPECT_TRUE (folder.getChildFile (juce::String ("Quick Attack") + PresetManager::fileExtension).existsAsFile());
+    EXPECT_TRUE (shows ("Quick Attack"));
+    EXPECT_EQ (bar().getDialog(), nullptr);
+
+    bar().handleMenuResult (PresetBar::renameItem);
+    enterName ("Snap");
+    pressDialogButton ("Rename");
+    EXPECT_EQ (ui.processor.getPresets().getUserPresetNames(), juce::StringArray ({ "Snap" }));
+    EXPECT_TRUE (shows ("Snap"));
+
+    bar().handleMenuResult (PresetBar::deleteItem);
+    pressDialogButton ("Cancel");
+    EXPECT_TRUE (ui.processor.getPresets().isUserPreset ("Snap"));
+
+    bar().handleMenuResult (PresetBar::deleteItem);
+    pressDialogButton ("Delete");
+    EXPECT_TRUE (ui.processor.getPresets().getUserPresetNames().isEmpty());
+    EXPECT_TRUE (shows ("No preset"));
+}
+
+TEST_F (PresetBarInEditor, ADamagedPresetShowsAMessageAndKeepsTheSound)
+{
+    folder.createDirectory();
+    folder.getChildFile (juce::String ("Broken") + PresetManager::fileExtension).replaceWithText ("<PARAMETERS><PARAM id=");
+    const auto before = state();
+
+    const auto names = ui.processor.getPresets().getAllPresetNames();
+    bar().handleMenuResult (PresetBar::firstPresetItem + names.indexOf ("Broken"));
+
+    auto* dialog = bar().getDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_TRUE (dialog->getDescription().contains ("Broken.morvanepreset")) << dialog->getDescription();
+    EXPECT_EQ (state(), before);
+
+    pressDialogButton ("OK");
+    EXPECT_EQ (bar().getDialog(), nullptr);
+}
+
+TEST_F (PresetBarInEditor, AProgramShowsItsCurvesInTheOpenEditorAtOnce)
+{
+    for (const auto* name : { "Drum Bus Punch", "Tame the Sides" })
+    {
+        const auto* preset = findFactoryPreset (Edition::Stereo, name);
+        ASSERT_NE (preset, nullptr);
+        ui.processor.setCurrentProgram (static_cast<int> (preset - factoryPresets (Edition::Stereo).data()));
+
+        for (const auto* editorId : { "stereoEditor", "midEditor", "sideEditor" })
+        {
+            auto& curveEditor = child<CurveEditor> (*ui.editor, editorId);
+            EXPECT_TRUE (pumpUntil ([&] { return curveEditor.getPoints() == preset->curve (curveEditor.getMode()).points(); }))
+                << name << " " << editorId;
+        }
+        EXPECT_TRUE (shows (name));
+    }
+}

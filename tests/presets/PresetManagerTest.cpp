@@ -1,0 +1,213 @@
+#include "presets/PresetManager.h"
+#include "processor/ParameterIds.h"
+#include "processor/PluginProcessor.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock stateOf (TalvoraAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void setParameter (TalvoraAudioProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.getParameters().getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+const CurvePoints drawnCurve { { -180.0f, -180.0f }, { -30.0f, -30.0f }, { 0.0f, -12.0f } };
+
+/** A processor whose user presets live in a temporary folder, never in the real home folder. */
+class UserPresets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("morvane-presets", "");
+        presets().setUserFolder (folder);
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    PresetManager& presets() { return processor.getPresets(); }
+
+    void makeSomethingOwn()
+    {
+        setParameter (processor, ParameterIds::attack, 12.0f);
+        setParameter (processor, ParameterIds::mix, 64.0f);
+        processor.updateCurve (CurveMode::Side, drawnCurve, { 1, 0 });
+    }
+
+    TalvoraAudioProcessor processor;
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (UserPresets, SavedPresetIsTheSavedStateAndReloadsInAnotherInstance)
+{
+    makeSomethingOwn();
+    ASSERT_TRUE (presets().saveUserPreset ("  Slow Glue ").wasOk());
+
+    const auto file = folder.getChildFile (juce::String ("Slow Glue") + PresetManager::fileExtension);
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (presets().getCurrentName(), "Slow Glue");
+    EXPECT_FALSE (presets().isEdited());
+
+    juce::MemoryBlock fileBytes;
+    file.loadFileAsData (fileBytes);
+    EXPECT_EQ (fileBytes, stateOf (processor)) << "a preset file holds exactly what a host saves";
+
+    TalvoraAudioProcessor other;
+    other.getPresets().setUserFolder (folder);
+    EXPECT_TRUE (other.getPresets().getUserPresetNames().contains ("Slow Glue"));
+    ASSERT_TRUE (other.getPresets().loadPreset ("Slow Glue").wasOk());
+
+    EXPECT_EQ (stateOf (other), stateOf (processor));
+    EXPECT_EQ (other.getCurveSnapshot (CurveMode::Side)->points, drawnCurve);
+    EXPECT_FALSE (other.getPresets().isEdited());
+
+    setParameter (other, ParameterIds::mix, 30.0f);
+    EXPECT_TRUE (other.getPresets().isEdited());
+    setParameter (other, ParameterIds::mix, 64.0f);
+    EXPECT_FALSE (other.getPresets().isEdited());
+    other.updateCurve (CurveMode::Stereo, drawnCurve, { 0, 0 });
+    EXPECT_TRUE (other.getPresets().isEdited()) << "a curve edit counts as an edit";
+}
+
+TEST_F (UserPresets, AStateSavedByAHostLoadsAsAPresetFile)
+{
+    makeSomethingOwn();
+    const auto sessionState = stateOf (processor);
+    const auto file = folder.getChildFile ("from host.morvanepreset");
+    folder.createDirectory();
+    file.replaceWithData (sessionState.getData(), sessionState.getSize());
+
+    TalvoraAudioProcessor other;
+    ASSERT_TRUE (other.getPresets().loadPresetFile (file).wasOk());
+    EXPECT_EQ (other.getPresets().getCurrentName(), "from host");
+    EXPECT_EQ (other.getCurveSnapshot (CurveMode::Side)->points, drawnCurve);
+    EXPECT_NEAR (other.getParameters().getRawParameterValue (ParameterIds::attack)->load(), 12.0f, 1e-3f);
+}
+
+TEST_F (UserPresets, DamagedFilesSayWhatIsWrongAndChangeNothing)
+{
+    makeSomethingOwn();
+    ASSERT_TRUE (presets().saveUserPreset ("Good").wasOk());
+    const auto before = stateOf (processor);
+
+    juce::MemoryBlock truncated (before.getData(), before.getSize() / 2);
+    juce::MemoryBlock foreignXml;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SOMETHING_ELSE"), foreignXml);
+    juce::MemoryBlock lyingLength (before);
+    lyingLength[7] = static_cast<char> (0x7f); // a length far past the end of the file
+    juce::MemoryBlock noise;
+    for (int i = 0; i < 4096; ++i)
+        noise.append (&i, 1);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", {} }, { "truncated", truncated }, { "foreign", foreignXml }, { "noise", noise },
+        { "wrongmagic", juce::MemoryBlock ("RIFF....WAVEfmt ", 16) },
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        const auto file = folder.getChildFile (juce::String (name) + PresetManager::fileExtension);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+
+        const auto result = presets().loadPreset (name);
+        EXPECT_TRUE (result.failed()) << name;
+        EXPECT_TRUE (result.getErrorMessage().contains (file.getFileName())) << result.getErrorMessage();
+        EXPECT_EQ (stateOf (processor), before) << name;
+    }
+
+    // A length field that claims more than the file holds: the text is read as far as it goes.
+    const auto lying = folder.getChildFile (juce::String ("lying") + PresetManager::fileExtension);
+    lying.replaceWithData (lyingLength.getData(), lyingLength.getSize());
+    EXPECT_TRUE (presets().loadPreset ("lying").wasOk());
+
+    EXPECT_TRUE (presets().loadPresetFile (folder.getChildFile ("missing.morvanepreset")).failed());
+    EXPECT_TRUE (presets().loadPreset ("No Such Preset").failed());
+}
+
+TEST_F (UserPresets, RenameAndDeleteWorkOnTheUsersOwnPresetsOnly)
+{
+    EXPECT_TRUE (presets().renameCurrentUserPreset ("Mine").failed()) << "Init is a factory preset";
+    EXPECT_TRUE (presets().deleteCurrentUserPreset().failed());
+
+    for (const auto* refused : { "", "   ", "a/b", "Gate" })
+        EXPECT_TRUE (presets().saveUserPreset (refused).failed()) << refused;
+
+    makeSomethingOwn();
+    ASSERT_TRUE (presets().saveUserPreset ("First").wasOk());
+    ASSERT_TRUE (presets().saveUserPreset ("First").wasOk()) << "saving the current preset again updates it";
+    ASSERT_TRUE (presets().saveUserPreset ("Second").wasOk());
+    EXPECT_TRUE (presets().saveUserPreset ("First").failed()) << "another preset's name is not overwritten";
+    EXPECT_TRUE (presets().renameCurrentUserPreset ("First").failed());
+
+    ASSERT_TRUE (presets().renameCurrentUserPreset ("Renamed").wasOk());
+    EXPECT_EQ (presets().getCurrentName(), "Renamed");
+    EXPECT_EQ (presets().getUserPresetNames(), juce::StringArray ({ "First", "Renamed" }));
+    EXPECT_FALSE (presets().isEdited());
+
+    ASSERT_TRUE (presets().deleteCurrentUserPreset().wasOk());
+    EXPECT_EQ (presets().getUserPresetNames(), juce::StringArray ({ "First" }));
+    EXPECT_EQ (presets().getCurrentName(), "");
+    EXPECT_NEAR (processor.getParameters().getRawParameterValue (ParameterIds::mix)->load(), 64.0f, 1e-3f) << "the sound stays";
+}
+
+TEST_F (UserPresets, PreviousAndNextStepThroughFactoryThenUserPresetsAndWrap)
+{
+    makeSomethingOwn();
+    ASSERT_TRUE (presets().saveUserPreset ("Zed").wasOk());
+
+    const auto all = presets().getAllPresetNames();
+    EXPECT_EQ (all[0], "Init");
+    EXPECT_EQ (all[all.size() - 1], "Zed");
+
+    ASSERT_TRUE (presets().loadNeighbour (1).wasOk());
+    EXPECT_EQ (presets().getCurrentName(), "Init") << "wraps from the last user preset to the first factory preset";
+    ASSERT_TRUE (presets().loadNeighbour (-1).wasOk());
+    EXPECT_EQ (presets().getCurrentName(), "Zed");
+    ASSERT_TRUE (presets().loadNeighbour (-1).wasOk());
+    EXPECT_EQ (presets().getCurrentName(), all[all.size() - 2]);
+    EXPECT_EQ (processor.getCurrentProgram(), processor.getNumPrograms() - 1);
+}
+
+TEST_F (UserPresets, ASessionKeepsThePresetNameAndWhetherItWasEdited)
+{
+    processor.setCurrentProgram (3);
+    test::runMessageLoop();
+    TalvoraAudioProcessor reopened;
+    reopened.setStateInformation (stateOf (processor).getData(), static_cast<int> (stateOf (processor).getSize()));
+    EXPECT_EQ (reopened.getCurrentProgram(), 3);
+    EXPECT_EQ (reopened.getPresets().getCurrentName(), processor.getProgramName (3));
+    EXPECT_FALSE (reopened.getPresets().isEdited());
+
+    setParameter (processor, ParameterIds::outGain, 5.0f);
+    reopened.setStateInformation (stateOf (processor).getData(), static_cast<int> (stateOf (processor).getSize()));
+    EXPECT_TRUE (reopened.getPresets().isEdited());
+}
+
+// A host's parameter queue may hand over a program change just before it restores a session:
+// the session must win, and the program must still load when nothing overrides it.
+TEST_F (UserPresets, AHostsProgramChangeLoadsOnTheMessageThreadUnlessARestoreComesFirst)
+{
+    makeSomethingOwn();
+    const auto session = stateOf (processor);
+
+    processor.setCurrentProgram (5);
+    processor.setStateInformation (session.getData(), static_cast<int> (session.getSize()));
+    test::runMessageLoop();
+    EXPECT_EQ (stateOf (processor), session);
+
+    processor.setCurrentProgram (5);
+    processor.setCurrentProgram (processor.getNumPrograms()); // out of range: ignored
+    test::runMessageLoop();
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_FALSE (presets().isEdited());
+}

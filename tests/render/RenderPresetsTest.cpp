@@ -1,0 +1,104 @@
+#include "DemoSignal.h"
+#include "OfflineRenderer.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetState.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A scratch folder with a demo input; runs the built renderer as a user would. */
+class RenderWithPresets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("render-presets");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (DemoSignal::write (file ("demo.wav"), 2).wasOk());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    /** Runs morvane-render; its exit code, with what it printed in `output`. */
+    int run (juce::StringArray args, juce::String& output)
+    {
+        args.insert (0, MORVANE_RENDER);
+        juce::ChildProcess process;
+        if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return -1;
+        output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        return static_cast<int> (process.getExitCode());
+    }
+
+    PresetState::Content savedContent (const juce::File& state)
+    {
+        juce::MemoryBlock block;
+        state.loadFileAsData (block);
+        return PresetState::Content::of (PresetState::fromBlock (block));
+    }
+
+    juce::File folder;
+};
+
+/** Pixels in a rectangle whose blue clearly outweighs their red: the gain change fill. */
+int bluishPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getBlue() > c.getRed() + 40)
+                ++count;
+    return count;
+}
+} // namespace
+
+TEST_F (RenderWithPresets, PresetByNameOrFileStartsTheRenderFromIt)
+{
+    juce::String output;
+    ASSERT_EQ (run ({ "--preset", "Parallel Crush", "--save-state", file ("crush.state").getFullPathName() }, output), 0) << output;
+    const auto expected = PresetState::Content::of (factoryPresetState (*findFactoryPreset (Edition::Stereo, "Parallel Crush"), Edition::Stereo));
+    EXPECT_TRUE (savedContent (file ("crush.state")).matches (expected));
+
+    // A saved state is a preset file; --set applies on top of it.
+    ASSERT_EQ (run ({ "--preset", file ("crush.state").getFullPathName(), "--set", "mix=30", "--save-state",
+                      file ("again.state").getFullPathName() }, output), 0) << output;
+    EXPECT_NEAR (savedContent (file ("again.state")).values.at ("mix"), 30.0, 1e-3);
+    EXPECT_NEAR (savedContent (file ("again.state")).values.at ("attack"), 5.0, 1e-3);
+
+    file ("broken.morvanepreset").replaceWithText ("not a state");
+    EXPECT_EQ (run ({ "--preset", file ("broken.morvanepreset").getFullPathName(), "--save-state", file ("x.state").getFullPathName() }, output), 1);
+    EXPECT_TRUE (output.contains ("broken.morvanepreset")) << output;
+    EXPECT_FALSE (file ("x.state").exists());
+
+    EXPECT_EQ (run ({ "--preset", "No Such Preset", "--save-state", file ("x.state").getFullPathName() }, output), 1);
+    EXPECT_TRUE (output.contains ("--list-presets")) << output;
+
+    ASSERT_EQ (run ({ "--list-presets", "--edition", "mc" }, output), 0);
+    for (const auto& preset : factoryPresets (Edition::MultiChannel))
+        EXPECT_TRUE (output.contains (preset.name)) << preset.name;
+}
+
+TEST_F (RenderWithPresets, PlotShowsTheGainChangeOfTheRender)
+{
+    const auto plotOf = [this] (const char* preset)
+    {
+        juce::String output;
+        const auto plot = file (juce::String (preset) + ".png");
+        EXPECT_EQ (run ({ "--preset", preset, "--plot", plot.getFullPathName(), file ("demo.wav").getFullPathName(),
+                          file ("out.wav").getFullPathName() }, output), 0) << output;
+        return juce::ImageFileFormat::loadFrom (plot);
+    };
+
+    const auto compressed = plotOf ("Drum Bus Punch");
+    ASSERT_TRUE (compressed.isValid());
+    EXPECT_EQ (compressed.getBounds(), juce::Rectangle<int> (RenderPlot::width, RenderPlot::height));
+
+    // The gain panel lies under the level panel, left of the curves; its top is the 0 dB line.
+    const juce::Rectangle<int> gainPanel { 60, 450, 600, 180 };
+    EXPECT_GT (bluishPixels (compressed, gainPanel), 1000);
+    EXPECT_EQ (bluishPixels (plotOf ("Init"), gainPanel), 0) << "the identity curve changes no gain";
+}

@@ -1,0 +1,26 @@
+#include "RenderPresets.h"
+
+namespace RenderPresets
+{
+juce::Result load (PresetManager& presets, const juce::String& nameOrFile)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile);
+    if (file.existsAsFile())
+        return presets.loadPresetFile (file);
+
+    if (presets.isFactoryPreset (nameOrFile) || presets.isUserPreset (nameOrFile))
+        return presets.loadPreset (nameOrFile);
+
+    return juce::Result::fail ("no preset or file named '" + nameOrFile + "' (see --list-presets)");
+}
+
+juce::String describe (const PresetManager& presets)
+{
+    juce::String text;
+    for (int i = 0; i < presets.getNumPrograms(); ++i)
+        text << "factory  " << presets.getProgramName (i) << "\n";
+    for (const auto& name : presets.getUserPresetNames())
+        text << "user     " << name << "  (" << presets.userPresetFile (name).getFullPathName() << ")\n";
+    return text;
+}
+} // namespace RenderPresets
