@@ -110,20 +110,7 @@ struct EnvelopePair
     Vec4 levelsDb (Vec4 mixWeights) const noexcept
     {
         const auto weighted = db * mixWeights;
-        return weighted + Vec4 { _mm_shuffle_ps (weighted.v, weighted.v, _MM_SHUFFLE (2, 3, 0, 1)) };
-    }
-
-    /** Four samples of a per-envelope value in lane order: [a0, a0, b0, b0], [a1, a1, b1, b1], ... */
-    static void interleave (Vec4 first, Vec4 second, float* out) noexcept
-    {
-        const auto firstLow = _mm_unpacklo_ps (first.v, first.v);
-        const auto secondLow = _mm_unpacklo_ps (second.v, second.v);
-        const auto firstHigh = _mm_unpackhi_ps (first.v, first.v);
-        const auto secondHigh = _mm_unpackhi_ps (second.v, second.v);
-        _mm_storeu_ps (out, _mm_movelh_ps (firstLow, secondLow));
-        _mm_storeu_ps (out + 4, _mm_movehl_ps (secondLow, firstLow));
-        _mm_storeu_ps (out + 8, _mm_movelh_ps (firstHigh, secondHigh));
-        _mm_storeu_ps (out + 12, _mm_movehl_ps (secondHigh, firstHigh));
+        return weighted + weighted.swapPairs();
     }
 
     /** The weights levelsDb takes for a Release 2 mix. */
@@ -144,10 +131,11 @@ struct EnvelopePair
         const auto up = x.lin > lin + band;
         const auto down = x.lin < lin - band;
         const auto nowRising = up | andNot (down, rising);
-        const auto coeff = select (nowRising, k.attackCoeff, k.releaseCoeff);
-        const auto keep = select (nowRising, k.attackKeep, k.releaseKeep);
-
-        auto newLin = max (coeff * lin + keep * x.lin, c (LevelMath::floorLin));
+        // Both phases' steps are taken alongside the phase decision and chosen after it, which
+        // keeps the decision off the multiply-add's path (the lane results are the same).
+        const auto attackLin = k.attackCoeff * lin + k.attackKeep * x.lin;
+        const auto releaseLin = k.releaseCoeff * lin + k.releaseKeep * x.lin;
+        auto newLin = max (select (nowRising, attackLin, releaseLin), c (LevelMath::floorLin));
         auto newDb = newLin;
         const auto inDb = k.anyInDb ? select (nowRising, k.attackInDb, k.releaseInDb).bits() : 0;
 
@@ -157,7 +145,9 @@ struct EnvelopePair
 
         if (inDb != 0)
         {
-            const auto dbStep = max (coeff * db + keep * x.db, c (LevelMath::floorDb));
+            const auto attackDb = k.attackCoeff * db + k.attackKeep * x.db;
+            const auto releaseDb = k.releaseCoeff * db + k.releaseKeep * x.db;
+            const auto dbStep = max (select (nowRising, attackDb, releaseDb), c (LevelMath::floorDb));
             const auto linFromDb = max (LevelMath::Fast::dbToLin (dbStep), c (LevelMath::floorLin));
             const auto lanesInDb = select (nowRising, k.attackInDb, k.releaseInDb);
             newLin = select (lanesInDb, linFromDb, newLin);

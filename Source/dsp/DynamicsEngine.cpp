@@ -59,16 +59,15 @@ struct PairInputs
         {
             const auto a = FollowerInput::from (loadUpTo (first + i, numSamples - i), needDb);
             const auto b = FollowerInput::from (loadUpTo (second + i, numSamples - i), needDb);
-            EnvelopePair::interleave (a.lin, b.lin, lin.data() + 4 * i);
-            EnvelopePair::interleave (a.db, b.db, db.data() + 4 * i);
+            storeDoubledPairs (a.lin, b.lin, lin.data() + 4 * i);
+            storeDoubledPairs (a.db, b.db, db.data() + 4 * i);
         }
     }
 
     void fillSigns (const float* first, const float* second, size_t numSamples) noexcept
     {
         for (size_t i = 0; i < numSamples; i += 4)
-            EnvelopePair::interleave (loadUpTo (first + i, numSamples - i), loadUpTo (second + i, numSamples - i),
-                                      sign.data() + 4 * i);
+            storeDoubledPairs (loadUpTo (first + i, numSamples - i), loadUpTo (second + i, numSamples - i), sign.data() + 4 * i);
     }
 
     FollowerInput input (size_t i) const noexcept { return { Vec4::load (lin.data() + 4 * i), Vec4::load (db.data() + 4 * i) }; }

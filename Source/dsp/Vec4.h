@@ -1,17 +1,26 @@
 #pragma once
 
-#if ! (defined(__SSE2__) || defined(_M_X64))
-    #error "Vec4 is written for SSE2 (x86-64); other CPUs need their own variant of this header"
+#include <cstdint>
+#include <cstring>
+
+// SSE2 is the x86-64 baseline; elsewhere (e.g. ARM) a plain four-float struct gives the same
+// results. MORVANE_PORTABLE_VEC4 selects the plain struct on x86 too, to test it there.
+#if (defined(__SSE2__) || defined(_M_X64)) && ! defined(MORVANE_PORTABLE_VEC4)
+    #define MORVANE_VEC4_SSE2 1
+    #include <emmintrin.h>
+#else
+    #define MORVANE_VEC4_SSE2 0
+    #include <cmath>
 #endif
 
-#include <emmintrin.h>
-
 /**
-    Four floats in one SSE register, for the independent per-sample chains of the engine
-    (two followers of two envelopes, four half-wave gains). SSE2 is the x86-64 baseline, so
-    every machine computes the same results and no dispatch is needed. Comparisons return
-    lane masks (all bits set or clear) for select().
+    Four floats in one SSE register (a plain array without SSE2), for the independent per-sample chains of the engine
+    (two followers of two envelopes, four half-wave gains). Every machine computes the same
+    results, so no dispatch is needed. Comparisons return lane masks (all bits set or clear)
+    for select().
 */
+#if MORVANE_VEC4_SSE2
+
 struct Vec4
 {
     __m128 v;
@@ -37,6 +46,9 @@ struct Vec4
 
     /** Bit i is set when lane i of a mask is on. */
     int bits() const noexcept { return _mm_movemask_ps (v); }
+
+    /** Lanes 0 and 1 swapped, and 2 and 3. */
+    Vec4 swapPairs() const noexcept { return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)) }; }
 };
 
 inline Vec4 operator+ (Vec4 a, Vec4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
@@ -63,6 +75,164 @@ inline Vec4 select (Vec4 mask, Vec4 whenOn, Vec4 whenOff) noexcept
 /** The lanes of a mask that `off` does not have. */
 inline Vec4 andNot (Vec4 off, Vec4 mask) noexcept { return { _mm_andnot_ps (off.v, mask.v) }; }
 
+/** Stores four frames of two values, each twice: [a0, a0, b0, b0], [a1, a1, b1, b1], ... */
+inline void storeDoubledPairs (Vec4 a, Vec4 b, float* out) noexcept
+{
+    const auto aLow = _mm_unpacklo_ps (a.v, a.v);
+    const auto bLow = _mm_unpacklo_ps (b.v, b.v);
+    const auto aHigh = _mm_unpackhi_ps (a.v, a.v);
+    const auto bHigh = _mm_unpackhi_ps (b.v, b.v);
+    _mm_storeu_ps (out, _mm_movelh_ps (aLow, bLow));
+    _mm_storeu_ps (out + 4, _mm_movehl_ps (bLow, aLow));
+    _mm_storeu_ps (out + 8, _mm_movelh_ps (aHigh, bHigh));
+    _mm_storeu_ps (out + 12, _mm_movehl_ps (bHigh, aHigh));
+}
+
+namespace FastMath::Bits
+{
+/** The nearest integer n to t (ties to even), as a float, and 2^n. */
+inline Vec4 nearestInteger (Vec4 t, Vec4& twoToThe) noexcept
+{
+    const auto n = _mm_cvtps_epi32 (t.v);
+    twoToThe = { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23)) };
+    return { _mm_cvtepi32_ps (n) };
+}
+
+/** x = m 2^e for positive normal x: returns m in [1, 2) and sets e. */
+inline Vec4 mantissa (Vec4 x, Vec4& exponent) noexcept
+{
+    const auto bits = _mm_castps_si128 (x.v);
+    exponent = { _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127))) };
+    return { _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000))) };
+}
+} // namespace FastMath::Bits
+
+#else
+
+struct Vec4
+{
+    float v[4];
+
+    static Vec4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
+    static Vec4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+    static Vec4 load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+    static Vec4 mask (bool on) noexcept { return fromBits (on ? 15 : 0); }
+
+    /** The mask whose lane i is on where bit i is set; the inverse of bits(). */
+    static Vec4 fromBits (int b) noexcept
+    {
+        return fromWords ([b] (int i) { return ((b >> i) & 1) != 0 ? ~std::uint32_t { 0 } : std::uint32_t { 0 }; });
+    }
+
+    void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+
+    template <int i>
+    float lane() const noexcept
+    {
+        return v[i];
+    }
+
+    /** Bit i is set when lane i of a mask is on (its sign bit, as SSE takes it). */
+    int bits() const noexcept
+    {
+        auto b = 0;
+        for (auto i = 0; i < 4; ++i)
+            b |= static_cast<int> (word (i) >> 31) << i;
+        return b;
+    }
+
+    /** Lanes 0 and 1 swapped, and 2 and 3. */
+    Vec4 swapPairs() const noexcept { return of (v[1], v[0], v[3], v[2]); }
+
+    std::uint32_t word (int i) const noexcept
+    {
+        std::uint32_t w;
+        std::memcpy (&w, &v[i], sizeof (w));
+        return w;
+    }
+
+    template <typename WordOfLane>
+    static Vec4 fromWords (WordOfLane wordOf) noexcept
+    {
+        Vec4 r;
+        for (auto i = 0; i < 4; ++i)
+        {
+            const std::uint32_t w = wordOf (i);
+            std::memcpy (&r.v[i], &w, sizeof (w));
+        }
+        return r;
+    }
+
+    template <typename Op>
+    static Vec4 eachLane (Vec4 a, Vec4 b, Op op) noexcept
+    {
+        return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
+    }
+
+    template <typename Compare>
+    static Vec4 compare (Vec4 a, Vec4 b, Compare holds) noexcept
+    {
+        return fromWords ([&] (int i) { return holds (a.v[i], b.v[i]) ? ~std::uint32_t { 0 } : std::uint32_t { 0 }; });
+    }
+
+    template <typename Op>
+    static Vec4 eachWord (Vec4 a, Vec4 b, Op op) noexcept
+    {
+        return fromWords ([&] (int i) { return op (a.word (i), b.word (i)); });
+    }
+};
+
+inline Vec4 operator+ (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x + y; }); }
+inline Vec4 operator- (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x - y; }); }
+inline Vec4 operator* (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x * y; }); }
+inline Vec4 operator/ (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x / y; }); }
+inline Vec4 operator> (Vec4 a, Vec4 b) noexcept { return Vec4::compare (a, b, [] (float x, float y) { return x > y; }); }
+inline Vec4 operator< (Vec4 a, Vec4 b) noexcept { return Vec4::compare (a, b, [] (float x, float y) { return x < y; }); }
+inline Vec4 operator>= (Vec4 a, Vec4 b) noexcept { return Vec4::compare (a, b, [] (float x, float y) { return x >= y; }); }
+inline Vec4 operator<= (Vec4 a, Vec4 b) noexcept { return Vec4::compare (a, b, [] (float x, float y) { return x <= y; }); }
+inline Vec4 operator& (Vec4 a, Vec4 b) noexcept { return Vec4::eachWord (a, b, [] (std::uint32_t x, std::uint32_t y) { return x & y; }); }
+inline Vec4 operator| (Vec4 a, Vec4 b) noexcept { return Vec4::eachWord (a, b, [] (std::uint32_t x, std::uint32_t y) { return x | y; }); }
+
+/** max (a, b) as std::max (b, a) for numbers: b when a is not greater. */
+inline Vec4 max (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x > y ? x : y; }); }
+inline Vec4 min (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x < y ? x : y; }); }
+
+/** The lanes of a mask that `off` does not have. */
+inline Vec4 andNot (Vec4 off, Vec4 mask) noexcept { return Vec4::eachWord (off, mask, [] (std::uint32_t x, std::uint32_t y) { return ~x & y; }); }
+
+/** Lanes of `whenOn` where the mask is on, of `whenOff` elsewhere. */
+inline Vec4 select (Vec4 mask, Vec4 whenOn, Vec4 whenOff) noexcept { return (mask & whenOn) | andNot (mask, whenOff); }
+
+/** Stores four frames of two values, each twice: [a0, a0, b0, b0], [a1, a1, b1, b1], ... */
+inline void storeDoubledPairs (Vec4 a, Vec4 b, float* out) noexcept
+{
+    for (auto i = 0; i < 4; ++i)
+        Vec4::of (a.v[i], a.v[i], b.v[i], b.v[i]).store (out + 4 * i);
+}
+
+namespace FastMath::Bits
+{
+/** The nearest integer n to t (ties to even), as a float, and 2^n. */
+inline Vec4 nearestInteger (Vec4 t, Vec4& twoToThe) noexcept
+{
+    Vec4 n;
+    for (auto i = 0; i < 4; ++i)
+        n.v[i] = std::nearbyint (t.v[i]);
+    twoToThe = Vec4::fromWords ([&n] (int i) { return static_cast<std::uint32_t> (static_cast<std::int32_t> (n.v[i]) + 127) << 23; });
+    return n;
+}
+
+/** x = m 2^e for positive normal x: returns m in [1, 2) and sets e. */
+inline Vec4 mantissa (Vec4 x, Vec4& exponent) noexcept
+{
+    for (auto i = 0; i < 4; ++i)
+        exponent.v[i] = static_cast<float> (static_cast<std::int32_t> (x.word (i) >> 23) - 127);
+    return Vec4::fromWords ([&x] (int i) { return (x.word (i) & 0x007fffffu) | 0x3f800000u; });
+}
+} // namespace FastMath::Bits
+
+#endif
+
 /**
     Exponential and logarithm with a bounded error, in place of libm in the inner loops.
     exp: relative error below 2e-7 for x in [-87.3, 88.3] (the follower and gain values stay
@@ -77,8 +247,8 @@ inline Vec4 exp (Vec4 x) noexcept
     const auto c = [] (float value) { return Vec4::broadcast (value); };
 
     // x = n ln 2 + r with |r| <= ln 2 / 2; ln 2 in two parts, so that n ln 2 adds no rounding.
-    const auto n = _mm_cvtps_epi32 ((x * c (1.44269504088896f)).v); // nearest integer
-    const Vec4 nf { _mm_cvtepi32_ps (n) };
+    Vec4 scale;
+    const auto nf = Bits::nearestInteger (x * c (1.44269504088896f), scale);
     const auto r = (x - nf * c (0.693145751953125f)) - nf * c (1.42860682030941723e-6f);
 
     // Taylor series of e^r to the seventh power, in Estrin's form for a short dependency chain.
@@ -90,21 +260,18 @@ inline Vec4 exp (Vec4 x) noexcept
     const auto p67 = c (1.0f / 720.0f) + r * c (1.0f / 5040.0f);
     const auto p = (p01 + r2 * p23) + r4 * (p45 + r2 * p67);
 
-    const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
-    return p * Vec4 { scale };
+    return p * scale;
 }
 
 inline Vec4 log (Vec4 x) noexcept
 {
-    const auto bits = _mm_castps_si128 (x.v);
-    const auto exponent = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127));
-    Vec4 m { _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)),
-                                             _mm_set1_epi32 (0x3f800000))) }; // mantissa in [1, 2)
+    Vec4 exponent;
+    auto m = Bits::mantissa (x, exponent); // in [1, 2)
 
     // Mantissa in [sqrt 0.5, sqrt 2), so that the series below converges fast.
     const auto high = m > Vec4::broadcast (1.41421356f);
     m = select (high, m * Vec4::broadcast (0.5f), m);
-    const auto e = Vec4 { _mm_cvtepi32_ps (exponent) } + (high & Vec4::broadcast (1.0f));
+    const auto e = exponent + (high & Vec4::broadcast (1.0f));
 
     // ln m = 2 atanh (s), s = (m - 1) / (m + 1), |s| < 0.172.
     const auto one = Vec4::broadcast (1.0f);
