@@ -148,7 +148,7 @@ private:
 class LoadSession : private juce::Timer
 {
 public:
-    explicit LoadSession (Options optionsToUse) : options (optionsToUse), processor (options.edition), pacer (processor) {}
+    explicit LoadSession (Options optionsToUse) : options (optionsToUse), processor (options.edition, TalvoraAudioProcessorEditor::create), pacer (processor) {}
 
     void start()
     {
