@@ -31,7 +31,6 @@ CurveEditor::CurveEditor (TalvoraAudioProcessor& processorToEdit, CurveMode curv
     showCurve (processor.getCurveSnapshot (mode));
     setWantsKeyboardFocus (true);
     setViewWindow (ViewWindow::floorDb, ViewWindow::ceilingDb);
-    startTimerHz (followRateHz);
 }
 
 CurveEditor::~CurveEditor()
@@ -155,9 +154,9 @@ void CurveEditor::timerCallback()
         publishCurve();
     }
 
-    // Between presses the timer only watches for curves published elsewhere.
-    if (dragIndex < 0 && ! publishPending && getTimerInterval() != 1000 / followRateHz)
-        startTimerHz (followRateHz);
+    // Between presses the window's poll watches for curves published elsewhere.
+    if (dragIndex < 0 && ! publishPending)
+        stopTimer();
 }
 
 bool CurveEditor::followProcessor()

@@ -22,8 +22,10 @@ class TalvoraAudioProcessor;
     are handed over at once.
 
     The editor follows the processor: a curve published by anyone else (a restored state, an
-    undo) replaces the working copy on the next timer tick or input event, and ends a press
-    in progress, so that the press never hands an older curve over the newer one.
+    undo) replaces the working copy on the next input event, publish tick or poll by the
+    window (followProcessor), and ends a press in progress, so that the press never hands an
+    older curve over the newer one. The timer runs only while a press may have moves to hand
+    over; between presses the window's poll does the watching.
 */
 class CurveEditor : public juce::Component,
                     public juce::Timer
@@ -54,6 +56,10 @@ public:
     /** Takes up a curve published elsewhere, or hands a pending point move to the processor. */
     void timerCallback() override;
 
+    /** Replaces the working copy with the processor's curve if someone else published one since
+        this editor last did; ends a press in progress. Returns true if it did. */
+    bool followProcessor();
+
     /** Vertical pixel distance between a pointer position and the curve at the pointer's x. */
     float distanceToCurve (float mx, float my) const;
 
@@ -74,9 +80,8 @@ public:
     /** The narrowest view window. */
     static constexpr float minimumViewSpanDb = 12.0f;
 
-    /** Timer rates: handing drags over while a press runs, and looking for curves published elsewhere. */
+    /** How often a press hands its moves over. */
     static constexpr int publishRateHz = 90;
-    static constexpr int followRateHz = 30;
 
 private:
     CurveViewTransform transform() const noexcept;
@@ -91,9 +96,6 @@ private:
     void dragPoint (const juce::MouseEvent& e);
     float snapToDiagonal (float x, float y, bool shiftHeld);
 
-    /** Replaces the working copy with the processor's curve if someone else published one since
-        this editor last did; ends a press in progress. Returns true if it did. */
-    bool followProcessor();
     void showCurve (PublishedCurves::Snapshot published);
     void abandonPress();
     void finishEdit();

@@ -11,7 +11,9 @@ namespace
 constexpr int designWidth = 950;
 constexpr int designHeight = 800;
 constexpr int curveAreaSize = 800;
-constexpr int timerIntervalMs = 16;
+
+// The preset bar's name and edited mark follow the preset manager this often.
+constexpr double presetRefreshMs = 200.0;
 
 juce::Rectangle<int> designBounds()
 {
@@ -61,12 +63,13 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     nameChildren();
     makeResizable();
     addKeyListener (&editHistory);
-    startTimer (timerIntervalMs);
+    addMouseListener (&inputWatch, true);
     setSize (scaled (designWidth, savedScale), scaled (designHeight, savedScale));
 }
 
 TalvoraAudioProcessorEditor::~TalvoraAudioProcessorEditor()
 {
+    removeMouseListener (&inputWatch);
     removeKeyListener (&editHistory);
     openGLContext.detach();
 }
@@ -268,15 +271,61 @@ void TalvoraAudioProcessorEditor::closeAbout()
 }
 
 //==============================================================================
-void TalvoraAudioProcessorEditor::timerCallback()
+void TalvoraAudioProcessorEditor::pollIfDue()
+{
+    if (pollPacer.pollIfDue (juce::Time::getMillisecondCounterHiRes()))
+        poll();
+}
+
+void TalvoraAudioProcessorEditor::poll()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (pollSources (now))
+        pollPacer.noteActivity (now);
+}
+
+bool TalvoraAudioProcessorEditor::pollSources (double nowMs)
+{
+    auto changed = followChannelLayout();
+    gainMeter.sampleFeed();
+    pushHistory (nowMs);
+
+    for (auto* curveEditor : curveEditors())
+        changed = curveEditor->followProcessor() || changed;
+
+    if (nowMs - lastPresetRefreshMs >= presetRefreshMs)
+    {
+        presetBar.refresh();
+        lastPresetRefreshMs = nowMs;
+    }
+
+    // Feed, history and curves show here: the frame's inputs are what the window shows.
+    return glRenderer.requestFrameIfChanged() || changed;
+}
+
+bool TalvoraAudioProcessorEditor::followChannelLayout()
 {
     const auto channels = currentChannelFlags();
 
-    if (channels != lastChannels)
-    {
-        lastChannels = channels;
-        updateChannelDependentVisibility (true);
-    }
+    if (channels == lastChannels)
+        return false;
+
+    lastChannels = channels;
+    updateChannelDependentVisibility (true);
+    return true;
+}
+
+// One sample per push interval passed, so that the history keeps its time span at any poll rate.
+void TalvoraAudioProcessorEditor::pushHistory (double nowMs)
+{
+    const auto due = static_cast<int> ((nowMs - lastHistoryPushMs) / WaveHistoryGL::pushIntervalMs);
+
+    if (due <= 0)
+        return;
+
+    // After a long pause (a stalled message thread) the history restarts its time base.
+    lastHistoryPushMs = due > WaveHistoryGL::historyLength ? nowMs : lastHistoryPushMs + due * WaveHistoryGL::pushIntervalMs;
 
     for (auto* curveEditor : curveEditors())
     {
@@ -284,11 +333,14 @@ void TalvoraAudioProcessorEditor::timerCallback()
             continue;
 
         if (curveEditor->history.active)
-            curveEditor->history.pushOneSample();
+            for (int i = 0; i < std::min (due, WaveHistoryGL::historyLength); ++i)
+                curveEditor->history.pushOneSample();
 
         break;
     }
 }
+
+
 
 void TalvoraAudioProcessorEditor::resized()
 {

@@ -9,6 +9,7 @@
 #include "AboutComponent.h"
 #include "ClickableLabel.h"
 #include "EditHistory.h"
+#include "PollPacer.h"
 #include "PresetBar.h"
 #include "TopControls.h"
 #include "widgets/IOSPicker.h"
@@ -19,14 +20,15 @@
 /**
     The plug-in window: three curve editors on the left, the gain-change meter on the right,
     and the block of parameter controls over the top-left of the curve area. It renders its
-    own OpenGL context and watches the channel layout with a 16 ms timer.
+    own OpenGL context. On the display's refresh it polls everything that changes without
+    telling the window (channel layout, analysis feed, history, curves published elsewhere,
+    preset name) and asks for a frame when the picture would differ; see PollPacer.
 
     Every part is laid out in design coordinates (950 x 800) and scaled by one transform, so
     the host or the user can resize the window between 50 % and 200 % with its proportions kept.
 */
 class TalvoraAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    public juce::OpenGLRenderer,
-                                    public juce::Timer
+                                    public juce::OpenGLRenderer
 {
 public:
     explicit TalvoraAudioProcessorEditor (TalvoraAudioProcessor& processorToEdit);
@@ -37,7 +39,9 @@ public:
 
     void paint (juce::Graphics&) override {}
     void resized() override;
-    void timerCallback() override;
+
+    /** Polls every source once, whether due or not; see the class description. */
+    void poll();
 
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
@@ -58,7 +62,25 @@ public:
     const EditorGLRenderer& getGLRenderer() const noexcept { return glRenderer; }
 
 private:
+    /** Tells the editor about every mouse event in the window. */
+    struct InputWatch : juce::MouseListener
+    {
+        explicit InputWatch (std::function<void()> callback) : onInput (std::move (callback)) {}
+
+        void mouseMove (const juce::MouseEvent&) override { onInput(); }
+        void mouseDown (const juce::MouseEvent&) override { onInput(); }
+        void mouseDrag (const juce::MouseEvent&) override { onInput(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { onInput(); }
+
+        std::function<void()> onInput;
+    };
+
     ChannelFlags currentChannelFlags() const;
+
+    void pollIfDue();
+    bool pollSources (double nowMs);
+    bool followChannelLayout();
+    void pushHistory (double nowMs);
 
     void addCurveArea();
     void addTopControlsToggle();
@@ -94,6 +116,11 @@ private:
     IOSPicker curveModePicker;
 
     ChannelFlags lastChannels;
+    PollPacer pollPacer { juce::Time::getMillisecondCounterHiRes() };
+    double lastHistoryPushMs = juce::Time::getMillisecondCounterHiRes();
+    double lastPresetRefreshMs = 0.0;
+    InputWatch inputWatch { [this] { pollPacer.noteActivity (juce::Time::getMillisecondCounterHiRes()); } };
+    juce::VBlankAttachment refreshAttachment { this, [this] { pollIfDue(); } };
 
     PresetBar presetBar { audioProcessor.getPresets() };
 

@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr int refreshIntervalMs = 200;
 constexpr int arrowSize = 10;
 constexpr int buttonWidth = 22;
 const juce::String nameField = "name";
@@ -35,7 +34,6 @@ PresetBar::PresetBar (PresetManager& presetsToShow) : presets (presetsToShow)
     menuButton.onClick = [this] { showMenu(); };
 
     refresh();
-    startTimer (refreshIntervalMs);
 }
 
 PresetBar::~PresetBar() = default;
@@ -71,11 +69,6 @@ void PresetBar::mouseUp (const juce::MouseEvent& e)
 {
     if (nameArea.contains (e.getPosition()) && ! e.mods.isPopupMenu())
         showMenu();
-}
-
-void PresetBar::timerCallback()
-{
-    refresh();
 }
 
 void PresetBar::refresh()

@@ -11,8 +11,7 @@
     the actions on them. Dialogs are asynchronous components inside the editor window.
 */
 class PresetBar : public juce::Component,
-                  public juce::SettableTooltipClient,
-                  private juce::Timer
+                  public juce::SettableTooltipClient
 {
 public:
     explicit PresetBar (PresetManager& presetsToShow);
@@ -21,6 +20,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent& e) override;
+
+    /** Shows the preset manager's current name and edited state; the editor polls it. */
+    void refresh();
 
     /** What the bar shows: the name, with " *" when edited. */
     juce::String getShownText() const { return shownText; }
@@ -45,8 +47,6 @@ public:
     static constexpr int preferredHeight = 26;
 
 private:
-    void timerCallback() override;
-    void refresh();
     void showMenu();
     void report (const juce::Result& result);
 

@@ -19,9 +19,6 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // The curve editors are given in this order.
 constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side };
 
-// How often the message thread looks for changes: the most frames a second it asks for.
-constexpr int frameCheckHz = 60;
-
 // With a software rasteriser every pixel of a frame costs CPU time: our layers, and then the
 // framework's composite of the components over the whole window, which costs about half as
 // much again. Frames asked for by changing values are spaced to this many times the CPU time
@@ -107,14 +104,10 @@ EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLC
 
     for (auto* curveEditor : curveEditors)
         mirror (*curveEditor);
-
-    startTimerHz (frameCheckHz);
 }
 
 EditorGLRenderer::~EditorGLRenderer()
 {
-    stopTimer();
-
     for (auto* curveEditor : curveEditors)
         curveEditor->removeComponentListener (this);
 
@@ -156,27 +149,28 @@ EditorGLRenderer::FrameInputs EditorGLRenderer::captureInputs() const
     return inputs;
 }
 
-void EditorGLRenderer::timerCallback()
+bool EditorGLRenderer::requestFrameIfChanged()
 {
+    const auto inputs = captureInputs();
+
+    if (inputs == lastRequested)
+        return false;
+
     // A frame still to be drawn will show the latest values anyway; asking again would only
-    // queue frames back to back when drawing takes longer than the tick.
+    // queue frames back to back when drawing takes longer than the poll interval.
     if (frameRequested.load (relaxed))
-        return;
+        return true;
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
     if (softwareRasteriser.load (relaxed) && now - lastRequestMs < softwareFrameSpacing * lastFrameCpuMs.load (relaxed))
-        return;
-
-    const auto inputs = captureInputs();
-
-    if (inputs == lastRequested)
-        return;
+        return true;
 
     lastRequested = inputs;
     lastRequestMs = now;
     frameRequested.store (true, relaxed);
     context.triggerRepaint();
+    return true;
 }
 
 void EditorGLRenderer::componentMovedOrResized (juce::Component& component, bool, bool)

@@ -20,10 +20,10 @@ class GainChangeGL;
     the GPU objects of the background, the gain-change meter and the curve editors'
     histories and bands, in that order.
 
-    Frames are drawn on demand: a 60 Hz timer on the message thread compares what the next
-    frame would show (meter, live levels, history, curve, view) with what the last one showed
-    and asks the context for a frame only when something differs, and never while the frame
-    it asked for is still to be drawn. On a software rasteriser, where every pixel costs CPU
+    Frames are drawn on demand: each poll by the editor on the message thread compares what
+    the next frame would show (meter, live levels, history, curve, view) with what the last
+    one showed and asks the context for a frame only when something differs, and never while
+    the frame it asked for is still to be drawn. On a software rasteriser, where every pixel costs CPU
     time, those frames are also spaced by the CPU time the last one took to draw. Component
     repaints (edits, mouse-over, controls) ask for frames by themselves.
 
@@ -33,8 +33,7 @@ class GainChangeGL;
     scale. Build it on the message thread after the components it refers to, and destroy it
     before them (after the context has been detached).
 */
-class EditorGLRenderer : private juce::ComponentListener,
-                         private juce::Timer
+class EditorGLRenderer : private juce::ComponentListener
 {
 public:
     EditorGLRenderer (juce::Component& editor, juce::OpenGLContext& context, RenderFeed feedToRead,
@@ -48,6 +47,11 @@ public:
 
     /** Message thread: the factor by which the editor scales the parts it lays out at design size. */
     void setLayoutScale (float scale) noexcept { layoutScale.store (scale, std::memory_order_relaxed); }
+
+    /** Message thread: asks for a frame when what it would show differs from what the last
+        requested one showed, unless that one is still to be drawn or, on a software
+        rasteriser, is too recent. True whenever something differs, asked for or not. */
+    bool requestFrameIfChanged();
 
     /** Frames drawn since construction; any thread. */
     juce::uint32 getFramesRendered() const noexcept { return framesRendered.load (std::memory_order_relaxed); }
@@ -87,7 +91,6 @@ private:
     };
 
     FrameInputs captureInputs() const;
-    void timerCallback() override;
 
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged (juce::Component& component) override;

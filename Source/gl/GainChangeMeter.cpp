@@ -39,13 +39,9 @@ juce::String labelText (float valueDb, float step)
 GainChangeMeter::GainChangeMeter (RenderFeed feedToRead) : source (std::move (feedToRead))
 {
     channelCount.store (source.channelCount(), relaxed);
-    startTimerHz (60);
 }
 
-GainChangeMeter::~GainChangeMeter()
-{
-    stopTimer();
-}
+GainChangeMeter::~GainChangeMeter() = default;
 
 GainChangeMeter::Layout GainChangeMeter::computeLayout (int width, int height, int channelCount)
 {
@@ -103,7 +99,7 @@ GainChangeMeter::Reading GainChangeMeter::getReading() const noexcept
     return reading;
 }
 
-void GainChangeMeter::timerCallback()
+void GainChangeMeter::sampleFeed()
 {
     const auto k = source.channelCount();
     const auto asymmetric = source.isAsymmetric();

@@ -12,12 +12,11 @@
     The gain-change meter strip: one bar per channel role (L, R, M, S), growing up from a
     centre line for boost and down for cut, against a dB scale set by dragging.
 
-    This component samples the analysis feed at 60 Hz, handles the mouse and paints the
-    scale labels and bar letters; GainChangeGL draws the background and the bars with
+    This component samples the analysis feed when the editor polls it, handles the mouse and
+    paints the scale labels and bar letters; GainChangeGL draws the background and the bars with
     OpenGL from getReading(). Every value the render thread reads is a relaxed atomic.
 */
-class GainChangeMeter : public juce::Component,
-                        public juce::Timer
+class GainChangeMeter : public juce::Component
 {
 public:
     static constexpr float defaultScaleDb = 12.0f;
@@ -38,7 +37,7 @@ public:
     /** Where the labels and bars of a meter of this size go, relative to the meter. */
     static Layout computeLayout (int width, int height, int channelCount);
 
-    /** What one frame draws: the values of the last timer tick and the current scale. */
+    /** What one frame draws: the values of the last sample of the feed and the current scale. */
     struct Reading
     {
         std::array<float, maxBars> barDb {};
@@ -48,7 +47,7 @@ public:
         bool asymmetric = false;
     };
 
-    /** Any thread; values of different fields may come from successive timer ticks. */
+    /** Any thread; values of different fields may come from successive samples. */
     Reading getReading() const noexcept;
 
     float getScale() const noexcept { return scaleDb.load (std::memory_order_relaxed); }
@@ -69,7 +68,11 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override {}
-    void timerCallback() override;
+
+    /** Message thread: copies the feed's gain changes for the next frame and repaints the
+        letters when the channel count changed. */
+    void sampleFeed();
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

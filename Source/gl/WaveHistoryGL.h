@@ -24,6 +24,9 @@ class WaveHistoryGL
 {
 public:
     static constexpr int historyLength = 240;
+
+    /** The time between two pushes: the history spans historyLength of them. */
+    static constexpr double pushIntervalMs = 16.0;
     static constexpr int numRings = 8;
     static constexpr float minDbFloor = -120.0f;
     static constexpr size_t maxLayers = 4;

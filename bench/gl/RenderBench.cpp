@@ -62,7 +62,7 @@ void prepareScene (int curve, bool asymmetric)
             curveEditor.history.pushOneSample();
     }
 
-    child<GainChangeMeter> ("gainMeter").timerCallback();
+    child<GainChangeMeter> ("gainMeter").sampleFeed();
 }
 
 /** Times whole frames on the render thread, rasterisation included; the hand-over to that
@@ -98,12 +98,12 @@ void historyPush (benchmark::State& state)
         history.pushOneSample();
 }
 
-void meterTimerTick (benchmark::State& state)
+void meterFeedSample (benchmark::State& state)
 {
     auto& meter = child<GainChangeMeter> ("gainMeter");
 
     for (auto _ : state)
-        meter.timerCallback();
+        meter.sampleFeed();
 }
 
 void meterPaint (benchmark::State& state)
@@ -131,7 +131,7 @@ BENCHMARK (frameStereo)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchma
 BENCHMARK (frameStereoAsymmetric)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (frameMid)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (historyPush);
-BENCHMARK (meterTimerTick);
+BENCHMARK (meterFeedSample);
 BENCHMARK (meterPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (curveHandOver)->Unit (benchmark::kMicrosecond);
 

@@ -100,17 +100,16 @@ TEST (CurveEditorPublishing, InsertionsRemovalsAndTogglesAreHandedOverAtOnce)
     EXPECT_EQ (editor.getSegmentFlags(), SegmentFlags { 1 });
 }
 
-TEST (CurveEditorPublishing, TheTimerRunsFastOnlyWhileAPressMayHaveMovesToHandOver)
+TEST (CurveEditorPublishing, TheTimerRunsOnlyWhileAPressMayHaveMovesToHandOver)
 {
     EditorOnProcessor fixture (CurveMode::Stereo, kneePoints, kneeFlags);
     auto& editor = *fixture.editor;
     constexpr auto fast = 1000 / CurveEditor::publishRateHz;
-    constexpr auto slow = 1000 / CurveEditor::followRateHz;
-    EXPECT_EQ (editor.getTimerInterval(), slow) << "an idle editor still watches the processor";
+    EXPECT_FALSE (editor.isTimerRunning()) << "between presses the window's poll watches the processor";
 
     click (editor, pixelOf (editor, -36.0f, -36.0f));
     editor.timerCallback();
-    EXPECT_EQ (editor.getTimerInterval(), slow) << "a click removal left nothing pending";
+    EXPECT_FALSE (editor.isTimerRunning()) << "a click removal left nothing pending";
 
     Gesture press (editor, belowCurve (editor, -50.0f));
     EXPECT_EQ (editor.getTimerInterval(), fast);
@@ -120,7 +119,7 @@ TEST (CurveEditorPublishing, TheTimerRunsFastOnlyWhileAPressMayHaveMovesToHandOv
 
     editor.timerCallback();
     EXPECT_EQ (fixture.processor.getCurveSnapshot (CurveMode::Stereo)->points, editor.getPoints());
-    EXPECT_EQ (editor.getTimerInterval(), slow);
+    EXPECT_FALSE (editor.isTimerRunning());
 }
 
 TEST (CurveEditorPublishing, TheMessageLoopsTimerHandsOverADrag)

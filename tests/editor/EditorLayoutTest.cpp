@@ -398,7 +398,7 @@ TEST (EditorSidechainSource, AnEditorOpenedWithExtStartsWithTheToggleDisabled)
 }
 
 //==============================================================================
-TEST (EditorLayoutWatch, ALayoutChangeIsPickedUpWithinOneTimerTick)
+TEST (EditorLayoutWatch, ALayoutChangeIsPickedUpWithinOnePoll)
 {
     EditorWindow window;
     auto& editor = *window.editor;
@@ -407,7 +407,7 @@ TEST (EditorLayoutWatch, ALayoutChangeIsPickedUpWithinOneTimerTick)
     ASSERT_EQ (selector.getSelectedIndex(), 1);
 
     ASSERT_TRUE (window.processor.setBusesLayout (monoLayout()));
-    editor.timerCallback();
+    editor.poll();
 
     EXPECT_FALSE (selector.isVisible());
     EXPECT_EQ (selector.getSelectedIndex(), 0);
@@ -417,7 +417,7 @@ TEST (EditorLayoutWatch, ALayoutChangeIsPickedUpWithinOneTimerTick)
     EXPECT_EQ (window["sidechainPanel"].getBounds(), R (214, 10, 181, 119));
 
     ASSERT_TRUE (window.processor.setBusesLayout (stereoLayout()));
-    EXPECT_TRUE (pumpUntil ([&] { return selector.isVisible(); })) << "the editor's own timer notices the change";
+    EXPECT_TRUE (pumpUntil ([&] { return selector.isVisible(); })) << "the editor's own poll notices the change";
     EXPECT_FALSE (window["centerToScToggle"].isVisible());
     EXPECT_EQ (window["midToSideToggle"].getBounds(), R (224, 126, 130, 20));
 }
@@ -430,7 +430,7 @@ TEST (EditorLayoutWatch, TheAboutPanelStaysInFrontThroughARelayout)
     ASSERT_TRUE (editor.isAboutVisible());
 
     ASSERT_TRUE (window.processor.setBusesLayout (monoWithMonoSidechainLayout()));
-    editor.timerCallback();
+    editor.poll();
 
     EXPECT_EQ (window["centerToScToggle"].getBounds(), R (224, 151, 130, 20));
     const auto aboutIndex = editor.getIndexOfChildComponent (&window["about"]);

@@ -102,8 +102,8 @@ protected:
         stereoEditor().fill.setCurve (points, flags, -180.0f);
     }
 
-    /** What the meter's 60 Hz timer does. */
-    void tickMeter() { child<GainChangeMeter> ("gainMeter").timerCallback(); }
+    /** What the editor's poll does to the meter. */
+    void tickMeter() { child<GainChangeMeter> ("gainMeter").sampleFeed(); }
 
     TalvoraAudioProcessor processor { Edition::Stereo, TalvoraAudioProcessorEditor::create };
     std::unique_ptr<TalvoraAudioProcessorEditor> editor;
@@ -408,8 +408,9 @@ TEST_F (EditorGLRendering, FramesOnlyWhenSomethingChanged)
     const auto waitForFrame = [&renderer] (juce::uint32 after)
     { return gltest::runMessageLoopUntil ([&] { return renderer.getFramesRendered() > after; }, 5000); };
 
+    // Long enough for the editor to poll at its idle pace when the audio comes.
     gltest::runMessageLoopFor (500);
-    EXPECT_EQ (framesDuring (600), 0u) << "an idle editor keeps drawing";
+    EXPECT_EQ (framesDuring (static_cast<int> (PollPacer::idleAfterMs) + 200), 0u) << "an idle editor keeps drawing";
 
     // A loud block, as the host's audio callback would process it.
     juce::AudioBuffer<float> block (processor.getTotalNumInputChannels(), 512);

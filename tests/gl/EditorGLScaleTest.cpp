@@ -24,7 +24,7 @@ TEST (EditorGLScale, TheLayersFollowTheWindowsScale)
     ASSERT_TRUE (gltest::waitForContext (editor)) << "no OpenGL context";
 
     gltest::feedOf (processor).setGainDb (FeedSlot::L, -6.0f);
-    dynamic_cast<GainChangeMeter&> (*editor.findChildWithID ("gainMeter")).timerCallback();
+    dynamic_cast<GainChangeMeter&> (*editor.findChildWithID ("gainMeter")).sampleFeed();
     const auto frame = gltest::renderFrame (editor);
     ASSERT_EQ (frame.width, 1425);
     ASSERT_EQ (frame.height, 1200);

@@ -136,7 +136,7 @@ TEST (GainChangeMeter, ScaleLabelStepsAndTexts)
     }
 }
 
-TEST (GainChangeMeter, TimerCopiesTheFeedByChannelCountAndMode)
+TEST (GainChangeMeter, SamplingCopiesTheFeedByChannelCountAndMode)
 {
     TalvoraAudioProcessor processor;
     auto& feed = gltest::feedOf (processor);
@@ -148,7 +148,7 @@ TEST (GainChangeMeter, TimerCopiesTheFeedByChannelCountAndMode)
         feed.setGainDb (slot, db);
 
     GainChangeMeter meter (processor);
-    meter.timerCallback();
+    meter.sampleFeed();
     auto reading = meter.getReading();
     EXPECT_EQ (reading.channelCount, 2);
     EXPECT_FALSE (reading.asymmetric);
@@ -157,14 +157,14 @@ TEST (GainChangeMeter, TimerCopiesTheFeedByChannelCountAndMode)
     EXPECT_EQ (reading.negativeDb, (std::array<float, 2> { 0.0f, 0.0f }));
 
     gltest::setAsymmetric (processor, true);
-    meter.timerCallback();
+    meter.sampleFeed();
     reading = meter.getReading();
     EXPECT_TRUE (reading.asymmetric);
     EXPECT_EQ (reading.positiveDb, (std::array<float, 2> { -3.0f, -4.0f }));
     EXPECT_EQ (reading.negativeDb, (std::array<float, 2> { -5.0f, -6.0f }));
 
     gltest::makeMono (processor);
-    meter.timerCallback();
+    meter.sampleFeed();
     reading = meter.getReading();
     EXPECT_EQ (reading.channelCount, 1);
     EXPECT_EQ (reading.barDb, (std::array<float, 4> { -1.0f, 0.0f, 0.0f, 0.0f }));
