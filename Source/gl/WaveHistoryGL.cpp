@@ -10,72 +10,83 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// The area is drawn as a strip with one row of vertices per sample, newest at the top, each
-// carrying that sample's levels: interpolating them between rows is the linear filtering a
-// texture would do, without a texture read for every pixel.
+// The area is one quad, so that a software rasteriser shades each pixel once: a strip with
+// a row of vertices per sample would make every 4 x 4 block of pixels straddle several of its
+// thin triangles and be shaded that many times. Each sample's places come in a uniform array,
+// interpolated between rows in the shader. LAST_ROW and LAYERS are replaced when building:
+// one program per layer count, so that no pixel pays for layers that are not drawn.
 const char* const vertexShader = R"(#version 150
 in vec2 aPos;
-in vec4 aLevels;              // dB of up to four layers at this row
 out vec2 vNdc;
-out vec4 vPlace;              // each level's place on the input axis, 0 at the view's lower bound, 1 at its upper
+out float vRow;               // 0 on the top edge of the area, LAST_ROW on the bottom edge
 out float vFade;
 out vec3 vBackground;
 
-uniform float uViewMinDb;
-uniform float uViewMaxDb;
 uniform vec4 uAreaNdc;        // xL, yT, xR, yB
 uniform float uFadeTop;
 uniform float uFadeBottom;
 uniform vec4 uBgTop;          // the window's gradient, top and bottom of the viewport
 uniform vec4 uBgBottom;
 
-// Everything here is linear in the level or in y, so interpolating it between rows gives
-// what the pixel would compute from the interpolated level.
+// The full-screen quad is moved onto the area; everything here is linear in y, so
+// interpolating it gives what each pixel would compute.
 void main()
 {
-    vNdc = aPos;
-    vPlace = (aLevels - uViewMinDb) / max (1e-6, uViewMaxDb - uViewMinDb);
-    vFade = mix (uFadeTop, uFadeBottom, (uAreaNdc.y - aPos.y) / (uAreaNdc.y - uAreaNdc.w));
-    vBackground = mix (uBgBottom.rgb, uBgTop.rgb, (aPos.y + 1.0) * 0.5);
-    gl_Position = vec4 (aPos, 0.0, 1.0);
+    vec2 corner = aPos * 0.5 + 0.5;
+    vec2 position = vec2 (mix (uAreaNdc.x, uAreaNdc.z, corner.x), mix (uAreaNdc.w, uAreaNdc.y, corner.y));
+    vNdc = position;
+    vRow = (1.0 - corner.y) * float (LAST_ROW);
+    vFade = mix (uFadeTop, uFadeBottom, 1.0 - corner.y);
+    vBackground = mix (uBgBottom.rgb, uBgTop.rgb, (position.y + 1.0) * 0.5);
+    gl_Position = vec4 (position, 0.0, 1.0);
 }
 )";
 
 const char* const fragmentShader = R"(#version 150
 in vec2 vNdc;
-in vec4 vPlace;
+in float vRow;
 in float vFade;
 in vec3 vBackground;
 out vec4 fragColor;
 
+uniform vec4 uPlaces[LAST_ROW + 1]; // per sample, newest first: each layer's level on the input axis, 0 at the view's lower bound, 1 at its upper
 uniform vec4 uColors[4];
-uniform vec4 uLayerAlpha;     // the layers' alphas; 0 for the unused ones
-uniform vec4 uAreaNdc;        // xL, yT, xR, yB
+uniform vec4 uLayerAlpha;           // the layers' alphas
+uniform vec4 uAreaNdc;              // xL, yT, xR, yB
+uniform float uSoftScale;           // 1 / the soft edge's width, in device units
 
 void main()
 {
-    float x = vNdc.x;
-    float s = 3.0 * fwidth (x);
-    vec4 u = clamp (vPlace, 0.0, 1.0);
-    vec4 xEdge = mix (vec4 (uAreaNdc.x), vec4 (uAreaNdc.z), u);
-
-    // Levels at or beyond the view's ends give empty or full rows, without a soft seam at the border.
-    vec4 soft = vec4 (1.0) - smoothstep (xEdge - s, xEdge + s, vec4 (x));
-    vec4 inside = mix (mix (soft, vec4 (1.0), step (1.0, u)), vec4 (0.0), step (u, vec4 (0.0)));
-    vec4 alpha = uLayerAlpha * inside * vFade;
+    // Linear between the two samples around this row.
+    float row = clamp (vRow, 0.0, float (LAST_ROW));
+    int above = min (int (row), LAST_ROW - 1);
+    vec4 place = mix (uPlaces[above], uPlaces[above + 1], row - float (above));
 
     // The layers laid over the gradient in order, as separate blended draws would lay them.
     vec3 colour = vBackground;
-    colour = mix (colour, uColors[0].rgb, alpha.x);
-    colour = mix (colour, uColors[1].rgb, alpha.y);
-    colour = mix (colour, uColors[2].rgb, alpha.z);
-    colour = mix (colour, uColors[3].rgb, alpha.w);
+
+    for (int i = 0; i < LAYERS; ++i)
+    {
+        // A soft edge three pixels either side of the level; levels at or beyond the view's
+        // ends give empty or full rows, without a soft seam at the border.
+        float t = clamp ((vNdc.x - mix (uAreaNdc.x, uAreaNdc.z, place[i])) * uSoftScale + 0.5, 0.0, 1.0);
+        float inside = place[i] <= 0.0 ? 0.0 : (place[i] >= 1.0 ? 1.0 : 1.0 - t * t * (3.0 - 2.0 * t));
+        colour = mix (colour, uColors[i].rgb, uLayerAlpha[i] * inside * vFade);
+    }
+
     fragColor = vec4 (colour, 1.0);
 }
 )";
 
-// One vertex: position (x, y) in normalised device coordinates, then the layers' levels.
-constexpr int floatsPerVertex = 6;
+// The soft edge reaches this many pixels either side of a level.
+constexpr float softEdgePixels = 3.0f;
+
+juce::String withConstants (const char* shader, size_t layers)
+{
+    return juce::String (shader)
+        .replace ("LAST_ROW", juce::String (WaveHistoryGL::historyLength - 1))
+        .replace ("LAYERS", juce::String (layers));
+}
 
 // Ring indices, in the order of their slots.
 constexpr int ringL = 0, ringR = 1, ringPosL = 2, ringNegL = 3, ringPosR = 4, ringNegR = 5, ringMid = 6, ringSide = 7;
@@ -155,65 +166,52 @@ float WaveHistoryGL::sampleAt (int ring, int age) const noexcept
 
 void WaveHistoryGL::initialise (juce::OpenGLContext& context)
 {
-    if (createShadersAndQuad (context))
-        createStrip();
-}
+    for (size_t i = 0; i < programs.size(); ++i)
+    {
+        auto& program = programs[i];
 
-void WaveHistoryGL::createStrip()
-{
-    const auto position = shader.attribute ("aPos");
-    const auto levels = shader.attribute ("aLevels");
+        if (! program.shader.create (context, withConstants (fragmentShader, layerCounts[i]).toRawUTF8(),
+                                     withConstants (vertexShader, layerCounts[i]).toRawUTF8()))
+        {
+            release();
+            return;
+        }
 
-    if (position < 0 || levels < 0)
-        return;
-
-    glGenBuffers (1, &stripBuffer);
-    glBindBuffer (GL_ARRAY_BUFFER, stripBuffer);
-    glBufferData (GL_ARRAY_BUFFER, static_cast<GLsizeiptr> (sizeof (stripVertices)), nullptr, GL_DYNAMIC_DRAW);
-
-    glGenVertexArrays (1, &stripArray);
-    glBindVertexArray (stripArray);
-    glEnableVertexAttribArray (static_cast<GLuint> (position));
-    glVertexAttribPointer (static_cast<GLuint> (position), 2, GL_FLOAT, GL_FALSE, floatsPerVertex * sizeof (GLfloat), nullptr);
-    glEnableVertexAttribArray (static_cast<GLuint> (levels));
-    glVertexAttribPointer (static_cast<GLuint> (levels), 4, GL_FLOAT, GL_FALSE, floatsPerVertex * sizeof (GLfloat),
-                           reinterpret_cast<const void*> (2 * sizeof (GLfloat)));
-
-    glBindVertexArray (0);
-    glBindBuffer (GL_ARRAY_BUFFER, 0);
-}
-
-bool WaveHistoryGL::createShadersAndQuad (juce::OpenGLContext& context)
-{
-    if (! shader.create (context, fragmentShader, vertexShader))
-        return false;
-
-    viewMinLocation = shader.uniform ("uViewMinDb");
-    viewMaxLocation = shader.uniform ("uViewMaxDb");
-    colourLocation = shader.uniform ("uColors");
-    layerAlphaLocation = shader.uniform ("uLayerAlpha");
-    backgroundTopLocation = shader.uniform ("uBgTop");
-    backgroundBottomLocation = shader.uniform ("uBgBottom");
-
-    areaLocation = shader.uniform ("uAreaNdc");
-    fadeTopLocation = shader.uniform ("uFadeTop");
-    fadeBottomLocation = shader.uniform ("uFadeBottom");
-    return true;
+        program.places = program.shader.uniform ("uPlaces");
+        program.colours = program.shader.uniform ("uColors");
+        program.layerAlpha = program.shader.uniform ("uLayerAlpha");
+        program.area = program.shader.uniform ("uAreaNdc");
+        program.softScale = program.shader.uniform ("uSoftScale");
+        program.fadeTop = program.shader.uniform ("uFadeTop");
+        program.fadeBottom = program.shader.uniform ("uFadeBottom");
+        program.backgroundTop = program.shader.uniform ("uBgTop");
+        program.backgroundBottom = program.shader.uniform ("uBgBottom");
+    }
 }
 
 void WaveHistoryGL::release()
 {
-    if (stripArray != 0)
-        glDeleteVertexArrays (1, &stripArray);
+    for (auto& program : programs)
+    {
+        program.shader.release();
+        program.places = program.colours = program.layerAlpha = program.area = program.softScale = -1;
+        program.fadeTop = program.fadeBottom = program.backgroundTop = program.backgroundBottom = -1;
+    }
+}
 
-    if (stripBuffer != 0)
-        glDeleteBuffers (1, &stripBuffer);
+// The program for the fewest layers that holds them all; the layers beyond the count have alpha 0.
+const WaveHistoryGL::Program& WaveHistoryGL::programFor (size_t layerCount) const noexcept
+{
+    for (size_t i = 0; i + 1 < programs.size(); ++i)
+        if (layerCounts[i] >= layerCount)
+            return programs[i];
 
-    stripArray = 0;
-    stripBuffer = 0;
-    shader.release();
-    viewMinLocation = viewMaxLocation = colourLocation = layerAlphaLocation = -1;
-    areaLocation = fadeTopLocation = fadeBottomLocation = backgroundTopLocation = backgroundBottomLocation = -1;
+    return programs.back();
+}
+
+bool WaveHistoryGL::isReady() const noexcept
+{
+    return std::all_of (programs.begin(), programs.end(), [] (const Program& program) { return program.shader.isReady(); });
 }
 
 WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
@@ -259,31 +257,21 @@ WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
     return layers;
 }
 
-void WaveHistoryGL::fillStrip (const Layers& layers, const glhelpers::NdcRect& area) noexcept
+void WaveHistoryGL::fillPlaces (const Layers& layers) noexcept
 {
     const auto start = static_cast<size_t> (head.load (relaxed));
+    const auto lower = view.minDb();
+    const auto span = std::max (1.0e-6f, view.maxDb() - lower);
 
     for (size_t i = 0; i < historyLength; ++i)
     {
-        // Sample i sits at row i / (N - 1) of the area, the newest on the top edge.
-        const auto y = area.top + (area.bottom - area.top) * static_cast<float> (i) / static_cast<float> (historyLength - 1);
-        std::array<float, maxLayers> levels;
-        levels.fill (minDbFloor);
+        auto* places = placeUpload.data() + maxLayers * i;
+        std::fill (places, places + maxLayers, 0.0f);
 
         for (size_t layer = 0; layer < layers.count; ++layer)
         {
             const auto& values = rings[static_cast<size_t> (layers.items[layer].ring)];
-            levels[layer] = values[(start + i) % values.size()].load (relaxed);
-        }
-
-        auto* vertex = stripVertices.data() + 2 * i * floatsPerVertex;
-
-        for (const auto x : { area.left, area.right })
-        {
-            vertex[0] = x;
-            vertex[1] = y;
-            std::copy (levels.begin(), levels.end(), vertex + 2);
-            vertex += floatsPerVertex;
+            places[layer] = (values[(start + i) % values.size()].load (relaxed) - lower) / span;
         }
     }
 }
@@ -305,32 +293,29 @@ bool WaveHistoryGL::render (juce::Rectangle<int> area, juce::Colour backgroundTo
         alphas[i] = rgba[3];
     }
 
-    const auto ndc = viewport.toNdc (area);
-    fillStrip (layers, ndc);
+    fillPlaces (layers);
 
+    const auto& program = programFor (layers.count);
     const auto& theme = ui::THEME_WarmCurrent;
     glDisable (GL_DEPTH_TEST);
     glDisable (GL_CULL_FACE);
     glDisable (GL_BLEND);
-    shader.use();
-    glhelpers::setUniform (areaLocation, ndc);
-    glhelpers::setUniform (viewMinLocation, view.minDb());
-    glhelpers::setUniform (viewMaxLocation, view.maxDb());
-    glhelpers::setUniform (fadeTopLocation, theme.fadeTop);
-    glhelpers::setUniform (fadeBottomLocation, theme.fadeBottom);
-    glhelpers::setUniform (backgroundTopLocation, backgroundTop);
-    glhelpers::setUniform (backgroundBottomLocation, backgroundBottom);
-    glhelpers::setUniform (layerAlphaLocation, alphas[0], alphas[1], alphas[2], alphas[3]);
+    program.shader.use();
+    glhelpers::setUniform (program.area, viewport.toNdc (area));
+    // A pixel is 2 / width device units wide, and the edge spans softEdgePixels either side.
+    glhelpers::setUniform (program.softScale, static_cast<float> (viewport.width) / (4.0f * softEdgePixels));
+    glhelpers::setUniform (program.fadeTop, theme.fadeTop);
+    glhelpers::setUniform (program.fadeBottom, theme.fadeBottom);
+    glhelpers::setUniform (program.backgroundTop, backgroundTop);
+    glhelpers::setUniform (program.backgroundBottom, backgroundBottom);
+    glhelpers::setUniform (program.layerAlpha, alphas[0], alphas[1], alphas[2], alphas[3]);
 
-    if (colourLocation >= 0)
-        glUniform4fv (colourLocation, maxLayers, colours.data());
+    if (program.colours >= 0)
+        glUniform4fv (program.colours, maxLayers, colours.data());
 
-    glBindBuffer (GL_ARRAY_BUFFER, stripBuffer);
-    glBufferSubData (GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr> (sizeof (stripVertices)), stripVertices.data());
-    glBindBuffer (GL_ARRAY_BUFFER, 0);
+    if (program.places >= 0)
+        glUniform4fv (program.places, historyLength, placeUpload.data());
 
-    glBindVertexArray (stripArray);
-    glDrawArrays (GL_TRIANGLE_STRIP, 0, 2 * historyLength);
-    glBindVertexArray (0);
+    program.shader.draw();
     return true;
 }

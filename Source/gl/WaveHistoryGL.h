@@ -15,10 +15,10 @@
     moment's level on the input axis.
 
     The message thread pushes samples into eight rings of relaxed atomics. The render thread
-    copies the rings it shows (up to four layers) into a strip of vertices, one row per
-    sample, and draws the whole curve area in one opaque pass: the window's gradient with
-    the layers laid over it in order. No texture is read per pixel, which is what a
-    software rasteriser pays most for.
+    copies the places of the levels it shows (up to four layers) into a uniform array, one
+    vec4 per sample, and draws the whole curve area in one opaque pass over a single quad:
+    the window's gradient with the layers laid over it in order. A software rasteriser
+    shades each pixel once, reads no texture, and computes only the layers drawn.
 */
 class WaveHistoryGL
 {
@@ -53,14 +53,14 @@ public:
     /** A recorded value in dB: ring 0..7, age 0 = the newest push. */
     float sampleAt (int ring, int age) const noexcept;
 
-    /** Render thread, from the context's creation callback: program and vertex strip.
-        Stays inactive if its shader fails. */
+    /** Render thread, from the context's creation callback: a program per layer count.
+        Stays inactive if any of them fails. */
     void initialise (juce::OpenGLContext& context);
 
     /** Render thread, from the context's closing callback. The rings survive. */
     void release();
 
-    bool isReady() const noexcept { return shader.isReady() && stripArray != 0; }
+    bool isReady() const noexcept;
 
     void setViewport (int width, int height) noexcept { viewport.set (width, height); }
 
@@ -71,7 +71,6 @@ public:
 
 private:
     void clearRings() noexcept;
-    bool createShadersAndQuad (juce::OpenGLContext& context);
 
     /** The rings a frame shows, in drawing order, each with its colour and alpha. */
     struct Layers
@@ -88,19 +87,25 @@ private:
 
     Layers layersToDraw() const noexcept;
 
-    void createStrip();
+    /** Writes each sample's places of the layers' levels in the view window, newest first. */
+    void fillPlaces (const Layers& layers) noexcept;
 
-    /** Writes the strip over an area: a row of two vertices per sample, newest at the top,
-        each with the levels of the layers (the floor for unused ones). */
-    void fillStrip (const Layers& layers, const glhelpers::NdcRect& area) noexcept;
+    /** The history's program for one number of layers, with its uniforms. */
+    struct Program
+    {
+        QuadProgram shader;
+        GLint places = -1, colours = -1, layerAlpha = -1, area = -1, softScale = -1;
+        GLint fadeTop = -1, fadeBottom = -1, backgroundTop = -1, backgroundBottom = -1;
+    };
+
+    static constexpr std::array<size_t, 3> layerCounts { 1, 2, maxLayers };
+
+    const Program& programFor (size_t layerCount) const noexcept;
 
     const RenderFeed source;
     const CurveMode mode;
 
-    QuadProgram shader;
-    GLint viewMinLocation = -1, viewMaxLocation = -1, colourLocation = -1, layerAlphaLocation = -1, areaLocation = -1;
-    GLint fadeTopLocation = -1, fadeBottomLocation = -1, backgroundTopLocation = -1, backgroundBottomLocation = -1;
-    GLuint stripBuffer = 0, stripArray = 0;
+    std::array<Program, layerCounts.size()> programs;
     glhelpers::Viewport viewport;
 
     std::atomic<int> head { 0 };
@@ -113,7 +118,7 @@ private:
     int unchangedPushes = 0;
     juce::uint32 pictureVersion = 0;
     std::array<std::array<std::atomic<float>, historyLength>, numRings> rings;
-    std::array<float, 2 * historyLength * (2 + maxLayers)> stripVertices {};
+    std::array<float, maxLayers * historyLength> placeUpload {};
 
     JUCE_DECLARE_NON_COPYABLE (WaveHistoryGL)
 };
