@@ -15,14 +15,19 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // thin triangles and be shaded that many times. Each sample's places come in a uniform array,
 // interpolated between rows in the shader. LAST_ROW and LAYERS are replaced when building:
 // one program per layer count, so that no pixel pays for layers that are not drawn.
+//
+// Positions across the area are measured in soft edges, half a soft edge's width to the unit
+// (EdgeScale): a layer's coverage is then 1 - smoothstep of (x - edge) alone, and the edge of
+// each sample comes from the CPU, linear in the level, so interpolating it is exact.
 const char* const vertexShader = R"(#version 150
 in vec2 aPos;
-out vec2 vNdc;
+out float vSoftX;             // x in soft-edge units
 out float vRow;               // 0 on the top edge of the area, LAST_ROW on the bottom edge
 out float vFade;
 out vec3 vBackground;
 
 uniform vec4 uAreaNdc;        // xL, yT, xR, yB
+uniform float uSoftScale;     // soft-edge units per device unit
 uniform float uFadeTop;
 uniform float uFadeBottom;
 uniform vec4 uBgTop;          // the window's gradient, top and bottom of the viewport
@@ -34,7 +39,7 @@ void main()
 {
     vec2 corner = aPos * 0.5 + 0.5;
     vec2 position = vec2 (mix (uAreaNdc.x, uAreaNdc.z, corner.x), mix (uAreaNdc.w, uAreaNdc.y, corner.y));
-    vNdc = position;
+    vSoftX = position.x * uSoftScale;
     vRow = (1.0 - corner.y) * float (LAST_ROW);
     vFade = mix (uFadeTop, uFadeBottom, 1.0 - corner.y);
     vBackground = mix (uBgBottom.rgb, uBgTop.rgb, (position.y + 1.0) * 0.5);
@@ -43,34 +48,36 @@ void main()
 )";
 
 const char* const fragmentShader = R"(#version 150
-in vec2 vNdc;
+in float vSoftX;
 in float vRow;
 in float vFade;
 in vec3 vBackground;
 out vec4 fragColor;
 
-uniform vec4 uPlaces[LAST_ROW + 1]; // per sample, newest first: each layer's level on the input axis, 0 at the view's lower bound, 1 at its upper
+// Per sample, newest first: where each layer's soft edge starts, in soft-edge units. At or
+// left of uEmptyEdge the level is at or below the view's lower bound, at or right of
+// uFullEdge at or above its upper.
+uniform vec4 uEdges[LAST_ROW + 1];
+uniform float uEmptyEdge;
+uniform float uFullEdge;
 uniform vec4 uColors[4];
 uniform vec4 uLayerAlpha;           // the layers' alphas
-uniform vec4 uAreaNdc;              // xL, yT, xR, yB
-uniform float uSoftScale;           // 1 / the soft edge's width, in device units
 
 void main()
 {
     // Linear between the two samples around this row.
     float row = clamp (vRow, 0.0, float (LAST_ROW));
     int above = min (int (row), LAST_ROW - 1);
-    vec4 place = mix (uPlaces[above], uPlaces[above + 1], row - float (above));
+    vec4 edge = mix (uEdges[above], uEdges[above + 1], row - float (above));
 
     // The layers laid over the gradient in order, as separate blended draws would lay them.
     vec3 colour = vBackground;
 
     for (int i = 0; i < LAYERS; ++i)
     {
-        // A soft edge three pixels either side of the level; levels at or beyond the view's
-        // ends give empty or full rows, without a soft seam at the border.
-        float t = clamp ((vNdc.x - mix (uAreaNdc.x, uAreaNdc.z, place[i])) * uSoftScale + 0.5, 0.0, 1.0);
-        float inside = place[i] <= 0.0 ? 0.0 : (place[i] >= 1.0 ? 1.0 : 1.0 - t * t * (3.0 - 2.0 * t));
+        // Levels at or beyond the view's ends give empty or full rows, without a soft seam at the border.
+        float t = clamp (vSoftX - edge[i], 0.0, 1.0);
+        float inside = edge[i] <= uEmptyEdge ? 0.0 : (edge[i] >= uFullEdge ? 1.0 : 1.0 - t * t * (3.0 - 2.0 * t));
         colour = mix (colour, uColors[i].rgb, uLayerAlpha[i] * inside * vFade);
     }
 
@@ -177,7 +184,9 @@ void WaveHistoryGL::initialise (juce::OpenGLContext& context)
             return;
         }
 
-        program.places = program.shader.uniform ("uPlaces");
+        program.edges = program.shader.uniform ("uEdges");
+        program.emptyEdge = program.shader.uniform ("uEmptyEdge");
+        program.fullEdge = program.shader.uniform ("uFullEdge");
         program.colours = program.shader.uniform ("uColors");
         program.layerAlpha = program.shader.uniform ("uLayerAlpha");
         program.area = program.shader.uniform ("uAreaNdc");
@@ -194,7 +203,7 @@ void WaveHistoryGL::release()
     for (auto& program : programs)
     {
         program.shader.release();
-        program.places = program.colours = program.layerAlpha = program.area = program.softScale = -1;
+        program.edges = program.emptyEdge = program.fullEdge = program.colours = program.layerAlpha = program.area = program.softScale = -1;
         program.fadeTop = program.fadeBottom = program.backgroundTop = program.backgroundBottom = -1;
     }
 }
@@ -257,21 +266,39 @@ WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
     return layers;
 }
 
-void WaveHistoryGL::fillPlaces (const Layers& layers) noexcept
+WaveHistoryGL::EdgeScale::EdgeScale (const glhelpers::NdcRect& area, int viewportWidth, float viewMinDb, float viewMaxDb) noexcept
+    : unitsPerNdc (static_cast<float> (viewportWidth) / (4.0f * softEdgePixels)),
+      left (area.left),
+      width (area.right - area.left),
+      lowerDb (viewMinDb),
+      spanDb (std::max (1.0e-6f, viewMaxDb - viewMinDb))
+{
+}
+
+float WaveHistoryGL::EdgeScale::edgeOfPlace (float place) const noexcept
+{
+    // A pixel is 2 / width device units wide; the edge reaches softEdgePixels either side of the level.
+    return (left + width * place) * unitsPerNdc - 0.5f;
+}
+
+float WaveHistoryGL::EdgeScale::edgeOf (float levelDb) const noexcept
+{
+    return edgeOfPlace ((levelDb - lowerDb) / spanDb);
+}
+
+void WaveHistoryGL::fillEdges (const Layers& layers, const EdgeScale& scale) noexcept
 {
     const auto start = static_cast<size_t> (head.load (relaxed));
-    const auto lower = view.minDb();
-    const auto span = std::max (1.0e-6f, view.maxDb() - lower);
 
     for (size_t i = 0; i < historyLength; ++i)
     {
-        auto* places = placeUpload.data() + maxLayers * i;
-        std::fill (places, places + maxLayers, 0.0f);
+        auto* edges = edgeUpload.data() + maxLayers * i;
+        std::fill (edges, edges + maxLayers, scale.edgeOfPlace (0.0f));
 
         for (size_t layer = 0; layer < layers.count; ++layer)
         {
             const auto& values = rings[static_cast<size_t> (layers.items[layer].ring)];
-            places[layer] = (values[(start + i) % values.size()].load (relaxed) - lower) / span;
+            edges[layer] = scale.edgeOf (values[(start + i) % values.size()].load (relaxed));
         }
     }
 }
@@ -293,7 +320,9 @@ bool WaveHistoryGL::render (juce::Rectangle<int> area, juce::Colour backgroundTo
         alphas[i] = rgba[3];
     }
 
-    fillPlaces (layers);
+    const auto ndc = viewport.toNdc (area);
+    const EdgeScale scale (ndc, viewport.width, view.minDb(), view.maxDb());
+    fillEdges (layers, scale);
 
     const auto& program = programFor (layers.count);
     const auto& theme = ui::THEME_WarmCurrent;
@@ -301,9 +330,10 @@ bool WaveHistoryGL::render (juce::Rectangle<int> area, juce::Colour backgroundTo
     glDisable (GL_CULL_FACE);
     glDisable (GL_BLEND);
     program.shader.use();
-    glhelpers::setUniform (program.area, viewport.toNdc (area));
-    // A pixel is 2 / width device units wide, and the edge spans softEdgePixels either side.
-    glhelpers::setUniform (program.softScale, static_cast<float> (viewport.width) / (4.0f * softEdgePixels));
+    glhelpers::setUniform (program.area, ndc);
+    glhelpers::setUniform (program.softScale, scale.unitsPerNdc);
+    glhelpers::setUniform (program.emptyEdge, scale.edgeOfPlace (0.0f));
+    glhelpers::setUniform (program.fullEdge, scale.edgeOfPlace (1.0f));
     glhelpers::setUniform (program.fadeTop, theme.fadeTop);
     glhelpers::setUniform (program.fadeBottom, theme.fadeBottom);
     glhelpers::setUniform (program.backgroundTop, backgroundTop);
@@ -313,8 +343,8 @@ bool WaveHistoryGL::render (juce::Rectangle<int> area, juce::Colour backgroundTo
     if (program.colours >= 0)
         glUniform4fv (program.colours, maxLayers, colours.data());
 
-    if (program.places >= 0)
-        glUniform4fv (program.places, historyLength, placeUpload.data());
+    if (program.edges >= 0)
+        glUniform4fv (program.edges, historyLength, edgeUpload.data());
 
     program.shader.draw();
     return true;

@@ -87,14 +87,26 @@ private:
 
     Layers layersToDraw() const noexcept;
 
-    /** Writes each sample's places of the layers' levels in the view window, newest first. */
-    void fillPlaces (const Layers& layers) noexcept;
+    /** Maps levels to where their soft edges start across an area, in the shader's units. */
+    struct EdgeScale
+    {
+        EdgeScale (const glhelpers::NdcRect& area, int viewportWidth, float viewMinDb, float viewMaxDb) noexcept;
+
+        /** A place on the input axis: 0 at the view's lower bound, 1 at its upper. */
+        float edgeOfPlace (float place) const noexcept;
+        float edgeOf (float levelDb) const noexcept;
+
+        float unitsPerNdc, left, width, lowerDb, spanDb;
+    };
+
+    /** Writes each sample's edges of the layers, newest first; unused layers are empty. */
+    void fillEdges (const Layers& layers, const EdgeScale& scale) noexcept;
 
     /** The history's program for one number of layers, with its uniforms. */
     struct Program
     {
         QuadProgram shader;
-        GLint places = -1, colours = -1, layerAlpha = -1, area = -1, softScale = -1;
+        GLint edges = -1, emptyEdge = -1, fullEdge = -1, colours = -1, layerAlpha = -1, area = -1, softScale = -1;
         GLint fadeTop = -1, fadeBottom = -1, backgroundTop = -1, backgroundBottom = -1;
     };
 
@@ -118,7 +130,7 @@ private:
     int unchangedPushes = 0;
     juce::uint32 pictureVersion = 0;
     std::array<std::array<std::atomic<float>, historyLength>, numRings> rings;
-    std::array<float, maxLayers * historyLength> placeUpload {};
+    std::array<float, maxLayers * historyLength> edgeUpload {};
 
     JUCE_DECLARE_NON_COPYABLE (WaveHistoryGL)
 };
