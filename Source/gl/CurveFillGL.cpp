@@ -15,15 +15,41 @@ constexpr int glowReach = 101;
 // Pixels spared around the band when a pass is clipped to it.
 constexpr int bandMargin = 2;
 
+// Where the table holds the input level of a column is linear in x, so it is interpolated
+// from the quad's corners, and a pixel's size is a uniform. The diagonal's height stays a
+// per-pixel computation: pixel centres that lie on it exactly must land on the same side
+// of it in every frame, as they always have.
+const char* const vertexShader = R"(#version 150
+in vec2 aPos;
+out vec2 vNdc;
+out float vTableCoord;        // where the table holds this x's input level: entry i sits at the centre of texel i
+
+uniform vec4 uAreaNdc;        // xL, yT, xR, yB
+uniform float uViewMinDb;
+uniform float uViewMaxDb;
+uniform float uModelMinDb;
+
+const float lutSize = 1024.0;
+
+void main()
+{
+    float dbIn = mix (uViewMinDb, uViewMaxDb, (aPos.x - uAreaNdc.x) / max (1e-6, uAreaNdc.z - uAreaNdc.x));
+    vNdc = aPos;
+    vTableCoord = (0.5 + (dbIn - uModelMinDb) / max (1e-6, 0.0 - uModelMinDb) * (lutSize - 1.0)) / lutSize;
+    gl_Position = vec4 (aPos, 0.0, 1.0);
+}
+)";
+
 const char* const fragmentShader = R"(#version 150
 in vec2 vNdc;
+in float vTableCoord;
 out vec4 fragColor;
 
 uniform sampler1D uCurve;        // output dB over [uModelMinDb, 0] dB input
 uniform vec4 uAreaNdc;           // xL, yT, xR, yB
+uniform vec2 uPixel;             // a pixel's width and height in device units
 uniform float uViewMinDb;
 uniform float uViewMaxDb;
-uniform float uModelMinDb;
 uniform float uFadePower;
 uniform vec4 uCurveColorUp;
 uniform vec4 uCurveColorDown;
@@ -33,35 +59,31 @@ uniform float uLiveDbIn;
 uniform float uLiveGlowStrength;
 uniform float uNoFade;
 
-const float lutSize = 1024.0;
-
 float dbTo01 (float d)
 {
     return clamp ((clamp (d, uViewMinDb, uViewMaxDb) - uViewMinDb) / max (1e-6, uViewMaxDb - uViewMinDb), 0.0, 1.0);
 }
 
-float fadeOut (float width, float d)
+// 1 - smoothstep (0, 1 / inverseWidth, d), without a division per pixel.
+float fadeOut (float inverseWidth, float d)
 {
-    return 1.0 - smoothstep (0.0, width, d);
+    float t = clamp (d * inverseWidth, 0.0, 1.0);
+    return 1.0 - t * t * (3.0 - 2.0 * t);
 }
 
 void main()
 {
     float x = vNdc.x;
     float y = vNdc.y;
-    float aaX = fwidth (x);
-    float aaY = fwidth (y);
+    float aaX = uPixel.x;
+    float aaY = uPixel.y;
     float xL = uAreaNdc.x, yT = uAreaNdc.y, xR = uAreaNdc.z, yB = uAreaNdc.w;
 
     if (x < xL || x > xR || y > yT || y < yB)
         discard;
 
     float dbIn = mix (uViewMinDb, uViewMaxDb, clamp ((x - xL) / max (1e-6, xR - xL), 0.0, 1.0));
-    float t = clamp ((dbIn - uModelMinDb) / max (1e-6, 0.0 - uModelMinDb), 0.0, 1.0);
-
-    // Entry i of the table sits at the centre of texel i.
-    float dbOut = texture (uCurve, (0.5 + t * (lutSize - 1.0)) / lutSize).r;
-
+    float dbOut = texture (uCurve, vTableCoord).r;
     float yCurve = mix (yB, yT, dbTo01 (dbOut));
     float yDiag = mix (yB, yT, dbTo01 (dbIn));
 
@@ -77,10 +99,10 @@ void main()
 
         float dX = abs (x - mix (xL, xR, dbTo01 (uLiveDbIn)));
         float g = max (0.0, uLiveGlowStrength);
-        float core = fadeOut (2.5 * aaX, dX);
-        float glow = fadeOut (100.0 * aaX, dX) * 0.55 * g;
-        float edge = fadeOut (8.0 * aaY, abs (y - yCurve));
-        float spread = dX / max (1e-6, 22.0 * aaX);
+        float core = fadeOut (1.0 / (2.5 * aaX), dX);
+        float glow = fadeOut (1.0 / (100.0 * aaX), dX) * 0.55 * g;
+        float edge = fadeOut (1.0 / (8.0 * aaY), abs (y - yCurve));
+        float spread = dX * (1.0 / max (1e-6, 22.0 * aaX));
         float energy = edge * exp (-spread * spread) * 0.9 * g;
         float a = 0.5 * core + 0.1 * glow + 0.7 * energy;
 
@@ -93,7 +115,7 @@ void main()
 
     float dist01 = clamp (abs (y - yDiag) / max (1e-6, abs (yCurve - yDiag)), 0.0, 1.0);
     float f = uNoFade > 0.5 ? 1.0 : pow (dist01, uFadePower);
-    float edgeMask = fadeOut (2.0 * aaY, min (abs (y - yCurve), abs (y - yDiag)));
+    float edgeMask = fadeOut (1.0 / (2.0 * aaY), min (abs (y - yCurve), abs (y - yDiag)));
     vec4 curveColour = yCurve > yDiag ? uCurveColorUp : uCurveColorDown;
     vec4 colour = mix (uDiagColor, curveColour, f);
     fragColor = vec4 (colour.rgb, colour.a * (0.85 + 0.15 * edgeMask));
@@ -147,9 +169,10 @@ std::vector<float> CurveFillGL::copyLut() const
 
 void CurveFillGL::initialise (juce::OpenGLContext& context)
 {
-    if (! shader.create (context, fragmentShader))
+    if (! shader.create (context, fragmentShader, vertexShader))
         return;
 
+    pixelLocation = shader.uniform ("uPixel");
     curveLocation = shader.uniform ("uCurve");
     areaLocation = shader.uniform ("uAreaNdc");
     viewMinLocation = shader.uniform ("uViewMinDb");
@@ -174,7 +197,7 @@ void CurveFillGL::release()
 {
     glhelpers::deleteTexture (texture);
     shader.release();
-    curveLocation = areaLocation = viewMinLocation = viewMaxLocation = -1;
+    pixelLocation = curveLocation = areaLocation = viewMinLocation = viewMaxLocation = -1;
     modelMinLocation = fadePowerLocation = colourUpLocation = colourDownLocation = -1;
     diagColourLocation = liveEnabledLocation = liveDbLocation = glowLocation = noFadeLocation = -1;
 }
@@ -209,6 +232,10 @@ bool CurveFillGL::beginPass (juce::Rectangle<int> area)
     glhelpers::enableAlphaBlending();
     shader.use();
     glhelpers::setUniform (areaLocation, viewport.toNdc (area));
+
+    if (pixelLocation >= 0)
+        glUniform2f (pixelLocation, 2.0f / static_cast<float> (viewport.width), 2.0f / static_cast<float> (viewport.height));
+
     glhelpers::setUniform (viewMinLocation, view.minDb());
     glhelpers::setUniform (viewMaxLocation, view.maxDb());
     glhelpers::setUniform (modelMinLocation, drawnModelMinDb);

@@ -74,7 +74,7 @@ private:
     void uploadPendingLutIfNeeded();
 
     QuadProgram shader;
-    GLint curveLocation = -1, areaLocation = -1, viewMinLocation = -1, viewMaxLocation = -1;
+    GLint pixelLocation = -1, curveLocation = -1, areaLocation = -1, viewMinLocation = -1, viewMaxLocation = -1;
     GLint modelMinLocation = -1, fadePowerLocation = -1, colourUpLocation = -1, colourDownLocation = -1;
     GLint diagColourLocation = -1, liveEnabledLocation = -1, liveDbLocation = -1, glowLocation = -1;
     GLint noFadeLocation = -1;
