@@ -15,6 +15,10 @@ constexpr int glowReach = 101;
 // Pixels spared around the band when a pass is clipped to it.
 constexpr int bandMargin = 2;
 
+// A pass is clipped to the band in slices of this many columns, each to the rows the band
+// reaches over them: a sloping band fills little of its bounding box.
+constexpr int sliceColumns = 64;
+
 // Where the table holds the input level of a column is linear in x, so it is interpolated
 // from the quad's corners, and a pixel's size is a uniform. The diagonal's height stays a
 // per-pixel computation: pixel centres that lie on it exactly must land on the same side
@@ -311,11 +315,8 @@ void CurveFillGL::renderStatic (juce::Rectangle<int> area)
 
     uploadPendingLutIfNeeded();
     const auto columns = bandColumns (area);
-    const auto rows = bandRows (area, columns.getStart(), columns.getEnd());
-    const glhelpers::ScopedClip clip (area, { columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength() },
-                                      viewport.height);
 
-    if (clip.isEmpty() || ! beginPass (area))
+    if (columns.isEmpty() || ! beginPass (area))
         return;
 
     glhelpers::setUniform (liveEnabledLocation, 0.0f);
@@ -324,8 +325,22 @@ void CurveFillGL::renderStatic (juce::Rectangle<int> area)
     glhelpers::setUniform (colourUpLocation, 1.0f, 1.0f, 1.0f, 0.0f);
     glhelpers::setUniform (colourDownLocation, 1.0f, 1.0f, 1.0f, 0.0f);
     glhelpers::setUniform (diagColourLocation, 1.0f, 1.0f, 1.0f, 38.0f / 255.0f);
-    shader.draw();
+    drawOverBand (area, columns);
     glBindTexture (GL_TEXTURE_1D, 0);
+}
+
+void CurveFillGL::drawOverBand (juce::Rectangle<int> area, juce::Range<int> columns)
+{
+    for (auto left = columns.getStart(); left < columns.getEnd(); left += sliceColumns)
+    {
+        const auto right = std::min (left + sliceColumns, columns.getEnd());
+        const auto rows = bandRows (area, left, right);
+        const glhelpers::ScopedClip clip (area, juce::Rectangle<int>::leftTopRightBottom (left, rows.getStart(), right, rows.getEnd()),
+                                          viewport.height);
+
+        if (! clip.isEmpty())
+            shader.draw();
+    }
 }
 
 void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength)
@@ -343,13 +358,10 @@ void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::C
     // The band's rows under those columns bound the rest.
     uploadPendingLutIfNeeded();
     const auto cursor = static_cast<float> (area.getX()) + (liveDbIn - minDb) / std::max (maxDb - minDb, 1.0e-6f) * static_cast<float> (area.getWidth());
-    const auto left = static_cast<int> (std::floor (cursor)) - glowReach;
-    const auto right = static_cast<int> (std::ceil (cursor)) + glowReach;
-    const auto rows = bandRows (area, left, right);
-    const glhelpers::ScopedClip clip (area, juce::Rectangle<int>::leftTopRightBottom (left, rows.getStart(), right, rows.getEnd()),
-                                      viewport.height);
+    const auto columns = juce::Range<int> (static_cast<int> (std::floor (cursor)) - glowReach, static_cast<int> (std::ceil (cursor)) + glowReach)
+                             .getIntersectionWith ({ area.getX(), area.getRight() });
 
-    if (clip.isEmpty() || ! beginPass (area))
+    if (columns.isEmpty() || ! beginPass (area))
         return;
 
     glhelpers::setUniform (liveEnabledLocation, 1.0f);
@@ -359,7 +371,7 @@ void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::C
     glhelpers::setUniform (colourUpLocation, colour);
     glhelpers::setUniform (colourDownLocation, colour);
     glhelpers::setUniform (diagColourLocation, 0.0f, 0.0f, 0.0f, 0.0f);
-    shader.draw();
+    drawOverBand (area, columns);
 
     glhelpers::setUniform (liveEnabledLocation, 0.0f);
     glhelpers::setUniform (glowLocation, 0.0f);

@@ -71,6 +71,10 @@ private:
         pixel wide, with the table entries either side; empty when it is nowhere. */
     juce::Range<int> bandColumns (juce::Rectangle<int> area) const noexcept;
 
+    /** Draws the pass set up over the columns [start, end) of an area, clipped slice by
+        slice to the rows the band reaches there. */
+    void drawOverBand (juce::Rectangle<int> area, juce::Range<int> columns);
+
     void uploadPendingLutIfNeeded();
 
     QuadProgram shader;
