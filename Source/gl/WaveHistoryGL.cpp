@@ -13,8 +13,8 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // The area is one quad, so that a software rasteriser shades each pixel once: a strip with
 // a row of vertices per sample would make every 4 x 4 block of pixels straddle several of its
 // thin triangles and be shaded that many times. Each sample's places come in a uniform array,
-// interpolated between rows in the shader. LAST_ROW and LAYERS are replaced when building:
-// one program per layer count, so that no pixel pays for layers that are not drawn.
+// interpolated between rows in the shader. LAST_ROW, LAYERS and PAIRED are replaced when
+// building: one program per kind of layer set, so that no pixel pays for layers not drawn.
 //
 // Positions across the area are measured in soft edges, half a soft edge's width to the unit
 // (EdgeScale): a layer's coverage is then 1 - smoothstep of (x - edge) alone, and the edge of
@@ -73,13 +73,24 @@ void main()
     // The layers laid over the gradient in order, as separate blended draws would lay them.
     vec3 colour = vBackground;
 
+    vec4 alpha = vec4 (0.0);
+
     for (int i = 0; i < LAYERS; ++i)
     {
         // Levels at or beyond the view's ends give empty or full rows, without a soft seam at the border.
         float t = clamp (vSoftX - edge[i], 0.0, 1.0);
         float inside = edge[i] <= uEmptyEdge ? 0.0 : (edge[i] >= uFullEdge ? 1.0 : 1.0 - t * t * (3.0 - 2.0 * t));
-        colour = mix (colour, uColors[i].rgb, uLayerAlpha[i] * inside * vFade);
+        alpha[i] = uLayerAlpha[i] * inside * vFade;
     }
+#if PAIRED
+    // Each pair is one channel's two half-waves in one colour: laying both over the colour is
+    // laying their joint coverage once.
+    for (int i = 0; i < LAYERS; i += 2)
+        colour = mix (colour, uColors[i].rgb, alpha[i] + alpha[i + 1] - alpha[i] * alpha[i + 1]);
+#else
+    for (int i = 0; i < LAYERS; ++i)
+        colour = mix (colour, uColors[i].rgb, alpha[i]);
+#endif
 
     fragColor = vec4 (colour, 1.0);
 }
@@ -88,11 +99,12 @@ void main()
 // The soft edge reaches this many pixels either side of a level.
 constexpr float softEdgePixels = 3.0f;
 
-juce::String withConstants (const char* shader, size_t layers)
+juce::String withConstants (const char* shader, size_t layers, bool paired)
 {
     return juce::String (shader)
         .replace ("LAST_ROW", juce::String (WaveHistoryGL::historyLength - 1))
-        .replace ("LAYERS", juce::String (layers));
+        .replace ("LAYERS", juce::String (layers))
+        .replace ("PAIRED", paired ? "1" : "0");
 }
 
 // Ring indices, in the order of their slots.
@@ -177,8 +189,10 @@ void WaveHistoryGL::initialise (juce::OpenGLContext& context)
     {
         auto& program = programs[i];
 
-        if (! program.shader.create (context, withConstants (fragmentShader, layerCounts[i]).toRawUTF8(),
-                                     withConstants (vertexShader, layerCounts[i]).toRawUTF8()))
+        const auto& kind = programKinds[i];
+
+        if (! program.shader.create (context, withConstants (fragmentShader, kind.count, kind.paired).toRawUTF8(),
+                                     withConstants (vertexShader, kind.count, kind.paired).toRawUTF8()))
         {
             release();
             return;
@@ -208,11 +222,12 @@ void WaveHistoryGL::release()
     }
 }
 
-// The program for the fewest layers that holds them all; the layers beyond the count have alpha 0.
-const WaveHistoryGL::Program& WaveHistoryGL::programFor (size_t layerCount) const noexcept
+// The program for the fewest layers of the same kind that holds them all; the layers beyond
+// the count have alpha 0.
+const WaveHistoryGL::Program& WaveHistoryGL::programFor (const Layers& layers) const noexcept
 {
     for (size_t i = 0; i + 1 < programs.size(); ++i)
-        if (layerCounts[i] >= layerCount)
+        if (programKinds[i].paired == layers.paired && programKinds[i].count >= layers.count)
             return programs[i];
 
     return programs.back();
@@ -244,6 +259,7 @@ WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
 
     if (source.isAsymmetric())
     {
+        layers.paired = true;
         const auto alpha = theme.historyAlphaAsym * (k == 1 ? 2.0f : 1.0f);
         add (ringPosL, theme.channel0Colour, alpha);
         add (ringNegL, theme.channel0Colour, alpha);
@@ -324,7 +340,7 @@ bool WaveHistoryGL::render (juce::Rectangle<int> area, juce::Colour backgroundTo
     const EdgeScale scale (ndc, viewport.width, view.minDb(), view.maxDb());
     fillEdges (layers, scale);
 
-    const auto& program = programFor (layers.count);
+    const auto& program = programFor (layers);
     const auto& theme = ui::THEME_WarmCurrent;
     glDisable (GL_DEPTH_TEST);
     glDisable (GL_CULL_FACE);

@@ -83,6 +83,9 @@ private:
 
         std::array<Layer, maxLayers> items {};
         size_t count = 0;
+
+        // Each channel's positive and negative half-waves, one after the other in its colour.
+        bool paired = false;
     };
 
     Layers layersToDraw() const noexcept;
@@ -110,14 +113,22 @@ private:
         GLint fadeTop = -1, fadeBottom = -1, backgroundTop = -1, backgroundBottom = -1;
     };
 
-    static constexpr std::array<size_t, 3> layerCounts { 1, 2, maxLayers };
+    /** The layer sets drawn: up to two channels' levels, or each channel's two half-waves in
+        pairs of one colour. */
+    struct ProgramKind
+    {
+        size_t count;
+        bool paired;
+    };
 
-    const Program& programFor (size_t layerCount) const noexcept;
+    static constexpr std::array<ProgramKind, 4> programKinds { { { 1, false }, { 2, false }, { 2, true }, { maxLayers, true } } };
+
+    const Program& programFor (const Layers& layers) const noexcept;
 
     const RenderFeed source;
     const CurveMode mode;
 
-    std::array<Program, layerCounts.size()> programs;
+    std::array<Program, programKinds.size()> programs;
     glhelpers::Viewport viewport;
 
     std::atomic<int> head { 0 };
