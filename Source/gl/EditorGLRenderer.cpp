@@ -20,10 +20,10 @@ constexpr auto relaxed = std::memory_order_relaxed;
 constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side };
 
 // With a software rasteriser every pixel of a frame costs CPU time: our layers, and then the
-// framework's composite of the components over the whole window, which costs about half as
-// much again. Frames asked for by changing values are spaced to this many times the CPU time
-// the last frame's layers took, so drawing stays near a fifth of a core.
-constexpr double softwareFrameSpacing = 8.0;
+// framework's composite of the components over the whole window, which costs about as much
+// again (measured at 950 x 800). Frames asked for by changing values are spaced to this many
+// times the CPU time the last frame's layers took, so drawing stays near a fifth of a core.
+constexpr double softwareFrameSpacing = 10.0;
 
 bool isSoftwareRasteriser (const GLubyte* rendererName)
 {
