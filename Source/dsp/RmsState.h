@@ -1,20 +1,24 @@
 #pragma once
 
+#include "Vec4.h"
+
 #include <vector>
 
-/** Mean-square accumulators of the RMS detector: one per detector channel, the two lanes, Mid and Side. */
+/**
+    Mean-square accumulators of the RMS detector, four to a Vec4 so that they step together:
+    the detector channels in groups of four, the left and right lanes (lanes 0 and 1 of
+    `lanes`), and Mid and Side (lanes 0 and 1 of `midSide`).
+*/
 struct RmsState
 {
-    std::vector<float> channels;
-    float left = 0.0f;
-    float right = 0.0f;
-    float mid = 0.0f;
-    float side = 0.0f;
+    std::vector<Vec4> channels;
+    Vec4 lanes {};
+    Vec4 midSide {};
 
     /** Sizes for a channel count and clears everything. Allocates. */
     void prepare (int numChannels)
     {
-        channels.assign (static_cast<size_t> (numChannels), 0.0f);
-        left = right = mid = side = 0.0f;
+        channels.assign (static_cast<size_t> (std::max (numChannels, 0) + 3) / 4, Vec4 {});
+        lanes = midSide = Vec4 {};
     }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -74,6 +76,22 @@ inline Vec4 select (Vec4 mask, Vec4 whenOn, Vec4 whenOff) noexcept
 
 /** The lanes of a mask that `off` does not have. */
 inline Vec4 andNot (Vec4 off, Vec4 mask) noexcept { return { _mm_andnot_ps (off.v, mask.v) }; }
+
+/** The lanes' square roots, correctly rounded as std::sqrt. */
+inline Vec4 sqrt (Vec4 a) noexcept { return { _mm_sqrt_ps (a.v) }; }
+
+/** The lanes' magnitudes (sign bits cleared). */
+inline Vec4 abs (Vec4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
+
+/** The mask of the lanes that hold NaN or an infinity (all exponent bits set). */
+inline Vec4 nonFinite (Vec4 a) noexcept
+{
+    const auto exponentBits = _mm_set1_epi32 (0x7f800000);
+    return { _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (a.v), exponentBits), exponentBits)) };
+}
+
+/** Four rows of four become four columns: lane j of the i-th becomes lane i of the j-th. */
+inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 
 /** Stores four frames of two values, each twice: [a0, a0, b0, b0], [a1, a1, b1, b1], ... */
 inline void storeDoubledPairs (Vec4 a, Vec4 b, float* out) noexcept
@@ -203,6 +221,23 @@ inline Vec4 andNot (Vec4 off, Vec4 mask) noexcept { return Vec4::eachWord (off, 
 /** Lanes of `whenOn` where the mask is on, of `whenOff` elsewhere. */
 inline Vec4 select (Vec4 mask, Vec4 whenOn, Vec4 whenOff) noexcept { return (mask & whenOn) | andNot (mask, whenOff); }
 
+inline Vec4 sqrt (Vec4 a) noexcept { return { { std::sqrt (a.v[0]), std::sqrt (a.v[1]), std::sqrt (a.v[2]), std::sqrt (a.v[3]) } }; }
+inline Vec4 abs (Vec4 a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
+
+inline Vec4 nonFinite (Vec4 a) noexcept
+{
+    return Vec4::fromWords ([&a] (int i) { return (a.word (i) & 0x7f800000u) == 0x7f800000u ? ~std::uint32_t { 0 } : std::uint32_t { 0 }; });
+}
+
+inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept
+{
+    const Vec4 rows[4] { a, b, c, d };
+    Vec4* columns[4] { &a, &b, &c, &d };
+    for (auto i = 0; i < 4; ++i)
+        for (auto j = 0; j < 4; ++j)
+            columns[j]->v[i] = rows[i].v[j];
+}
+
 /** Stores four frames of two values, each twice: [a0, a0, b0, b0], [a1, a1, b1, b1], ... */
 inline void storeDoubledPairs (Vec4 a, Vec4 b, float* out) noexcept
 {
@@ -232,6 +267,31 @@ inline Vec4 mantissa (Vec4 x, Vec4& exponent) noexcept
 } // namespace FastMath::Bits
 
 #endif
+
+/** The first `count` floats at p (all four when count >= 4), the lanes past them 0; reads nothing beyond. */
+inline Vec4 loadPartial (const float* p, size_t count) noexcept
+{
+    if (count >= 4)
+        return Vec4::load (p);
+
+    float padded[4] {};
+    std::copy_n (p, count, padded);
+    return Vec4::load (padded);
+}
+
+/** Stores the first `count` lanes at p (all four when count >= 4); writes nothing beyond. */
+inline void storePartial (Vec4 a, float* p, size_t count) noexcept
+{
+    if (count >= 4)
+    {
+        a.store (p);
+        return;
+    }
+
+    float lanes[4];
+    a.store (lanes);
+    std::copy_n (lanes, count, p);
+}
 
 /**
     Exponential and logarithm with a bounded error, in place of libm in the inner loops.
