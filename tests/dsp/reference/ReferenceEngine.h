@@ -6,7 +6,7 @@
     The per-sample processing in its plain scalar form: libm logarithms and exponentials,
     the framework's biquads, a binary-searched curve per look-up, one follower step at a
     time. It is the measure the fast engine is held to, so it never changes with it: it
-    shares only the block plumbing (oversamplers, DC blocker, routing, coefficient design).
+    shares only the block plumbing (oversamplers, routing, coefficient design).
 */
 namespace reference
 {
@@ -32,6 +32,7 @@ public:
 
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
+    using DcFilter = juce::dsp::IIR::Filter<double>;
 
     struct Coefficients
     {
@@ -57,6 +58,8 @@ private:
     void collectExtras (const BlockSettings& s, int numSourceChannels, float weight);
     void stage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, const BlockSettings& s,
                  const Coefficients& c, const MonotoneSpline& curve, bool msActive);
+    void removeDc (const juce::dsp::AudioBlock<float>& main);
+    static bool replaceNonFinite (const juce::dsp::AudioBlock<float>& block);
     void stage2 (const juce::dsp::AudioBlock<float>& working, int numInputs, const BlockSettings& s,
                  const Coefficients& c, const CurveSet& curves);
 
@@ -69,7 +72,7 @@ private:
     std::array<Envelope, 2> envSym, envPos, envNeg;
     Envelope envMid, envSide;
     OversamplerSet mainOversamplers, scOversamplers;
-    DcBlocker dcBlocker;
+    std::vector<DcFilter> dcFilters;
     int numMainChannels = 0;
     int numSidechainChannels = 0;
 
