@@ -51,6 +51,9 @@ struct Vec4
 
     /** Lanes 0 and 1 swapped, and 2 and 3. */
     Vec4 swapPairs() const noexcept { return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)) }; }
+
+    /** Lanes 0 and 1 swapped with 2 and 3. */
+    Vec4 swapHalves() const noexcept { return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 0, 3, 2)) }; }
 };
 
 inline Vec4 operator+ (Vec4 a, Vec4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
@@ -161,6 +164,9 @@ struct Vec4
 
     /** Lanes 0 and 1 swapped, and 2 and 3. */
     Vec4 swapPairs() const noexcept { return of (v[1], v[0], v[3], v[2]); }
+
+    /** Lanes 0 and 1 swapped with 2 and 3. */
+    Vec4 swapHalves() const noexcept { return of (v[2], v[3], v[0], v[1]); }
 
     std::uint32_t word (int i) const noexcept
     {

@@ -404,6 +404,40 @@ void Engine::stage2 (const Block& working, int numInputs, const BlockSettings& s
     }
 }
 
+void Engine::Oversamplers::create (int numChannels, int maxBlockSize)
+{
+    blockSize = std::max (maxBlockSize, 1);
+    for (size_t i = 0; i < byMode.size() && numChannels > 0; ++i)
+    {
+        byMode[i] = std::make_unique<juce::dsp::Oversampling<float>> (
+            static_cast<size_t> (numChannels), i + 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        byMode[i]->initProcessing (static_cast<size_t> (blockSize));
+    }
+}
+
+void Engine::Oversamplers::growTo (int numSamples)
+{
+    if (numSamples <= blockSize || byMode[0] == nullptr)
+        return;
+
+    blockSize = numSamples;
+    for (auto& oversampler : byMode)
+        oversampler->initProcessing (static_cast<size_t> (numSamples));
+}
+
+juce::dsp::Oversampling<float>* Engine::Oversamplers::forMode (int mode) const
+{
+    mode = OversamplingMode::clamp (mode);
+    return mode == 0 ? nullptr : byMode[static_cast<size_t> (mode - 1)].get();
+}
+
+void Engine::Oversamplers::reset()
+{
+    for (auto& oversampler : byMode)
+        if (oversampler != nullptr)
+            oversampler->reset();
+}
+
 void Engine::removeDc (const Block& main)
 {
     for (size_t channel = 0; channel < std::min (main.getNumChannels(), dcFilters.size()); ++channel)

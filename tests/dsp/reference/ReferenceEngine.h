@@ -6,7 +6,7 @@
     The per-sample processing in its plain scalar form: libm logarithms and exponentials,
     the framework's biquads, a binary-searched curve per look-up, one follower step at a
     time. It is the measure the fast engine is held to, so it never changes with it: it
-    shares only the block plumbing (oversamplers, routing, coefficient design).
+    shares only the block plumbing (routing, coefficient design).
 */
 namespace reference
 {
@@ -33,6 +33,18 @@ public:
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
     using DcFilter = juce::dsp::IIR::Filter<double>;
+
+    /** The framework's 2x, 4x and 8x oversamplers of one bus. */
+    struct Oversamplers
+    {
+        std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, OversamplingMode::count - 1> byMode;
+        int blockSize = 0;
+
+        void create (int numChannels, int maxBlockSize);
+        void growTo (int numSamples);
+        juce::dsp::Oversampling<float>* forMode (int mode) const;
+        void reset();
+    };
 
     struct Coefficients
     {
@@ -71,7 +83,7 @@ private:
     std::array<Rms, OversamplingMode::count> rmsStates;
     std::array<Envelope, 2> envSym, envPos, envNeg;
     Envelope envMid, envSide;
-    OversamplerSet mainOversamplers, scOversamplers;
+    Oversamplers mainOversamplers, scOversamplers;
     std::vector<DcFilter> dcFilters;
     int numMainChannels = 0;
     int numSidechainChannels = 0;
