@@ -161,8 +161,10 @@ void LevelDetector::prepare (const ChannelRouting& routing, int numMainInputChan
 
     extras.clear();
     extras.reserve (centreChannels.size() + lfeChannels.size());
+    // The low cut's groups of four channels from the third row, and the mean squares' groups of four from the
+    // first: one group more than the channels need covers both.
     const auto numChannelGroups = static_cast<size_t> (std::max ({ numMainInputs, numSidechainChannels, 1 }) + 3) / 4;
-    signals.assign ((firstChannelRow + 4 * numChannelGroups) * chunkSize, 0.0f);
+    signals.assign (4 * (numChannelGroups + 1) * chunkSize, 0.0f);
     squares.assign (signals.size(), 0.0f);
 }
 
@@ -190,9 +192,10 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
 {
     const auto& settings = *context.settings;
     auto& filterBank = source.external ? context.filters->sidechain : context.filters->main;
-    auto& rms = *context.rms;
-    const auto numChannelGroups = std::min ({ filterBank.size(), rms.channels.size(), signals.size() / (4 * chunkSize) - 1 });
-    const auto numChannels = std::min (static_cast<size_t> (std::max (source.numChannels, 0)), 4 * numChannelGroups);
+    auto& meanSquares = context.rms->lanesAndChannels;
+    const auto numRows = std::min ({ 4 * meanSquares.size(), signals.size() / chunkSize });
+    const auto numChannels = std::min ({ static_cast<size_t> (std::max (source.numChannels, 0)), 4 * filterBank.size(),
+                                         numRows - firstChannelRow });
 
     if (! source.external)
         collectExtras (settings, static_cast<int> (numChannels), extraWeightLanes);
@@ -208,18 +211,18 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
         const auto n = std::min (chunkSize, numSamples - start);
         conditionChannels (settings.trimLin, source, start, numChannels, n);
 
-        for (size_t group = 0; 4 * group < numChannels; ++group)
-        {
-            const auto firstRow = firstChannelRow + 4 * group;
-            stepRecursions (row (firstRow), squaresOf (firstRow), chunkSize,
-                            context.lowCutActive ? &filterBank[group] : nullptr, lowCut,
-                            blend.active ? &rms.channels[group] : nullptr, blend, firstLanes (numChannels - 4 * group), n);
-        }
+        for (size_t group = 0; context.lowCutActive && 4 * group < numChannels; ++group)
+            stepRecursions (row (firstChannelRow + 4 * group), nullptr, chunkSize, &filterBank[group], lowCut, nullptr,
+                            blend, firstLanes (numChannels - 4 * group), n);
 
         const Lanes chunkOut { out.xL + start, out.xR + start, out.signedL + start, out.signedR + start };
         sumLanes (source.external, numChannels, n, chunkOut);
-        stepRecursions (row (leftRow), squaresOf (leftRow), chunkSize, nullptr, lowCut,
-                        blend.active ? &rms.lanes : nullptr, blend, firstLanes (2), n);
+
+        const auto numUsedRows = firstChannelRow + numChannels;
+        for (size_t group = 0; blend.active && 4 * group < numUsedRows; ++group)
+            stepRecursions (row (4 * group), squaresOf (4 * group), chunkSize, nullptr, lowCut, &meanSquares[group], blend,
+                            firstLanes (numUsedRows - 4 * group), n);
+
         blendLanes (context, numPeakChannels, n, chunkOut);
     }
 }

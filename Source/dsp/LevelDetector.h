@@ -63,10 +63,13 @@ private:
     /** Samples per chunk: each step runs over a chunk in its own loop, while it stays in the cache. A multiple of 4. */
     static constexpr size_t chunkSize = 64;
 
-    /** Rows of a chunk: the left and right lane and two spare rows (a group of four), then the detector channels. */
+    /**
+        Rows of a chunk: the left and right lane, then the detector channels. The low cut steps
+        the channels four by four, the mean squares all rows four by four from the first.
+    */
     static constexpr size_t leftRow = 0;
     static constexpr size_t rightRow = 1;
-    static constexpr size_t firstChannelRow = 4;
+    static constexpr size_t firstChannelRow = 2;
 
     float* row (size_t index) noexcept { return signals.data() + index * chunkSize; }
     float* squaresOf (size_t index) noexcept { return squares.data() + index * chunkSize; }
