@@ -75,19 +75,25 @@ struct FollowerCoefficients
     Two dual envelopes stepped together: their four followers are the lanes of one register,
     [first envelope: follower 1, follower 2; second envelope: follower 1, follower 2]. The
     four chains are independent, so one step costs about what one follower did.
+
+    A follower's phase decision waits for the previous step, so that step's latency sets the
+    pace. While no follower changes domain, each one steps only the value its domain smooths
+    and decides its phase on that value; the other form is brought up to date only when it is
+    needed (levels, a change of domain, reading the state). A dB-domain follower decides on
+    dB thresholds that match the linear hysteresis band above the knee where the band stops
+    being relative; below it the full step decides on linear values.
 */
 struct EnvelopePair
 {
-    Vec4 lin = Vec4::broadcast (LevelMath::floorLin);
-    Vec4 db = Vec4::broadcast (LevelMath::floorDb);
-    Vec4 rising = Vec4::mask (false);
-
     /** One of the two envelopes (0 or 1). */
     DualEnvelope get (int which) const noexcept
     {
+        auto current = *this;
+        current.settle();
+
         alignas (16) float l[4], d[4];
-        lin.store (l);
-        db.store (d);
+        current.lin.store (l);
+        current.db.store (d);
         const auto bits = rising.bits() >> (2 * which);
         const auto i = 2 * which;
         return { l[i], d[i], static_cast<std::uint8_t> (bits & 1), l[i + 1], d[i + 1], static_cast<std::uint8_t> ((bits >> 1) & 1) };
@@ -95,6 +101,8 @@ struct EnvelopePair
 
     void set (int which, const DualEnvelope& e) noexcept
     {
+        settle();
+
         alignas (16) float l[4], d[4];
         lin.store (l);
         db.store (d);
@@ -106,10 +114,10 @@ struct EnvelopePair
         rising = Vec4::fromBits ((rising.bits() & ~(3 << i)) | (risingBits << i));
     }
 
-    /** The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 2. */
+    /** The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 1, and 2 and 3. */
     Vec4 levelsDb (Vec4 mixWeights) const noexcept
     {
-        const auto weighted = db * mixWeights;
+        const auto weighted = currentDb() * mixWeights;
         return weighted + weighted.swapPairs();
     }
 
@@ -126,30 +134,74 @@ struct EnvelopePair
     */
     void step (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
     {
-        const auto c = [] (float value) { return Vec4::broadcast (value); };
-        const auto band = max (c (1.0e-4f) * lin, c (1.0e-7f));
+        if (! stepInOwnDomain (x, active, k))
+            stepBothForms (x, active, k);
+    }
+
+private:
+    // 20 log10 (1 +- 1e-4): the relative band in dB, which holds from the knee up.
+    static constexpr float bandUpDb = 8.68545554e-4f;
+    static constexpr float bandDownDb = -8.68632400e-4f;
+    static constexpr float bandKneeDb = -60.0f; // where 1e-4 of the value is the 1e-7 floor of the band
+
+    static Vec4 c (float value) noexcept { return Vec4::broadcast (value); }
+
+    static Vec4 linearBand (Vec4 value) noexcept { return max (c (1.0e-4f) * value, c (1.0e-7f)); }
+
+    /** The step where no active follower changes domain; false (and nothing done) otherwise. */
+    bool stepInOwnDomain (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    {
+        if (((db < c (bandKneeDb)) & inDb & active).bits() != 0)
+            return false;
+
+        const auto band = linearBand (lin);
+        const auto up = select (inDb, x.db > db + c (bandUpDb), x.lin > lin + band);
+        const auto down = select (inDb, x.db < db + c (bandDownDb), x.lin < lin - band);
+        const auto nowRising = up | andNot (down, rising);
+
+        if (((select (nowRising, k.attackInDb, k.releaseInDb) ^ inDb) & active).bits() != 0)
+            return false;
+
+        // Both phases' steps are taken alongside the phase decision and chosen after it, which
+        // keeps the decision off the multiply-add's path. A lane's other form is left behind.
+        const auto attackLin = k.attackCoeff * lin + k.attackKeep * x.lin;
+        const auto releaseLin = k.releaseCoeff * lin + k.releaseKeep * x.lin;
+        const auto attackDb = k.attackCoeff * db + k.attackKeep * x.db;
+        const auto releaseDb = k.releaseCoeff * db + k.releaseKeep * x.db;
+        lin = select (active, max (select (nowRising, attackLin, releaseLin), c (LevelMath::floorLin)), lin);
+        db = select (active, max (select (nowRising, attackDb, releaseDb), c (LevelMath::floorDb)), db);
+        rising = select (active, nowRising, rising);
+        linBehind = select (active, inDb, linBehind);
+        dbBehind = select (active, andNot (inDb, Vec4::mask (true)), dbBehind);
+        return true;
+    }
+
+    /** The step with both forms of every follower, deciding on linear values. */
+    void stepBothForms (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    {
+        settle();
+
+        const auto band = linearBand (lin);
         const auto up = x.lin > lin + band;
         const auto down = x.lin < lin - band;
         const auto nowRising = up | andNot (down, rising);
-        // Both phases' steps are taken alongside the phase decision and chosen after it, which
-        // keeps the decision off the multiply-add's path (the lane results are the same).
         const auto attackLin = k.attackCoeff * lin + k.attackKeep * x.lin;
         const auto releaseLin = k.releaseCoeff * lin + k.releaseKeep * x.lin;
         auto newLin = max (select (nowRising, attackLin, releaseLin), c (LevelMath::floorLin));
         auto newDb = newLin;
-        const auto inDb = k.anyInDb ? select (nowRising, k.attackInDb, k.releaseInDb).bits() : 0;
+        const auto lanesInDb = k.anyInDb ? select (nowRising, k.attackInDb, k.releaseInDb) : Vec4::mask (false);
+        const auto inDbBits = lanesInDb.bits();
 
         // Only the conversions a lane's domain needs: all lanes linear, all in dB, or a mix.
-        if (inDb != 0xf)
+        if (inDbBits != 0xf)
             newDb = max (LevelMath::Fast::linToDb (newLin), c (LevelMath::floorDb));
 
-        if (inDb != 0)
+        if (inDbBits != 0)
         {
             const auto attackDb = k.attackCoeff * db + k.attackKeep * x.db;
             const auto releaseDb = k.releaseCoeff * db + k.releaseKeep * x.db;
             const auto dbStep = max (select (nowRising, attackDb, releaseDb), c (LevelMath::floorDb));
             const auto linFromDb = max (LevelMath::Fast::dbToLin (dbStep), c (LevelMath::floorLin));
-            const auto lanesInDb = select (nowRising, k.attackInDb, k.releaseInDb);
             newLin = select (lanesInDb, linFromDb, newLin);
             newDb = select (lanesInDb, dbStep, newDb);
         }
@@ -157,5 +209,31 @@ struct EnvelopePair
         lin = select (active, newLin, lin);
         db = select (active, newDb, db);
         rising = select (active, nowRising, rising);
+        inDb = select (active, lanesInDb, inDb);
     }
+
+    /** Brings the forms left behind up to date. */
+    void settle() noexcept
+    {
+        if (linBehind.bits() != 0)
+            lin = select (linBehind, max (LevelMath::Fast::dbToLin (db), c (LevelMath::floorLin)), lin);
+
+        db = currentDb();
+        linBehind = dbBehind = Vec4::mask (false);
+    }
+
+    Vec4 currentDb() const noexcept
+    {
+        if (dbBehind.bits() == 0)
+            return db;
+
+        return select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
+    }
+
+    Vec4 lin = Vec4::broadcast (LevelMath::floorLin);
+    Vec4 db = Vec4::broadcast (LevelMath::floorDb);
+    Vec4 rising = Vec4::mask (false);
+    Vec4 inDb = Vec4::mask (false);      // lanes whose last step smoothed the dB value
+    Vec4 linBehind = Vec4::mask (false); // lanes whose linear value is out of date
+    Vec4 dbBehind = Vec4::mask (false);  // lanes whose dB value is out of date
 };
