@@ -437,6 +437,8 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
     PairInputs inputs;
     ChunkLevels levels;
     FeedGains feedDb;
+    // Local copies, so that the followers' state stays in registers.
+    auto envelopes = envSym;
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -445,8 +447,8 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
 
         for (size_t j = 0; j < n; ++j)
         {
-            envSym.step (inputs.input (j), active, k);
-            levels.set (j, envSym.levelsDb (weights));
+            envelopes.step (inputs.input (j), active, k);
+            levels.set (j, envelopes.levelsDb (weights, k));
         }
 
         levels.padToGroup (n);
@@ -461,7 +463,11 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
                 publish (feed, FeedSlot::R, level.lane<2>(), gainDb.lane<1>());
         }
     }
+
+    envelopes.finishBlock (k);
+    envSym = envelopes;
 }
+
 void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
                                        const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
                                        AnalysisFeed& feed) noexcept
@@ -474,6 +480,9 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
     PairInputs inputs;
     ChunkLevels levels;
     FeedGains feedDb;
+    // Local copies, so that the followers' state stays in registers.
+    auto positive = envPos;
+    auto negative = envNeg;
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -486,11 +495,11 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
             // The positive half-wave envelope steps on samples >= 0, the negative one on samples <= 0.
             const auto input = inputs.input (j);
             const auto sign = inputs.signs (j);
-            envPos.step (input, (sign >= zero) & lanes, k);
-            envNeg.step (input, (sign <= zero) & lanes, k);
+            positive.step (input, (sign >= zero) & lanes, k);
+            negative.step (input, (sign <= zero) & lanes, k);
 
             // [positive left, positive right, negative left, negative right]; one input feeds both sides.
-            const auto halfWaves = evens (envPos.levelsDb (weights), envNeg.levelsDb (weights));
+            const auto halfWaves = evens (positive.levelsDb (weights, k), negative.levelsDb (weights, k));
             levels.set (j, twoLanes ? halfWaves : evensDoubled (halfWaves));
         }
 
@@ -502,6 +511,11 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
         for (size_t j = 0; j < n; j += feedInterval)
             publishHalfWaves (feed, levels[j], feedDb[j / feedInterval], twoLanes);
     }
+
+    positive.finishBlock (k);
+    negative.finishBlock (k);
+    envPos = positive;
+    envNeg = negative;
 }
 
 void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym, bool twoLanes,
@@ -603,6 +617,8 @@ void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, co
     PairInputs inputs;
     ChunkLevels levels;
     FeedGains feedDb;
+    // Local copies, so that the followers' state stays in registers.
+    auto envelopes = envMidSide;
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -611,8 +627,8 @@ void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, co
 
         for (size_t j = 0; j < n; ++j)
         {
-            envMidSide.step (inputs.input (j), all, k);
-            levels.set (j, envMidSide.levelsDb (weights));
+            envelopes.step (inputs.input (j), all, k);
+            levels.set (j, envelopes.levelsDb (weights, k));
         }
 
         levels.padToGroup (n);
@@ -626,7 +642,11 @@ void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, co
             publish (feed, FeedSlot::Side, level.lane<2>(), gainDb.lane<1>());
         }
     }
+
+    envelopes.finishBlock (k);
+    envMidSide = envelopes;
 }
+
 void DynamicsEngine::applyStage2 (const Block& working, int numInputs, float outLin, const Scratch& scratch) noexcept
 {
     const auto numSamples = working.getNumSamples();

@@ -52,6 +52,9 @@ public:
     static LaneGains fromDb (Vec4 db) noexcept
     {
         const auto unityGain = abs (db) < Vec4::broadcast (unityToleranceDb);
+        if (unityGain.bits() == 0xf)
+            return { Vec4::broadcast (1.0f), Vec4::broadcast (0.0f) };
+
         const auto audible = db > Vec4::broadcast (LevelMath::cutDb);
         const auto lin = select (audible, LevelMath::Fast::dbToLin (db), Vec4::broadcast (0.0f));
         return { select (unityGain, Vec4::broadcast (1.0f), lin), select (unityGain, Vec4::broadcast (0.0f), db) };

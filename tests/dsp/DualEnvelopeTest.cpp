@@ -16,6 +16,7 @@ void updateEnvFollowerSplitToDb (DualEnvelope& env, float x, float atk, float re
     pair.set (0, env);
     const FollowerCoefficients k (atk, rel, rel2, a, r);
     pair.step (FollowerInput::from (Vec4::broadcast (x), k.anyInDb), Vec4::fromBits (0x3), k);
+    pair.finishBlock (k);
     env = pair.get (0);
 }
 
