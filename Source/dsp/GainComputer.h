@@ -30,18 +30,17 @@ public:
     {
         for (size_t lane = 0; lane < 4; ++lane)
             pieces[lane] = curves[lane] != nullptr ? curves[lane]->gainSegments().data() : &unity;
+
+        loadPieces();
     }
 
     LaneGains at (Vec4 levelsDb) noexcept
     {
-        Vec4 lower, upper, x0, invWidth, c0, c1, c2, c3;
-        loadPieces (lower, upper, x0, invWidth, c0, c1, c2, c3);
-
         const auto inPiece = (levelsDb > lower) & (levelsDb <= upper);
         if (inPiece.bits() != 0xf)
         {
             findPieces (levelsDb, inPiece.bits());
-            loadPieces (lower, upper, x0, invWidth, c0, c1, c2, c3);
+            loadPieces();
         }
 
         const auto t = (levelsDb - x0) * invWidth;
@@ -64,7 +63,8 @@ private:
     static constexpr GainSegment unity { -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                                          0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 
-    void loadPieces (Vec4& lower, Vec4& upper, Vec4& x0, Vec4& invWidth, Vec4& c0, Vec4& c1, Vec4& c2, Vec4& c3) const noexcept
+    /** The pieces in use, one lane each; kept until a level leaves its piece. */
+    void loadPieces() noexcept
     {
         lower = Vec4::load (&pieces[0]->lower), upper = Vec4::load (&pieces[1]->lower);
         x0 = Vec4::load (&pieces[2]->lower), invWidth = Vec4::load (&pieces[3]->lower);
@@ -86,4 +86,5 @@ private:
 
     std::array<const MonotoneSpline*, 4> curves;
     std::array<const GainSegment*, 4> pieces;
+    Vec4 lower, upper, x0, invWidth, c0, c1, c2, c3;
 };
