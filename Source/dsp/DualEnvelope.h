@@ -150,6 +150,17 @@ struct EnvelopePair
         stepMixed (x, active, k, inDb);
     }
 
+    /** Lanes of `whenOn` where the mask is on, of `whenOff` elsewhere: followers of two pairs in one. */
+    static EnvelopePair merge (Vec4 mask, const EnvelopePair& whenOn, const EnvelopePair& whenOff) noexcept
+    {
+        EnvelopePair chosen;
+        chosen.lin = select (mask, whenOn.lin, whenOff.lin);
+        chosen.db = select (mask, whenOn.db, whenOff.db);
+        chosen.rising = select (mask, whenOn.rising, whenOff.rising);
+        chosen.current = select (mask, whenOn.current, whenOff.current);
+        return chosen;
+    }
+
     /** Brings both forms of every follower up to date; call after the last step of a block. */
     void finishBlock (const FollowerCoefficients& k) noexcept { settle (domainsInDb (rising, k)); }
 

@@ -483,6 +483,8 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
     // Local copies, so that the followers' state stays in registers.
     auto positive = envPos;
     auto negative = envNeg;
+    auto positiveLevels = positive.levelsDb (weights, k);
+    auto negativeLevels = negative.levelsDb (weights, k);
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -495,11 +497,31 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
             // The positive half-wave envelope steps on samples >= 0, the negative one on samples <= 0.
             const auto input = inputs.input (j);
             const auto sign = inputs.signs (j);
-            positive.step (input, (sign >= zero) & lanes, k);
-            negative.step (input, (sign <= zero) & lanes, k);
+            const auto positiveLanes = (sign >= zero) & lanes;
+            const auto negativeLanes = (sign <= zero) & lanes;
+
+            if ((positiveLanes & negativeLanes).bits() == 0)
+            {
+                // Each lane steps one of its envelopes: the two pairs' stepping lanes make one.
+                auto stepping = EnvelopePair::merge (positiveLanes, positive, negative);
+                stepping.step (input, lanes, k);
+                positive = EnvelopePair::merge (positiveLanes, stepping, positive);
+                negative = EnvelopePair::merge (negativeLanes, stepping, negative);
+
+                const auto steppedLevels = stepping.levelsDb (weights, k);
+                positiveLevels = select (positiveLanes, steppedLevels, positiveLevels);
+                negativeLevels = select (negativeLanes, steppedLevels, negativeLevels);
+            }
+            else
+            {
+                positive.step (input, positiveLanes, k);
+                negative.step (input, negativeLanes, k);
+                positiveLevels = positive.levelsDb (weights, k);
+                negativeLevels = negative.levelsDb (weights, k);
+            }
 
             // [positive left, positive right, negative left, negative right]; one input feeds both sides.
-            const auto halfWaves = evens (positive.levelsDb (weights, k), negative.levelsDb (weights, k));
+            const auto halfWaves = evens (positiveLevels, negativeLevels);
             levels.set (j, twoLanes ? halfWaves : evensDoubled (halfWaves));
         }
 
