@@ -11,21 +11,23 @@ constexpr size_t feedInterval = 32;
 
 constexpr size_t numScratchArrays = 12;
 
-bool isFeedSample (size_t i) noexcept
+void publish (AnalysisFeed& feed, FeedSlot slot, float levelDb, float gainDb) noexcept
 {
-    return i % feedInterval == 0;
-}
-
-void publish (AnalysisFeed& feed, FeedSlot slot, const DualEnvelope& envelope, float release2Mix, float gainDb) noexcept
-{
-    feed.setEnvLevel (slot, LevelMath::dbToLinCut (envelope.levelDb (release2Mix)));
+    feed.setEnvLevel (slot, LevelMath::dbToLinCut (levelDb));
     feed.setGainDb (slot, std::max (gainDb, LevelMath::cutDb));
 }
 
-/** The dry/wet blend of a gain, times the output factor. */
-float wetFactor (float gain, float mix, float outFactor) noexcept
+float laneOf (Vec4 v, int lane) noexcept
 {
-    return (mix * gain + (1.0f - mix)) * outFactor;
+    alignas (16) float values[4];
+    v.store (values);
+    return values[lane];
+}
+
+/** The dry/wet blend of four gains, times the output factor. */
+Vec4 wetFactors (Vec4 gains, float mix, float outFactor) noexcept
+{
+    return (Vec4::broadcast (mix) * gains + Vec4::broadcast (1.0f - mix)) * Vec4::broadcast (outFactor);
 }
 
 // The followers read their inputs in chunks of this many working samples, prepared ahead.
@@ -73,6 +75,90 @@ struct PairInputs
     FollowerInput input (size_t i) const noexcept { return { Vec4::load (lin.data() + 4 * i), Vec4::load (db.data() + 4 * i) }; }
     Vec4 signs (size_t i) const noexcept { return Vec4::load (sign.data() + 4 * i); }
 };
+
+/**
+    The curve levels of a chunk, one register per working sample, as the followers left them.
+    The followers' pass only steps and stores, so that their dependent chains run back to
+    back; the gains are then looked up four at a time, free of those chains.
+*/
+struct ChunkLevels
+{
+    alignas (16) std::array<float, 4 * followChunk> values;
+
+    void set (size_t j, Vec4 levels) noexcept { levels.store (values.data() + 4 * j); }
+    Vec4 operator[] (size_t j) const noexcept { return Vec4::load (values.data() + 4 * j); }
+
+    /** Repeats the last level up to a whole group of four samples. */
+    void padToGroup (size_t numSamples) noexcept
+    {
+        for (auto j = numSamples; j % 4 != 0; ++j)
+            set (j, (*this)[numSamples - 1]);
+    }
+};
+
+/** The gains in dB at the feed's samples of a chunk (chunk samples 0 and 32). */
+using FeedGains = std::array<Vec4, followChunk / feedInterval>;
+
+/**
+    Factors of two envelopes over a chunk whose levels hold [first, first, second, second] per
+    sample. Two samples go to a register; the factors land in whole groups of four samples.
+*/
+void pairFactors (CurveGains& gains, const ChunkLevels& levels, size_t numSamples, float mix, float outFactor,
+                  float* first, float* second, FeedGains& feedDb) noexcept
+{
+    for (size_t j = 0; j < numSamples; j += 4)
+    {
+        const auto early = gains.at (evens (levels[j], levels[j + 1]));
+        const auto late = gains.at (evens (levels[j + 2], levels[j + 3]));
+
+        if (j % feedInterval == 0)
+            feedDb[j / feedInterval] = early.db;
+
+        const auto earlyFactors = wetFactors (early.lin, mix, outFactor);
+        const auto lateFactors = wetFactors (late.lin, mix, outFactor);
+        evens (earlyFactors, lateFactors).store (first + j);
+        odds (earlyFactors, lateFactors).store (second + j);
+    }
+}
+
+/** Factors of four lanes over a chunk whose levels hold one sample of all four per register. */
+void quadFactors (CurveGains& gains, const ChunkLevels& levels, size_t numSamples, float mix, float outFactor,
+                  float* const* out, FeedGains& feedDb) noexcept
+{
+    for (size_t j = 0; j < numSamples; j += 4)
+    {
+        std::array<Vec4, 4> factors;
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const auto g = gains.at (levels[j + k]);
+            if (k == 0 && j % feedInterval == 0)
+                feedDb[j / feedInterval] = g.db;
+            factors[k] = wetFactors (g.lin, mix, outFactor);
+        }
+
+        transpose (factors[0], factors[1], factors[2], factors[3]);
+        for (size_t lane = 0; lane < 4; ++lane)
+            factors[lane].store (out[lane] + j);
+    }
+}
+
+/** Feed values of the four half-wave envelopes: levels and gains in the lane order of the gain pass. */
+void publishHalfWaves (AnalysisFeed& feed, Vec4 levelsDb, Vec4 gainsDb, bool twoLanes) noexcept
+{
+    constexpr std::array<FeedSlot, 4> slots { FeedSlot::PosL, FeedSlot::PosR, FeedSlot::NegL, FeedSlot::NegR };
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const auto slot = slots[static_cast<size_t> (lane)];
+        const auto gainDb = laneOf (gainsDb, lane);
+
+        // One input has no right lane to show, only the left gain that both sides take.
+        if (twoLanes || lane % 2 == 0)
+            publish (feed, slot, laneOf (levelsDb, lane), gainDb);
+        else
+            feed.setGainDb (slot, std::max (gainDb, LevelMath::cutDb));
+    }
+}
 
 bool inUse (const MonotoneSpline& curve) noexcept
 {
@@ -150,10 +236,6 @@ DualEnvelope DynamicsEngine::envelopeFor (FeedSlot slot) const noexcept
 
 void DynamicsEngine::takeUpdates() noexcept
 {
-    // The curves may have changed since the last block.
-    for (auto& gainTracker : gainTrackers)
-        gainTracker.forget();
-
     if (oversamplerResetPending.exchange (false))
         mainOversamplers.reset();
 
@@ -165,9 +247,12 @@ void DynamicsEngine::takeUpdates() noexcept
 
 DynamicsEngine::Scratch DynamicsEngine::scratchFor (size_t numSamples)
 {
-    if (numSamples > scratchCapacity)
+    // The gain passes write whole groups of four samples.
+    const auto needed = (numSamples + 3) / 4 * 4;
+
+    if (needed > scratchCapacity)
     {
-        scratchCapacity = numSamples;
+        scratchCapacity = needed;
         scratchMemory.assign (scratchCapacity * numScratchArrays, 0.0f);
     }
 
@@ -344,11 +429,16 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
                                       const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
                                       AnalysisFeed& feed) noexcept
 {
-    const auto r2 = s.release2Mix;
-    const auto weights = EnvelopePair::mixWeights (r2);
+    const auto weights = EnvelopePair::mixWeights (s.release2Mix);
     const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
     const auto active = Vec4::fromBits (twoLanes ? 0xf : 0x3);
+    const auto* right = twoLanes ? &curve : nullptr;
+    CurveGains gains ({ &curve, right, &curve, right });
     PairInputs inputs;
+    ChunkLevels levels;
+    FeedGains feedDb;
+    // Local copies, so that the followers' state stays in registers.
+    auto envelopes = envSym;
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -357,35 +447,44 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
 
         for (size_t j = 0; j < n; ++j)
         {
-            envSym.step (inputs.input (j), active, k);
-            const auto levels = envSym.levelsDb (weights);
-            const auto left = tracker (FeedSlot::L).gainAt (curve, levels.lane<0>());
-            const auto right = twoLanes ? tracker (FeedSlot::R).gainAt (curve, levels.lane<2>()) : CurveGain {};
+            envelopes.step (inputs.input (j), active, k);
+            levels.set (j, envelopes.levelsDb (weights, k));
+        }
 
-            const auto i = start + j;
-            scratch.factor[0][i] = wetFactor (left.lin, s.mix, outFactor);
-            scratch.factor[1][i] = wetFactor (right.lin, s.mix, outFactor);
+        levels.padToGroup (n);
+        pairFactors (gains, levels, n, s.mix, outFactor, scratch.factor[0] + start, scratch.factor[1] + start, feedDb);
 
-            if (isFeedSample (i))
-            {
-                publish (feed, FeedSlot::L, envSym.get (0), r2, left.db);
-                if (twoLanes)
-                    publish (feed, FeedSlot::R, envSym.get (1), r2, right.db);
-            }
+        for (size_t j = 0; j < n; j += feedInterval)
+        {
+            const auto level = levels[j];
+            const auto gainDb = feedDb[j / feedInterval];
+            publish (feed, FeedSlot::L, level.lane<0>(), gainDb.lane<0>());
+            if (twoLanes)
+                publish (feed, FeedSlot::R, level.lane<2>(), gainDb.lane<1>());
         }
     }
+
+    envelopes.finishBlock (k);
+    envSym = envelopes;
 }
 
 void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
                                        const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
                                        AnalysisFeed& feed) noexcept
 {
-    const auto r2 = s.release2Mix;
-    const auto weights = EnvelopePair::mixWeights (r2);
+    const auto weights = EnvelopePair::mixWeights (s.release2Mix);
     const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
     const auto lanes = Vec4::fromBits (twoLanes ? 0xf : 0x3);
     const auto zero = Vec4::broadcast (0.0f);
+    CurveGains gains ({ &curve, &curve, &curve, &curve });
     PairInputs inputs;
+    ChunkLevels levels;
+    FeedGains feedDb;
+    // Local copies, so that the followers' state stays in registers.
+    auto positive = envPos;
+    auto negative = envNeg;
+    auto positiveLevels = positive.levelsDb (weights, k);
+    auto negativeLevels = negative.levelsDb (weights, k);
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -398,40 +497,47 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
             // The positive half-wave envelope steps on samples >= 0, the negative one on samples <= 0.
             const auto input = inputs.input (j);
             const auto sign = inputs.signs (j);
-            envPos.step (input, (sign >= zero) & lanes, k);
-            envNeg.step (input, (sign <= zero) & lanes, k);
+            const auto positiveLanes = (sign >= zero) & lanes;
+            const auto negativeLanes = (sign <= zero) & lanes;
 
-            const auto posLevels = envPos.levelsDb (weights);
-            const auto negLevels = envNeg.levelsDb (weights);
-            const auto posL = tracker (FeedSlot::PosL).gainAt (curve, posLevels.lane<0>());
-            const auto negL = tracker (FeedSlot::NegL).gainAt (curve, negLevels.lane<0>());
-            const auto posR = twoLanes ? tracker (FeedSlot::PosR).gainAt (curve, posLevels.lane<2>()) : posL;
-            const auto negR = twoLanes ? tracker (FeedSlot::NegR).gainAt (curve, negLevels.lane<2>()) : negL;
-
-            const auto i = start + j;
-            scratch.factor[0][i] = wetFactor (posL.lin, s.mix, outFactor);
-            scratch.factor[1][i] = wetFactor (posR.lin, s.mix, outFactor);
-            scratch.factor[2][i] = wetFactor (negL.lin, s.mix, outFactor);
-            scratch.factor[3][i] = wetFactor (negR.lin, s.mix, outFactor);
-
-            if (isFeedSample (i))
+            if ((positiveLanes & negativeLanes).bits() == 0)
             {
-                publish (feed, FeedSlot::PosL, envPos.get (0), r2, posL.db);
-                publish (feed, FeedSlot::NegL, envNeg.get (0), r2, negL.db);
+                // Each lane steps one of its envelopes: the two pairs' stepping lanes make one.
+                auto stepping = EnvelopePair::merge (positiveLanes, positive, negative);
+                stepping.step (input, lanes, k);
+                positive = EnvelopePair::merge (positiveLanes, stepping, positive);
+                negative = EnvelopePair::merge (negativeLanes, stepping, negative);
 
-                if (twoLanes)
-                {
-                    publish (feed, FeedSlot::PosR, envPos.get (1), r2, posR.db);
-                    publish (feed, FeedSlot::NegR, envNeg.get (1), r2, negR.db);
-                }
-                else
-                {
-                    feed.setGainDb (FeedSlot::PosR, std::max (posR.db, LevelMath::cutDb));
-                    feed.setGainDb (FeedSlot::NegR, std::max (negR.db, LevelMath::cutDb));
-                }
+                const auto steppedLevels = stepping.levelsDb (weights, k);
+                positiveLevels = select (positiveLanes, steppedLevels, positiveLevels);
+                negativeLevels = select (negativeLanes, steppedLevels, negativeLevels);
             }
+            else
+            {
+                positive.step (input, positiveLanes, k);
+                negative.step (input, negativeLanes, k);
+                positiveLevels = positive.levelsDb (weights, k);
+                negativeLevels = negative.levelsDb (weights, k);
+            }
+
+            // [positive left, positive right, negative left, negative right]; one input feeds both sides.
+            const auto halfWaves = evens (positiveLevels, negativeLevels);
+            levels.set (j, twoLanes ? halfWaves : evensDoubled (halfWaves));
         }
+
+        levels.padToGroup (n);
+        float* const out[] { scratch.factor[0] + start, scratch.factor[1] + start, scratch.factor[2] + start,
+                             scratch.factor[3] + start };
+        quadFactors (gains, levels, n, s.mix, outFactor, out, feedDb);
+
+        for (size_t j = 0; j < n; j += feedInterval)
+            publishHalfWaves (feed, levels[j], feedDb[j / feedInterval], twoLanes);
     }
+
+    positive.finishBlock (k);
+    negative.finishBlock (k);
+    envPos = positive;
+    envNeg = negative;
 }
 
 void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym, bool twoLanes,
@@ -524,13 +630,17 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
 void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, const BlockSettings& s,
                                     const CurveSet& curves, const Scratch& scratch, AnalysisFeed& feed) noexcept
 {
-    const auto r2 = s.release2Mix;
-    const auto weights = EnvelopePair::mixWeights (r2);
+    const auto weights = EnvelopePair::mixWeights (s.release2Mix);
     const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
     const auto all = Vec4::mask (true);
-    const auto midInUse = inUse (curves.mid);
-    const auto sideInUse = inUse (curves.side);
+    const auto* mid = inUse (curves.mid) ? &curves.mid : nullptr;
+    const auto* side = inUse (curves.side) ? &curves.side : nullptr;
+    CurveGains gains ({ mid, side, mid, side });
     PairInputs inputs;
+    ChunkLevels levels;
+    FeedGains feedDb;
+    // Local copies, so that the followers' state stays in registers.
+    auto envelopes = envMidSide;
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -539,22 +649,24 @@ void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, co
 
         for (size_t j = 0; j < n; ++j)
         {
-            envMidSide.step (inputs.input (j), all, k);
-            const auto levels = envMidSide.levelsDb (weights);
-            const auto mid = midInUse ? tracker (FeedSlot::Mid).gainAt (curves.mid, levels.lane<0>()) : CurveGain {};
-            const auto side = sideInUse ? tracker (FeedSlot::Side).gainAt (curves.side, levels.lane<2>()) : CurveGain {};
+            envelopes.step (inputs.input (j), all, k);
+            levels.set (j, envelopes.levelsDb (weights, k));
+        }
 
-            const auto i = start + j;
-            scratch.midFactor[i] = wetFactor (mid.lin, s.mix, 1.0f);
-            scratch.sideFactor[i] = wetFactor (side.lin, s.mix, 1.0f);
+        levels.padToGroup (n);
+        pairFactors (gains, levels, n, s.mix, 1.0f, scratch.midFactor + start, scratch.sideFactor + start, feedDb);
 
-            if (isFeedSample (i))
-            {
-                publish (feed, FeedSlot::Mid, envMidSide.get (0), r2, mid.db);
-                publish (feed, FeedSlot::Side, envMidSide.get (1), r2, side.db);
-            }
+        for (size_t j = 0; j < n; j += feedInterval)
+        {
+            const auto level = levels[j];
+            const auto gainDb = feedDb[j / feedInterval];
+            publish (feed, FeedSlot::Mid, level.lane<0>(), gainDb.lane<0>());
+            publish (feed, FeedSlot::Side, level.lane<2>(), gainDb.lane<1>());
         }
     }
+
+    envelopes.finishBlock (k);
+    envMidSide = envelopes;
 }
 
 void DynamicsEngine::applyStage2 (const Block& working, int numInputs, float outLin, const Scratch& scratch) noexcept
