@@ -160,6 +160,19 @@ void publishHalfWaves (AnalysisFeed& feed, Vec4 levelsDb, Vec4 gainsDb, bool two
     }
 }
 
+/** y[i] *= positive[i] where y[i] >= 0, else negative[i]; four samples at a time, without branches. */
+void scaleByHalfWave (float* y, const float* positive, const float* negative, size_t numSamples) noexcept
+{
+    const auto zero = Vec4::broadcast (0.0f);
+
+    for (size_t i = 0; i < numSamples; i += 4)
+    {
+        const auto n = numSamples - i;
+        const auto x = loadPartial (y + i, n);
+        storePartial (x * select (x >= zero, loadPartial (positive + i, n), loadPartial (negative + i, n)), y + i, n);
+    }
+}
+
 bool inUse (const MonotoneSpline& curve) noexcept
 {
     return curve.points.size() >= 3;
@@ -559,11 +572,8 @@ void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym
 
         if (asym)
         {
-            for (size_t i = 0; i < numSamples; ++i)
-            {
-                a[i] *= a[i] >= 0.0f ? fL[i] : fNegL[i];
-                b[i] *= b[i] >= 0.0f ? fR[i] : fNegR[i];
-            }
+            scaleByHalfWave (a, fL, fNegL, numSamples);
+            scaleByHalfWave (b, fR, fNegR, numSamples);
         }
         else
         {
