@@ -60,74 +60,111 @@ Vec4 firstLanes (size_t count) noexcept
     return Vec4::fromBits ((1 << std::min (count, size_t { 4 })) - 1);
 }
 
-/**
-    The recursions of four rows of `rowStride` floats, each in its own lane: the low cut in
-    place (with a filter), then the mean square of the result into the same rows of `squares`
-    (with a mean square). Runs four samples at a time, transposed into four frames, so that the
-    four chains share each step. Only the lanes in `used` keep their new state.
-*/
-template <bool filtered, bool squared>
-void stepRecursions (float* signal, float* squares, size_t rowStride, Filter* filter, const Filter::Coefficients& lowCut,
-                     Vec4* meanSquare, const RmsBlend& blend, Vec4 used, size_t numSamples) noexcept
+/** Rows that a pass of recursions steps: groups of four rows one after another, each row `rowStride` floats. */
+struct RowGroups
 {
-    Filter state;
-    Vec4 ms {};
-    if constexpr (filtered)
-        state = *filter;
-    if constexpr (squared)
-        ms = *meanSquare;
+    float* signal;       // the first row; filtered in place
+    float* squares;      // the mean squares of the same rows (with mean squares)
+    size_t rowStride;
+    Filter* filters;     // one per group, or null for no low cut
+    Vec4* meanSquares;   // one per group, or null for no mean square
+    size_t numUsedRows;  // the states of the rows past these stay as they are
+};
+
+/**
+    The recursions of numGroups groups of rows from `first`, each row in its own lane: the low
+    cut in place (when filtered), then the mean square of the result (when squared). Runs four
+    samples at a time, transposed into four frames, so that four chains share each step; two
+    groups in one loop overlap their chains.
+*/
+template <bool filtered, bool squared, size_t numGroups>
+void stepGroups (const RowGroups& rows, size_t first, const Filter::Coefficients& lowCut, const RmsBlend& blend,
+                 size_t numSamples) noexcept
+{
+    std::array<Filter, numGroups> filter;
+    std::array<Vec4, numGroups> ms {};
+    for (size_t g = 0; g < numGroups; ++g)
+    {
+        if constexpr (filtered)
+            filter[g] = rows.filters[first + g];
+        if constexpr (squared)
+            ms[g] = rows.meanSquares[first + g];
+    }
 
     for (size_t i = 0; i < numSamples; i += 4)
     {
-        Vec4 x[4];
-        for (size_t k = 0; k < 4; ++k)
-            x[k] = Vec4::load (signal + k * rowStride + i);
-        transpose (x[0], x[1], x[2], x[3]);
-
-        Vec4 m[4] {};
         const auto numFrames = std::min (numSamples - i, size_t { 4 });
-        for (size_t k = 0; k < numFrames; ++k)
-        {
-            if constexpr (filtered)
-                x[k] = state.process (x[k], lowCut);
-            if constexpr (squared)
-                m[k] = ms = blend.advance (ms, x[k]);
-        }
 
+        for (size_t g = 0; g < numGroups; ++g)
+        {
+            const auto offset = 4 * (first + g) * rows.rowStride + i;
+            Vec4 x[4];
+            for (size_t k = 0; k < 4; ++k)
+                x[k] = Vec4::load (rows.signal + offset + k * rows.rowStride);
+            transpose (x[0], x[1], x[2], x[3]);
+
+            Vec4 m[4] {};
+            for (size_t k = 0; k < numFrames; ++k)
+            {
+                if constexpr (filtered)
+                    x[k] = filter[g].process (x[k], lowCut);
+                if constexpr (squared)
+                    m[k] = ms[g] = blend.advance (ms[g], x[k]);
+            }
+
+            if constexpr (filtered)
+            {
+                transpose (x[0], x[1], x[2], x[3]);
+                for (size_t k = 0; k < 4; ++k)
+                    x[k].store (rows.signal + offset + k * rows.rowStride);
+            }
+
+            if constexpr (squared)
+            {
+                transpose (m[0], m[1], m[2], m[3]);
+                for (size_t k = 0; k < 4; ++k)
+                    m[k].store (rows.squares + offset + k * rows.rowStride);
+            }
+        }
+    }
+
+    for (size_t g = 0; g < numGroups; ++g)
+    {
+        const auto used = firstLanes (rows.numUsedRows - 4 * (first + g));
         if constexpr (filtered)
         {
-            transpose (x[0], x[1], x[2], x[3]);
-            for (size_t k = 0; k < 4; ++k)
-                x[k].store (signal + k * rowStride + i);
+            auto& kept = rows.filters[first + g];
+            kept.s1 = select (used, filter[g].s1, kept.s1);
+            kept.s2 = select (used, filter[g].s2, kept.s2);
         }
-
         if constexpr (squared)
-        {
-            transpose (m[0], m[1], m[2], m[3]);
-            for (size_t k = 0; k < 4; ++k)
-                m[k].store (squares + k * rowStride + i);
-        }
+            rows.meanSquares[first + g] = select (used, ms[g], rows.meanSquares[first + g]);
     }
-
-    if constexpr (filtered)
-    {
-        filter->s1 = select (used, state.s1, filter->s1);
-        filter->s2 = select (used, state.s2, filter->s2);
-    }
-    if constexpr (squared)
-        *meanSquare = select (used, ms, *meanSquare);
 }
 
-/** stepRecursions() for the recursions that are on (a null filter or mean square is off). */
-void stepRecursions (float* signal, float* squares, size_t rowStride, Filter* filter, const Filter::Coefficients& lowCut,
-                     Vec4* meanSquare, const RmsBlend& blend, Vec4 used, size_t numSamples) noexcept
+template <bool filtered, bool squared>
+void stepGroups (const RowGroups& rows, const Filter::Coefficients& lowCut, const RmsBlend& blend, size_t numSamples) noexcept
 {
-    if (filter != nullptr && meanSquare != nullptr)
-        stepRecursions<true, true> (signal, squares, rowStride, filter, lowCut, meanSquare, blend, used, numSamples);
-    else if (filter != nullptr)
-        stepRecursions<true, false> (signal, squares, rowStride, filter, lowCut, meanSquare, blend, used, numSamples);
-    else if (meanSquare != nullptr)
-        stepRecursions<false, true> (signal, squares, rowStride, filter, lowCut, meanSquare, blend, used, numSamples);
+    const auto numGroups = (rows.numUsedRows + 3) / 4;
+    for (size_t first = 0; first < numGroups; first += 2)
+    {
+        if (numGroups - first >= 2)
+            stepGroups<filtered, squared, 2> (rows, first, lowCut, blend, numSamples);
+        else
+            stepGroups<filtered, squared, 1> (rows, first, lowCut, blend, numSamples);
+    }
+}
+
+/** Steps the recursions that are on (a null filter or mean square is off). */
+void stepRecursions (const RowGroups& rows, const Filter::Coefficients& lowCut, const RmsBlend& blend,
+                     size_t numSamples) noexcept
+{
+    if (rows.filters != nullptr && rows.meanSquares != nullptr)
+        stepGroups<true, true> (rows, lowCut, blend, numSamples);
+    else if (rows.filters != nullptr)
+        stepGroups<true, false> (rows, lowCut, blend, numSamples);
+    else if (rows.meanSquares != nullptr)
+        stepGroups<false, true> (rows, lowCut, blend, numSamples);
 }
 } // namespace
 
@@ -211,17 +248,16 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
         const auto n = std::min (chunkSize, numSamples - start);
         conditionChannels (settings.trimLin, source, start, numChannels, n);
 
-        for (size_t group = 0; context.lowCutActive && 4 * group < numChannels; ++group)
-            stepRecursions (row (firstChannelRow + 4 * group), nullptr, chunkSize, &filterBank[group], lowCut, nullptr,
-                            blend, firstLanes (numChannels - 4 * group), n);
+        if (context.lowCutActive)
+            stepRecursions ({ row (firstChannelRow), nullptr, chunkSize, filterBank.data(), nullptr, numChannels }, lowCut,
+                            blend, n);
 
         const Lanes chunkOut { out.xL + start, out.xR + start, out.signedL + start, out.signedR + start };
         sumLanes (source.external, numChannels, n, chunkOut);
 
-        const auto numUsedRows = firstChannelRow + numChannels;
-        for (size_t group = 0; blend.active && 4 * group < numUsedRows; ++group)
-            stepRecursions (row (4 * group), squaresOf (4 * group), chunkSize, nullptr, lowCut, &meanSquares[group], blend,
-                            firstLanes (numUsedRows - 4 * group), n);
+        if (blend.active)
+            stepRecursions ({ row (0), squaresOf (0), chunkSize, nullptr, meanSquares.data(), firstChannelRow + numChannels },
+                            lowCut, blend, n);
 
         blendLanes (context, numPeakChannels, n, chunkOut);
     }
@@ -318,8 +354,10 @@ void LevelDetector::detectMidSide (const Context& context, const Source& lanes, 
     {
         const auto n = std::min (chunkSize, numSamples - start);
         sumMidSide (context, lanes, start, n);
-        stepRecursions (row (leftRow), squaresOf (leftRow), chunkSize, context.lowCutActive ? &context.filters->midSide : nullptr,
-                        lowCut, blend.active ? &rms.midSide : nullptr, blend, firstLanes (2), n);
+        stepRecursions ({ row (leftRow), squaresOf (leftRow), chunkSize,
+                          context.lowCutActive ? &context.filters->midSide : nullptr,
+                          blend.active ? &rms.midSide : nullptr, 2 },
+                        lowCut, blend, n);
 
         for (size_t i = 0; i < n; i += 4)
         {
