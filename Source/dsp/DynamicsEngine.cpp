@@ -121,26 +121,117 @@ void pairFactors (CurveGains& gains, const ChunkLevels& levels, size_t numSample
     }
 }
 
-/** Factors of four lanes over a chunk whose levels hold one sample of all four per register. */
-void quadFactors (CurveGains& gains, const ChunkLevels& levels, size_t numSamples, float mix, float outFactor,
-                  float* const* out, FeedGains& feedDb) noexcept
+/**
+    Factors of four lanes over a chunk whose levels hold one sample of all four per register.
+    Returns the factors of the chunk's last sample.
+*/
+Vec4 quadFactors (CurveGains& gains, const ChunkLevels& levels, size_t numSamples, float mix, float outFactor,
+                  float* const* out) noexcept
 {
+    Vec4 last {};
+
     for (size_t j = 0; j < numSamples; j += 4)
     {
         std::array<Vec4, 4> factors;
         for (size_t k = 0; k < 4; ++k)
+            factors[k] = wetFactors (gains.at (levels[j + k]).lin, mix, outFactor);
+
+        last = factors[std::min (numSamples - 1 - j, size_t { 3 })];
+        transpose (factors[0], factors[1], factors[2], factors[3]);
+        for (size_t lane = 0; lane < 4; ++lane)
+            factors[lane].store (out[lane] + j);
+    }
+
+    return last;
+}
+
+/**
+    Factors of the four half-wave lanes over a chunk in which every lane stepped exactly one of
+    its two envelopes per sample: only the stepped envelopes' gains are looked up, two samples to
+    a register, and each other envelope keeps the factor of its last step. `sides` holds per
+    sample the half-wave lanes that stepped, `carried` the factors before the chunk; returns the
+    factors of its last sample.
+*/
+Vec4 carriedFactors (CurveGains& gains, const ChunkLevels& stepped, const ChunkLevels& sides, size_t numSamples,
+                     float mix, float outFactor, Vec4 carried, float* const* out) noexcept
+{
+    for (size_t j = 0; j < numSamples; j += 4)
+    {
+        const auto early = wetFactors (gains.at (evens (stepped[j], stepped[j + 1])).lin, mix, outFactor);
+        const auto late = wetFactors (gains.at (evens (stepped[j + 2], stepped[j + 3])).lin, mix, outFactor);
+        std::array<Vec4, 4> factors { lowHalfTwice (early), highHalfTwice (early), lowHalfTwice (late), highHalfTwice (late) };
+
+        for (size_t k = 0; k < 4; ++k)
         {
-            const auto g = gains.at (levels[j + k]);
-            if (k == 0 && j % feedInterval == 0)
-                feedDb[j / feedInterval] = g.db;
-            factors[k] = wetFactors (g.lin, mix, outFactor);
+            // Padding repeats the last sample, so the carried factors end as they were there.
+            carried = select (sides[j + k], factors[k], carried);
+            factors[k] = carried;
         }
 
         transpose (factors[0], factors[1], factors[2], factors[3]);
         for (size_t lane = 0; lane < 4; ++lane)
             factors[lane].store (out[lane] + j);
     }
+
+    return carried;
 }
+
+/** The two half-wave envelope pairs of the asymmetric mode, and their curve levels. */
+struct HalfWaveFollowers
+{
+    HalfWaveFollowers (const EnvelopePair& positiveEnvelopes, const EnvelopePair& negativeEnvelopes, Vec4 mixWeights,
+                       const FollowerCoefficients& coefficients) noexcept
+        : positive (positiveEnvelopes), negative (negativeEnvelopes), weights (mixWeights), k (coefficients),
+          positiveLevels (positive.levelsDb (weights, k)), negativeLevels (negative.levelsDb (weights, k))
+    {
+    }
+
+    /**
+        One sample: the positive half-wave envelope steps where the sign is >= 0, the negative
+        one where it is <= 0. Returns false when a lane of `lanes` stepped both (a signed lane
+        of exactly 0); otherwise `steppedLevels` and `steppedSides` tell the stepped envelopes'
+        levels [left, left, right, right] and the half-wave lanes that stepped.
+    */
+    bool step (const FollowerInput& input, Vec4 sign, Vec4 lanes, Vec4& steppedLevels, Vec4& steppedSides) noexcept
+    {
+        const auto zero = Vec4::broadcast (0.0f);
+        const auto positiveLanes = (sign >= zero) & lanes;
+        const auto negativeLanes = (sign <= zero) & lanes;
+
+        if ((positiveLanes & negativeLanes).bits() != 0)
+        {
+            positive.step (input, positiveLanes, k);
+            negative.step (input, negativeLanes, k);
+            positiveLevels = positive.levelsDb (weights, k);
+            negativeLevels = negative.levelsDb (weights, k);
+            return false;
+        }
+
+        // Each lane steps one of its envelopes: the two pairs' stepping lanes make one.
+        auto stepping = EnvelopePair::merge (positiveLanes, positive, negative);
+        stepping.step (input, lanes, k);
+        positive = EnvelopePair::merge (positiveLanes, stepping, positive);
+        negative = EnvelopePair::merge (negativeLanes, stepping, negative);
+
+        steppedLevels = stepping.levelsDb (weights, k);
+        steppedSides = evens (positiveLanes, negativeLanes);
+        positiveLevels = select (positiveLanes, steppedLevels, positiveLevels);
+        negativeLevels = select (negativeLanes, steppedLevels, negativeLevels);
+        return true;
+    }
+
+    /** [positive left, positive right, negative left, negative right]; one input feeds both sides. */
+    Vec4 levels (bool twoLanes) const noexcept
+    {
+        const auto halfWaves = evens (positiveLevels, negativeLevels);
+        return twoLanes ? halfWaves : evensDoubled (halfWaves);
+    }
+
+    EnvelopePair positive, negative;
+    Vec4 weights;
+    FollowerCoefficients k;
+    Vec4 positiveLevels, negativeLevels;
+};
 
 /** Feed values of the four half-wave envelopes: levels and gains in the lane order of the gain pass. */
 void publishHalfWaves (AnalysisFeed& feed, Vec4 levelsDb, Vec4 gainsDb, bool twoLanes) noexcept
@@ -485,72 +576,54 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
                                        const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
                                        AnalysisFeed& feed) noexcept
 {
-    const auto weights = EnvelopePair::mixWeights (s.release2Mix);
     const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
     const auto lanes = Vec4::fromBits (twoLanes ? 0xf : 0x3);
-    const auto zero = Vec4::broadcast (0.0f);
     CurveGains gains ({ &curve, &curve, &curve, &curve });
+    CurveGains feedGains ({ &curve, &curve, &curve, &curve });
     PairInputs inputs;
-    ChunkLevels levels;
-    FeedGains feedDb;
-    // Local copies, so that the followers' state stays in registers.
-    auto positive = envPos;
-    auto negative = envNeg;
-    auto positiveLevels = positive.levelsDb (weights, k);
-    auto negativeLevels = negative.levelsDb (weights, k);
+    ChunkLevels levels, stepped, sides;
+    HalfWaveFollowers followers (envPos, envNeg, EnvelopePair::mixWeights (s.release2Mix), k);
+    auto carried = wetFactors (gains.at (followers.levels (twoLanes)).lin, s.mix, outFactor);
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
         const auto n = std::min (followChunk, numSamples - start);
         inputs.fill (scratch.xL + start, scratch.xR + start, n, k.anyInDb);
         inputs.fillSigns (scratch.signedL + start, scratch.signedR + start, n);
+        auto eachSteppedOne = twoLanes;
 
         for (size_t j = 0; j < n; ++j)
         {
-            // The positive half-wave envelope steps on samples >= 0, the negative one on samples <= 0.
-            const auto input = inputs.input (j);
-            const auto sign = inputs.signs (j);
-            const auto positiveLanes = (sign >= zero) & lanes;
-            const auto negativeLanes = (sign <= zero) & lanes;
-
-            if ((positiveLanes & negativeLanes).bits() == 0)
-            {
-                // Each lane steps one of its envelopes: the two pairs' stepping lanes make one.
-                auto stepping = EnvelopePair::merge (positiveLanes, positive, negative);
-                stepping.step (input, lanes, k);
-                positive = EnvelopePair::merge (positiveLanes, stepping, positive);
-                negative = EnvelopePair::merge (negativeLanes, stepping, negative);
-
-                const auto steppedLevels = stepping.levelsDb (weights, k);
-                positiveLevels = select (positiveLanes, steppedLevels, positiveLevels);
-                negativeLevels = select (negativeLanes, steppedLevels, negativeLevels);
-            }
-            else
-            {
-                positive.step (input, positiveLanes, k);
-                negative.step (input, negativeLanes, k);
-                positiveLevels = positive.levelsDb (weights, k);
-                negativeLevels = negative.levelsDb (weights, k);
-            }
-
-            // [positive left, positive right, negative left, negative right]; one input feeds both sides.
-            const auto halfWaves = evens (positiveLevels, negativeLevels);
-            levels.set (j, twoLanes ? halfWaves : evensDoubled (halfWaves));
+            Vec4 steppedLevels {}, steppedSides {};
+            eachSteppedOne &= followers.step (inputs.input (j), inputs.signs (j), lanes, steppedLevels, steppedSides);
+            stepped.set (j, steppedLevels);
+            sides.set (j, steppedSides);
+            levels.set (j, followers.levels (twoLanes));
         }
 
-        levels.padToGroup (n);
         float* const out[] { scratch.factor[0] + start, scratch.factor[1] + start, scratch.factor[2] + start,
                              scratch.factor[3] + start };
-        quadFactors (gains, levels, n, s.mix, outFactor, out, feedDb);
+
+        if (eachSteppedOne)
+        {
+            stepped.padToGroup (n);
+            sides.padToGroup (n);
+            carried = carriedFactors (gains, stepped, sides, n, s.mix, outFactor, carried, out);
+        }
+        else
+        {
+            levels.padToGroup (n);
+            carried = quadFactors (gains, levels, n, s.mix, outFactor, out);
+        }
 
         for (size_t j = 0; j < n; j += feedInterval)
-            publishHalfWaves (feed, levels[j], feedDb[j / feedInterval], twoLanes);
+            publishHalfWaves (feed, levels[j], feedGains.at (levels[j]).db, twoLanes);
     }
 
-    positive.finishBlock (k);
-    negative.finishBlock (k);
-    envPos = positive;
-    envNeg = negative;
+    followers.positive.finishBlock (k);
+    followers.negative.finishBlock (k);
+    envPos = followers.positive;
+    envNeg = followers.negative;
 }
 
 void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym, bool twoLanes,
