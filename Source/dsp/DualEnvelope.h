@@ -193,6 +193,24 @@ private:
         return up | andNot (down, rising);
     }
 
+    /**
+        One step of one form: attack where rising, release elsewhere, held at the floor. Both
+        phases' steps are taken alongside the phase decision and chosen after it, which keeps
+        the decision the only thing on the path from one step to the next.
+    */
+    static Vec4 smooth (Vec4 value, Vec4 input, Vec4 nowRising, float floor, const FollowerCoefficients& k) noexcept
+    {
+        const auto attack = max (k.attackCoeff * value + k.attackKeep * input, c (floor));
+        const auto release = max (k.releaseCoeff * value + k.releaseKeep * input, c (floor));
+        return select (nowRising, attack, release);
+    }
+
+    void finishStep (Vec4 active, Vec4 nowRising) noexcept
+    {
+        rising = select (active, nowRising, rising);
+        current = andNot (active, current);
+    }
+
     /** The step of followers that all smooth in dB and stay there; false (nothing done) otherwise. */
     bool stepInDb (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
     {
@@ -200,11 +218,8 @@ private:
         if ((domainsInDb (nowRising, k) & active).bits() != active.bits())
             return false;
 
-        const auto attackDb = max (k.attackCoeff * db + k.attackKeep * x.db, c (LevelMath::floorDb));
-        const auto releaseDb = max (k.releaseCoeff * db + k.releaseKeep * x.db, c (LevelMath::floorDb));
-        db = select (active, select (nowRising, attackDb, releaseDb), db);
-        rising = select (active, nowRising, rising);
-        current = andNot (active, current);
+        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, k), db);
+        finishStep (active, nowRising);
         return true;
     }
 
@@ -215,11 +230,8 @@ private:
         if ((domainsInDb (nowRising, k) & active).bits() != 0)
             return false;
 
-        const auto attackLin = max (k.attackCoeff * lin + k.attackKeep * x.lin, c (LevelMath::floorLin));
-        const auto releaseLin = max (k.releaseCoeff * lin + k.releaseKeep * x.lin, c (LevelMath::floorLin));
-        lin = select (active, select (nowRising, attackLin, releaseLin), lin);
-        rising = select (active, nowRising, rising);
-        current = andNot (active, current);
+        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, k), lin);
+        finishStep (active, nowRising);
         return true;
     }
 
@@ -239,14 +251,9 @@ private:
         if (((domainsInDb (nowRising, k) ^ inDb) & active).bits() != 0)
             settle (inDb);
 
-        const auto attackLin = max (k.attackCoeff * lin + k.attackKeep * x.lin, c (LevelMath::floorLin));
-        const auto releaseLin = max (k.releaseCoeff * lin + k.releaseKeep * x.lin, c (LevelMath::floorLin));
-        const auto attackDb = max (k.attackCoeff * db + k.attackKeep * x.db, c (LevelMath::floorDb));
-        const auto releaseDb = max (k.releaseCoeff * db + k.releaseKeep * x.db, c (LevelMath::floorDb));
-        lin = select (active, select (nowRising, attackLin, releaseLin), lin);
-        db = select (active, select (nowRising, attackDb, releaseDb), db);
-        rising = select (active, nowRising, rising);
-        current = andNot (active, current);
+        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, k), lin);
+        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, k), db);
+        finishStep (active, nowRising);
     }
 
     /** Brings the forms left behind up to date; `inDb` tells which form each lane kept. */
