@@ -1,6 +1,8 @@
 #include "MonotoneSpline.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -41,7 +43,10 @@ void MonotoneSpline::setControlPoints (CurvePoints newPoints, SegmentFlags newFl
     diagonal = false;
 
     if (n < 2)
+    {
+        buildGainSegments();
         return;
+    }
 
     std::vector<float> secants (numSegments);
     for (size_t k = 0; k < numSegments; ++k)
@@ -58,6 +63,64 @@ void MonotoneSpline::setControlPoints (CurvePoints newPoints, SegmentFlags newFl
     diagonal = increasing
                && std::all_of (points.begin(), points.end(), [] (const auto& p) { return p.first == p.second; })
                && std::all_of (tangents.begin(), tangents.end(), [] (float m) { return m == 1.0f; });
+    buildGainSegments();
+}
+
+void MonotoneSpline::buildGainSegments()
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    // The gain of a constant output level y: y - x, with t = x.
+    const auto constant = [] (float lower, float upper, float y) { return GainSegment { lower, upper, 0.0f, 1.0f, y, -1.0f, 0.0f, 0.0f }; };
+
+    pieces.clear();
+
+    if (points.empty())
+    {
+        pieces.push_back (constant (-infinity, infinity, 0.0f));
+        return;
+    }
+
+    const auto n = points.size();
+    pieces.push_back (constant (-infinity, points.front().first, points.front().second));
+
+    for (size_t i = 1; i < n; ++i)
+        pieces.push_back (segmentPiece (i));
+
+    // From the last point on, the end value holds; the bound just below it lets a level that
+    // sits exactly on the last point keep its piece.
+    pieces.push_back (constant (std::nextafter (points.back().first, -infinity), infinity, points.back().second));
+
+    // Without increasing x a remembered piece cannot be trusted: every look-up searches.
+    if (! increasing)
+        for (auto& piece : pieces)
+            piece.lower = infinity, piece.upper = -infinity;
+}
+
+GainSegment MonotoneSpline::segmentPiece (std::size_t i) const noexcept
+{
+    const auto [x0, y0] = points[i - 1];
+    const auto [x1, y1] = points[i];
+    const auto h = x1 - x0;
+
+    if (! (h > 0.0f))
+        return { x0, x1, 0.0f, 1.0f, y1, -1.0f, 0.0f, 0.0f };
+
+    if (diagonal)
+        return { x0, x1, x0, 1.0f / h, 0.0f, 0.0f, 0.0f, 0.0f };
+
+    // The Hermite form of segmentValue() in powers of t, minus x = x0 + t h; in double, so
+    // that each coefficient is rounded once.
+    const auto dh = static_cast<double> (h);
+    const auto dy = static_cast<double> (y1) - static_cast<double> (y0);
+    const auto slope0 = dh * static_cast<double> (tangents[i - 1]);
+    const auto slope1 = dh * static_cast<double> (tangents[i]);
+    const auto straight = i - 1 < segLinear.size() && segLinear[i - 1] != 0;
+
+    const auto c1 = straight ? dy - dh : slope0 - dh;
+    const auto c2 = straight ? 0.0 : 3.0 * dy - 2.0 * slope0 - slope1;
+    const auto c3 = straight ? 0.0 : -2.0 * dy + slope0 + slope1;
+    return { x0, x1, x0, 1.0f / h, y0 - x0, static_cast<float> (c1), static_cast<float> (c2), static_cast<float> (c3) };
 }
 
 float MonotoneSpline::evaluate (float x) const noexcept
@@ -72,23 +135,14 @@ float MonotoneSpline::evaluate (float x) const noexcept
     return segmentValue (closingPoint (x), x);
 }
 
-float MonotoneSpline::gainDb (float x, std::size_t& segment) const noexcept
+std::size_t MonotoneSpline::gainSegmentFor (float x) const noexcept
 {
-    if (points.empty())
-        return -x;
-    if (x <= points.front().first)
-        return points.front().second - x;
+    if (points.empty() || x <= points.front().first)
+        return 0;
     if (x >= points.back().first)
-        return points.back().second - x;
-    if (diagonal)
-        return 0.0f;
+        return points.size();
 
-    const auto remembered = increasing && segment >= 1 && segment < points.size() && points[segment - 1].first < x
-                            && x <= points[segment].first;
-    if (! remembered)
-        segment = closingPoint (x);
-
-    return segmentValue (segment, x) - x;
+    return closingPoint (x);
 }
 
 std::size_t MonotoneSpline::closingPoint (float x) const noexcept

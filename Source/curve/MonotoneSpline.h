@@ -5,6 +5,17 @@
 #include <cstddef>
 
 /**
+    One piece of a curve's gain (output level minus input level, in dB) as a cubic in
+    t = (x - x0) * invWidth: c0 + t (c1 + t (c2 + t c3)). It holds for lower < x <= upper.
+    Eight floats, so that four look-ups load as two rows each.
+*/
+struct GainSegment
+{
+    float lower, upper, x0, invWidth;
+    float c0, c1, c2, c3;
+};
+
+/**
     A transfer curve in evaluable form: monotone cubic Hermite segments (or straight
     ones where flagged) through the control points, constant outside the end points.
 
@@ -20,11 +31,14 @@ public:
     float evaluate (float x) const noexcept;
 
     /**
-        The gain at x in dB: the curve value minus x. `segment` remembers where the previous
-        look-up of the same caller ended, so that a smoothly moving level finds its segment
-        at once; any value is safe to start with.
+        The gain pieces of the curve: below the first point, one per segment, and above the
+        last point. Each piece gives the curve value minus x, as evaluate() does, within a few
+        float steps.
     */
-    float gainDb (float x, std::size_t& segment) const noexcept;
+    const std::vector<GainSegment>& gainSegments() const noexcept { return pieces; }
+
+    /** The index of the gain piece that x falls in, found as evaluate() finds its segment. */
+    std::size_t gainSegmentFor (float x) const noexcept;
 
     CurvePoints points;
     std::vector<float> tangents;
@@ -37,6 +51,10 @@ private:
     /** The segment that x falls in, by the same search as evaluate(). */
     std::size_t closingPoint (float x) const noexcept;
 
-    bool increasing = true; // x values strictly increasing, so a remembered segment can be checked
+    void buildGainSegments();
+    GainSegment segmentPiece (std::size_t i) const noexcept;
+
+    bool increasing = true; // x values strictly increasing, so a piece's bounds can be checked
     bool diagonal = false;  // every point and tangent on the unity diagonal: no gain between the end points
+    std::vector<GainSegment> pieces;
 };

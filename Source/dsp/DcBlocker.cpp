@@ -12,16 +12,36 @@ void DcBlocker::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = std::min (block.getNumChannels(), filters.size());
 
-    for (size_t channel = 0; channel < numChannels; ++channel)
+    for (size_t first = 0; first < numChannels; first += maxInterleaved)
     {
-        auto filter = filters[channel];
-        auto* samples = block.getChannelPointer (channel);
-
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            samples[i] = static_cast<float> (filter.process (samples[i], coefficients));
-
-        filters[channel] = filter;
+        switch (std::min (numChannels - first, maxInterleaved))
+        {
+            case 1: processChannels<1> (block, first); break;
+            case 2: processChannels<2> (block, first); break;
+            case 3: processChannels<3> (block, first); break;
+            default: processChannels<4> (block, first); break;
+        }
     }
+}
+
+template <size_t numChannels>
+void DcBlocker::processChannels (const juce::dsp::AudioBlock<float>& block, size_t first) noexcept
+{
+    static_assert (numChannels <= maxInterleaved);
+    std::array<Biquad<double>, numChannels> states;
+    std::array<float*, numChannels> samples;
+
+    for (size_t k = 0; k < numChannels; ++k)
+    {
+        states[k] = filters[first + k];
+        samples[k] = block.getChannelPointer (first + k);
+    }
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+        for (size_t k = 0; k < numChannels; ++k)
+            samples[k][i] = static_cast<float> (states[k].process (samples[k][i], coefficients));
+
+    std::copy (states.begin(), states.end(), filters.begin() + static_cast<std::ptrdiff_t> (first));
 }
 
 void DcBlocker::reset() noexcept

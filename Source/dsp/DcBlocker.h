@@ -25,6 +25,12 @@ public:
     void reset() noexcept;
 
 private:
+    // Channels filtered in one loop: their recursions are independent, so the processor overlaps them.
+    static constexpr size_t maxInterleaved = 4;
+
+    template <size_t numChannels>
+    void processChannels (const juce::dsp::AudioBlock<float>& block, size_t first) noexcept;
+
     Biquad<double>::Coefficients coefficients {};
     std::vector<Biquad<double>> filters;
 };

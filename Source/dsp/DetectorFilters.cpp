@@ -1,11 +1,19 @@
 #include "DetectorFilters.h"
 
+namespace
+{
+size_t groupsOfFour (int numChannels) noexcept
+{
+    return static_cast<size_t> (std::max (numChannels, 0) + 3) / 4;
+}
+} // namespace
+
 void DetectorFilters::prepare (int numMainChannels, int numSidechainChannels)
 {
     for (auto& bank : banks)
     {
-        bank.main.assign (static_cast<size_t> (std::max (numMainChannels, 0)), {});
-        bank.sidechain.assign (static_cast<size_t> (std::max (numSidechainChannels, 0)), {});
+        bank.main.assign (groupsOfFour (numMainChannels), {});
+        bank.sidechain.assign (groupsOfFour (numSidechainChannels), {});
         reset (bank);
     }
 }
@@ -32,6 +40,5 @@ void DetectorFilters::reset (Bank& bank) noexcept
     for (auto& filter : bank.sidechain)
         filter.reset();
 
-    bank.mid.reset();
-    bank.side.reset();
+    bank.midSide.reset();
 }

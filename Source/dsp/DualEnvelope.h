@@ -75,14 +75,17 @@ struct FollowerCoefficients
     Two dual envelopes stepped together: their four followers are the lanes of one register,
     [first envelope: follower 1, follower 2; second envelope: follower 1, follower 2]. The
     four chains are independent, so one step costs about what one follower did.
+
+    A follower's phase decision waits for the previous step, so that step's latency sets the
+    pace. Within a block each follower steps only the value its current domain smooths and
+    decides its phase on that value; the other form is brought up to date only when it is
+    needed (levels, a change of domain, the end of the block). A dB-domain follower decides on
+    dB thresholds that match the linear hysteresis band above the knee where the band stops
+    being relative; below it, every follower decides on its linear value.
 */
 struct EnvelopePair
 {
-    Vec4 lin = Vec4::broadcast (LevelMath::floorLin);
-    Vec4 db = Vec4::broadcast (LevelMath::floorDb);
-    Vec4 rising = Vec4::mask (false);
-
-    /** One of the two envelopes (0 or 1). */
+    /** One of the two envelopes (0 or 1), after finishBlock(). */
     DualEnvelope get (int which) const noexcept
     {
         alignas (16) float l[4], d[4];
@@ -104,12 +107,13 @@ struct EnvelopePair
 
         const auto risingBits = (e.rising1 != 0 ? 1 : 0) | (e.rising2 != 0 ? 2 : 0);
         rising = Vec4::fromBits ((rising.bits() & ~(3 << i)) | (risingBits << i));
+        current = current | Vec4::fromBits (3 << i);
     }
 
-    /** The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 2. */
-    Vec4 levelsDb (Vec4 mixWeights) const noexcept
+    /** The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 1, and 2 and 3. */
+    Vec4 levelsDb (Vec4 mixWeights, const FollowerCoefficients& k) const noexcept
     {
-        const auto weighted = db * mixWeights;
+        const auto weighted = currentDb (k) * mixWeights;
         return weighted + weighted.swapPairs();
     }
 
@@ -122,40 +126,161 @@ struct EnvelopePair
     /**
         One step of the envelopes whose lanes are on in `active`. Rising input moves both
         followers with the attack coefficient; falling input lets each decay with its own
-        release; in between, a band of 0.01 % of the follower value keeps the phase.
+        release; in between, a band of 0.01 % of the follower value (at least 1e-7) keeps the
+        phase. The coefficients stay the same until finishBlock().
     */
     void step (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
     {
-        const auto c = [] (float value) { return Vec4::broadcast (value); };
-        const auto band = max (c (1.0e-4f) * lin, c (1.0e-7f));
-        const auto up = x.lin > lin + band;
-        const auto down = x.lin < lin - band;
-        const auto nowRising = up | andNot (down, rising);
-        // Both phases' steps are taken alongside the phase decision and chosen after it, which
-        // keeps the decision off the multiply-add's path (the lane results are the same).
-        const auto attackLin = k.attackCoeff * lin + k.attackKeep * x.lin;
-        const auto releaseLin = k.releaseCoeff * lin + k.releaseKeep * x.lin;
-        auto newLin = max (select (nowRising, attackLin, releaseLin), c (LevelMath::floorLin));
-        auto newDb = newLin;
-        const auto inDb = k.anyInDb ? select (nowRising, k.attackInDb, k.releaseInDb).bits() : 0;
+        // Most steps keep every follower in its domain, and most of those have all followers in
+        // one domain: those steps take the short ways, which work on one form only.
+        const auto inDb = domainsInDb (rising, k);
+        const auto activeLanes = active.bits();
+        const auto activeInDb = (inDb & active).bits();
 
-        // Only the conversions a lane's domain needs: all lanes linear, all in dB, or a mix.
-        if (inDb != 0xf)
-            newDb = max (LevelMath::Fast::linToDb (newLin), c (LevelMath::floorDb));
-
-        if (inDb != 0)
+        if (activeInDb == activeLanes && k.anyInDb && ! belowKnee (active))
         {
-            const auto attackDb = k.attackCoeff * db + k.attackKeep * x.db;
-            const auto releaseDb = k.releaseCoeff * db + k.releaseKeep * x.db;
-            const auto dbStep = max (select (nowRising, attackDb, releaseDb), c (LevelMath::floorDb));
-            const auto linFromDb = max (LevelMath::Fast::dbToLin (dbStep), c (LevelMath::floorLin));
-            const auto lanesInDb = select (nowRising, k.attackInDb, k.releaseInDb);
-            newLin = select (lanesInDb, linFromDb, newLin);
-            newDb = select (lanesInDb, dbStep, newDb);
+            if (stepInDb (x, active, k))
+                return;
+        }
+        else if (activeInDb == 0 && stepLinear (x, active, k))
+        {
+            return;
         }
 
-        lin = select (active, newLin, lin);
-        db = select (active, newDb, db);
-        rising = select (active, nowRising, rising);
+        stepMixed (x, active, k, inDb);
     }
+
+    /** Lanes of `whenOn` where the mask is on, of `whenOff` elsewhere: followers of two pairs in one. */
+    static EnvelopePair merge (Vec4 mask, const EnvelopePair& whenOn, const EnvelopePair& whenOff) noexcept
+    {
+        EnvelopePair chosen;
+        chosen.lin = select (mask, whenOn.lin, whenOff.lin);
+        chosen.db = select (mask, whenOn.db, whenOff.db);
+        chosen.rising = select (mask, whenOn.rising, whenOff.rising);
+        chosen.current = select (mask, whenOn.current, whenOff.current);
+        return chosen;
+    }
+
+    /** Brings both forms of every follower up to date; call after the last step of a block. */
+    void finishBlock (const FollowerCoefficients& k) noexcept { settle (domainsInDb (rising, k)); }
+
+private:
+    // 20 log10 (1 +- 1e-4): the relative band in dB, which holds from the knee up.
+    static constexpr float bandUpDb = 8.68545554e-4f;
+    static constexpr float bandDownDb = -8.68632400e-4f;
+    static constexpr float bandFloor = 1.0e-7f;
+    static constexpr float bandKneeDb = -60.0f; // where 1e-4 of the value is the band's floor
+
+    static Vec4 c (float value) noexcept { return Vec4::broadcast (value); }
+
+    /** The lanes whose phase smooths in dB. */
+    static Vec4 domainsInDb (Vec4 risingLanes, const FollowerCoefficients& k) noexcept
+    {
+        return select (risingLanes, k.attackInDb, k.releaseInDb);
+    }
+
+    bool belowKnee (Vec4 lanes) const noexcept { return ((db < c (bandKneeDb)) & lanes).bits() != 0; }
+
+    Vec4 risingOnDb (const FollowerInput& x) const noexcept
+    {
+        return (x.db > db + c (bandUpDb)) | andNot (x.db < db + c (bandDownDb), rising);
+    }
+
+    Vec4 risingOnLinear (const FollowerInput& x) const noexcept
+    {
+        const auto up = (x.lin > lin * c (1.0001f)) & (x.lin > lin + c (bandFloor));
+        const auto down = (x.lin < lin * c (0.9999f)) & (x.lin < lin - c (bandFloor));
+        return up | andNot (down, rising);
+    }
+
+    /**
+        One step of one form: attack where rising, release elsewhere, held at the floor. Both
+        phases' steps are taken alongside the phase decision and chosen after it, which keeps
+        the decision the only thing on the path from one step to the next.
+    */
+    static Vec4 smooth (Vec4 value, Vec4 input, Vec4 nowRising, float floor, const FollowerCoefficients& k) noexcept
+    {
+        const auto attack = max (k.attackCoeff * value + k.attackKeep * input, c (floor));
+        const auto release = max (k.releaseCoeff * value + k.releaseKeep * input, c (floor));
+        return select (nowRising, attack, release);
+    }
+
+    void finishStep (Vec4 active, Vec4 nowRising) noexcept
+    {
+        rising = select (active, nowRising, rising);
+        current = andNot (active, current);
+    }
+
+    /** The step of followers that all smooth in dB and stay there; false (nothing done) otherwise. */
+    bool stepInDb (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    {
+        const auto nowRising = risingOnDb (x);
+        if ((domainsInDb (nowRising, k) & active).bits() != active.bits())
+            return false;
+
+        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, k), db);
+        finishStep (active, nowRising);
+        return true;
+    }
+
+    /** The step of followers that all smooth linear values and stay there; false (nothing done) otherwise. */
+    bool stepLinear (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    {
+        const auto nowRising = risingOnLinear (x);
+        if ((domainsInDb (nowRising, k) & active).bits() != 0)
+            return false;
+
+        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, k), lin);
+        finishStep (active, nowRising);
+        return true;
+    }
+
+    /** Any step: followers in both domains, or changing domain. */
+    void stepMixed (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k, Vec4 inDb) noexcept
+    {
+        // Below the knee, or when no domain smooths in dB any more (so the input has no dB
+        // form), every follower decides on its linear value, which is brought up to date.
+        const auto deciding = inDb & active;
+        const auto linearDecides = belowKnee (deciding) || (! k.anyInDb && deciding.bits() != 0);
+        if (linearDecides)
+            settle (inDb);
+
+        const auto nowRising = linearDecides ? risingOnLinear (x) : select (inDb, risingOnDb (x), risingOnLinear (x));
+
+        // A follower that changes domain starts from the form it did not keep.
+        if (((domainsInDb (nowRising, k) ^ inDb) & active).bits() != 0)
+            settle (inDb);
+
+        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, k), lin);
+        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, k), db);
+        finishStep (active, nowRising);
+    }
+
+    /** Brings the forms left behind up to date; `inDb` tells which form each lane kept. */
+    void settle (Vec4 inDb) noexcept
+    {
+        if (current.bits() == 0xf)
+            return;
+
+        const auto linBehind = andNot (current, inDb);
+        const auto dbBehind = andNot (current | inDb, Vec4::mask (true));
+        const auto linFromDb = max (LevelMath::Fast::dbToLin (db), c (LevelMath::floorLin));
+        db = select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
+        lin = select (linBehind, linFromDb, lin);
+        current = Vec4::mask (true);
+    }
+
+    Vec4 currentDb (const FollowerCoefficients& k) const noexcept
+    {
+        const auto dbBehind = andNot (current | domainsInDb (rising, k), Vec4::mask (true));
+        if (dbBehind.bits() == 0)
+            return db;
+
+        return select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
+    }
+
+    Vec4 lin = Vec4::broadcast (LevelMath::floorLin);
+    Vec4 db = Vec4::broadcast (LevelMath::floorDb);
+    Vec4 rising = Vec4::mask (false);
+    Vec4 current = Vec4::mask (true); // lanes whose linear and dB values are both up to date
 };

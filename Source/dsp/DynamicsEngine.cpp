@@ -1,5 +1,7 @@
 #include "DynamicsEngine.h"
 
+#include "ChunkFactors.h"
+#include "HalfWaveFollowers.h"
 #include "NonFiniteGuard.h"
 
 namespace
@@ -11,68 +13,49 @@ constexpr size_t feedInterval = 32;
 
 constexpr size_t numScratchArrays = 12;
 
-bool isFeedSample (size_t i) noexcept
+void publish (AnalysisFeed& feed, FeedSlot slot, float levelDb, float gainDb) noexcept
 {
-    return i % feedInterval == 0;
-}
-
-void publish (AnalysisFeed& feed, FeedSlot slot, const DualEnvelope& envelope, float release2Mix, float gainDb) noexcept
-{
-    feed.setEnvLevel (slot, LevelMath::dbToLinCut (envelope.levelDb (release2Mix)));
+    feed.setEnvLevel (slot, LevelMath::dbToLinCut (levelDb));
     feed.setGainDb (slot, std::max (gainDb, LevelMath::cutDb));
 }
 
-/** The dry/wet blend of a gain, times the output factor. */
-float wetFactor (float gain, float mix, float outFactor) noexcept
+float laneOf (Vec4 v, int lane) noexcept
 {
-    return (mix * gain + (1.0f - mix)) * outFactor;
+    alignas (16) float values[4];
+    v.store (values);
+    return values[lane];
 }
 
-// The followers read their inputs in chunks of this many working samples, prepared ahead.
-constexpr size_t followChunk = 64;
-
-Vec4 loadUpTo (const float* p, size_t count) noexcept
+/** Feed values of the four half-wave envelopes: levels and gains in the lane order of the gain pass. */
+void publishHalfWaves (AnalysisFeed& feed, Vec4 levelsDb, Vec4 gainsDb, bool twoLanes) noexcept
 {
-    if (count >= 4)
-        return Vec4::load (p);
+    constexpr std::array<FeedSlot, 4> slots { FeedSlot::PosL, FeedSlot::PosR, FeedSlot::NegL, FeedSlot::NegR };
 
-    alignas (16) float padded[4] {};
-    std::copy_n (p, count, padded);
-    return Vec4::load (padded);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const auto slot = slots[static_cast<size_t> (lane)];
+        const auto gainDb = laneOf (gainsDb, lane);
+
+        // One input has no right lane to show, only the left gain that both sides take.
+        if (twoLanes || lane % 2 == 0)
+            publish (feed, slot, laneOf (levelsDb, lane), gainDb);
+        else
+            feed.setGainDb (slot, std::max (gainDb, LevelMath::cutDb));
+    }
 }
 
-/**
-    The detector values of the two envelopes of an EnvelopePair for a chunk, lifted to the
-    floor, in dB where needed, and with the signed lanes that choose the half-waves, all in
-    the pair's lane order. Preparing them four samples at a time takes the logarithm of the
-    input off the followers' sample-by-sample path.
-*/
-struct PairInputs
+/** y[i] *= positive[i] where y[i] >= 0, else negative[i]; four samples at a time, without branches. */
+void scaleByHalfWave (float* y, const float* positive, const float* negative, size_t numSamples) noexcept
 {
-    alignas (16) std::array<float, 4 * followChunk> lin;
-    alignas (16) std::array<float, 4 * followChunk> db;
-    alignas (16) std::array<float, 4 * followChunk> sign;
+    const auto zero = Vec4::broadcast (0.0f);
 
-    void fill (const float* first, const float* second, size_t numSamples, bool needDb) noexcept
+    for (size_t i = 0; i < numSamples; i += 4)
     {
-        for (size_t i = 0; i < numSamples; i += 4)
-        {
-            const auto a = FollowerInput::from (loadUpTo (first + i, numSamples - i), needDb);
-            const auto b = FollowerInput::from (loadUpTo (second + i, numSamples - i), needDb);
-            storeDoubledPairs (a.lin, b.lin, lin.data() + 4 * i);
-            storeDoubledPairs (a.db, b.db, db.data() + 4 * i);
-        }
+        const auto n = numSamples - i;
+        const auto x = loadPartial (y + i, n);
+        storePartial (x * select (x >= zero, loadPartial (positive + i, n), loadPartial (negative + i, n)), y + i, n);
     }
-
-    void fillSigns (const float* first, const float* second, size_t numSamples) noexcept
-    {
-        for (size_t i = 0; i < numSamples; i += 4)
-            storeDoubledPairs (loadUpTo (first + i, numSamples - i), loadUpTo (second + i, numSamples - i), sign.data() + 4 * i);
-    }
-
-    FollowerInput input (size_t i) const noexcept { return { Vec4::load (lin.data() + 4 * i), Vec4::load (db.data() + 4 * i) }; }
-    Vec4 signs (size_t i) const noexcept { return Vec4::load (sign.data() + 4 * i); }
-};
+}
 
 bool inUse (const MonotoneSpline& curve) noexcept
 {
@@ -150,10 +133,6 @@ DualEnvelope DynamicsEngine::envelopeFor (FeedSlot slot) const noexcept
 
 void DynamicsEngine::takeUpdates() noexcept
 {
-    // The curves may have changed since the last block.
-    for (auto& gainTracker : gainTrackers)
-        gainTracker.forget();
-
     if (oversamplerResetPending.exchange (false))
         mainOversamplers.reset();
 
@@ -165,9 +144,12 @@ void DynamicsEngine::takeUpdates() noexcept
 
 DynamicsEngine::Scratch DynamicsEngine::scratchFor (size_t numSamples)
 {
-    if (numSamples > scratchCapacity)
+    // The gain passes write whole groups of four samples.
+    const auto needed = (numSamples + 3) / 4 * 4;
+
+    if (needed > scratchCapacity)
     {
-        scratchCapacity = numSamples;
+        scratchCapacity = needed;
         scratchMemory.assign (scratchCapacity * numScratchArrays, 0.0f);
     }
 
@@ -344,11 +326,16 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
                                       const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
                                       AnalysisFeed& feed) noexcept
 {
-    const auto r2 = s.release2Mix;
-    const auto weights = EnvelopePair::mixWeights (r2);
+    const auto weights = EnvelopePair::mixWeights (s.release2Mix);
     const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
     const auto active = Vec4::fromBits (twoLanes ? 0xf : 0x3);
-    PairInputs inputs;
+    const auto* right = twoLanes ? &curve : nullptr;
+    CurveGains gains ({ &curve, right, &curve, right });
+    CurveGains feedGains ({ &curve, &curve, right, right });
+    ChunkInputs inputs;
+    ChunkLevels levels;
+    // Local copies, so that the followers' state stays in registers.
+    auto envelopes = envSym;
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -357,81 +344,79 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
 
         for (size_t j = 0; j < n; ++j)
         {
-            envSym.step (inputs.input (j), active, k);
-            const auto levels = envSym.levelsDb (weights);
-            const auto left = tracker (FeedSlot::L).gainAt (curve, levels.lane<0>());
-            const auto right = twoLanes ? tracker (FeedSlot::R).gainAt (curve, levels.lane<2>()) : CurveGain {};
+            envelopes.step (inputs.input (j), active, k);
+            levels.set (j, envelopes.levelsDb (weights, k));
+        }
 
-            const auto i = start + j;
-            scratch.factor[0][i] = wetFactor (left.lin, s.mix, outFactor);
-            scratch.factor[1][i] = wetFactor (right.lin, s.mix, outFactor);
+        levels.padToGroup (n);
+        ChunkFactors::pairs (gains, levels, n, s.mix, outFactor, scratch.factor[0] + start, scratch.factor[1] + start);
 
-            if (isFeedSample (i))
-            {
-                publish (feed, FeedSlot::L, envSym.get (0), r2, left.db);
-                if (twoLanes)
-                    publish (feed, FeedSlot::R, envSym.get (1), r2, right.db);
-            }
+        for (size_t j = 0; j < n; j += feedInterval)
+        {
+            const auto level = levels[j];
+            const auto gainDb = feedGains.at (level).db;
+            publish (feed, FeedSlot::L, level.lane<0>(), gainDb.lane<0>());
+            if (twoLanes)
+                publish (feed, FeedSlot::R, level.lane<2>(), gainDb.lane<2>());
         }
     }
+
+    envelopes.finishBlock (k);
+    envSym = envelopes;
 }
 
 void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
                                        const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
                                        AnalysisFeed& feed) noexcept
 {
-    const auto r2 = s.release2Mix;
-    const auto weights = EnvelopePair::mixWeights (r2);
     const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
     const auto lanes = Vec4::fromBits (twoLanes ? 0xf : 0x3);
-    const auto zero = Vec4::broadcast (0.0f);
-    PairInputs inputs;
+    CurveGains gains ({ &curve, &curve, &curve, &curve });
+    CurveGains feedGains ({ &curve, &curve, &curve, &curve });
+    ChunkInputs inputs;
+    ChunkLevels levels, stepped, sides;
+    HalfWaveFollowers followers (envPos, envNeg, EnvelopePair::mixWeights (s.release2Mix), k);
+    auto carried = ChunkFactors::wet (gains.at (followers.levels (twoLanes)).lin, s.mix, outFactor);
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
         const auto n = std::min (followChunk, numSamples - start);
         inputs.fill (scratch.xL + start, scratch.xR + start, n, k.anyInDb);
         inputs.fillSigns (scratch.signedL + start, scratch.signedR + start, n);
+        auto eachSteppedOne = twoLanes;
 
         for (size_t j = 0; j < n; ++j)
         {
-            // The positive half-wave envelope steps on samples >= 0, the negative one on samples <= 0.
-            const auto input = inputs.input (j);
-            const auto sign = inputs.signs (j);
-            envPos.step (input, (sign >= zero) & lanes, k);
-            envNeg.step (input, (sign <= zero) & lanes, k);
-
-            const auto posLevels = envPos.levelsDb (weights);
-            const auto negLevels = envNeg.levelsDb (weights);
-            const auto posL = tracker (FeedSlot::PosL).gainAt (curve, posLevels.lane<0>());
-            const auto negL = tracker (FeedSlot::NegL).gainAt (curve, negLevels.lane<0>());
-            const auto posR = twoLanes ? tracker (FeedSlot::PosR).gainAt (curve, posLevels.lane<2>()) : posL;
-            const auto negR = twoLanes ? tracker (FeedSlot::NegR).gainAt (curve, negLevels.lane<2>()) : negL;
-
-            const auto i = start + j;
-            scratch.factor[0][i] = wetFactor (posL.lin, s.mix, outFactor);
-            scratch.factor[1][i] = wetFactor (posR.lin, s.mix, outFactor);
-            scratch.factor[2][i] = wetFactor (negL.lin, s.mix, outFactor);
-            scratch.factor[3][i] = wetFactor (negR.lin, s.mix, outFactor);
-
-            if (isFeedSample (i))
-            {
-                publish (feed, FeedSlot::PosL, envPos.get (0), r2, posL.db);
-                publish (feed, FeedSlot::NegL, envNeg.get (0), r2, negL.db);
-
-                if (twoLanes)
-                {
-                    publish (feed, FeedSlot::PosR, envPos.get (1), r2, posR.db);
-                    publish (feed, FeedSlot::NegR, envNeg.get (1), r2, negR.db);
-                }
-                else
-                {
-                    feed.setGainDb (FeedSlot::PosR, std::max (posR.db, LevelMath::cutDb));
-                    feed.setGainDb (FeedSlot::NegR, std::max (negR.db, LevelMath::cutDb));
-                }
-            }
+            Vec4 steppedLevels {}, steppedSides {};
+            eachSteppedOne &= followers.step (inputs.input (j), inputs.signs (j), lanes, steppedLevels, steppedSides);
+            stepped.set (j, steppedLevels);
+            sides.set (j, steppedSides);
+            levels.set (j, followers.levels (twoLanes));
         }
+
+        float* const out[] { scratch.factor[0] + start, scratch.factor[1] + start, scratch.factor[2] + start,
+                             scratch.factor[3] + start };
+
+        if (eachSteppedOne)
+        {
+            stepped.padToGroup (n);
+            sides.padToGroup (n);
+            carried = ChunkFactors::carried (gains, stepped, sides, n, s.mix, outFactor, carried, out);
+        }
+        else
+        {
+            levels.padToGroup (n);
+            carried = ChunkFactors::quads (gains, levels, n, s.mix, outFactor, out);
+        }
+
+        for (size_t j = 0; j < n; j += feedInterval)
+            publishHalfWaves (feed, levels[j], feedGains.at (levels[j]).db, twoLanes);
     }
+
+    followers.positive.finishBlock (k);
+    followers.negative.finishBlock (k);
+    envPos = followers.positive;
+    envNeg = followers.negative;
 }
 
 void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym, bool twoLanes,
@@ -453,11 +438,8 @@ void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym
 
         if (asym)
         {
-            for (size_t i = 0; i < numSamples; ++i)
-            {
-                a[i] *= a[i] >= 0.0f ? fL[i] : fNegL[i];
-                b[i] *= b[i] >= 0.0f ? fR[i] : fNegR[i];
-            }
+            scaleByHalfWave (a, fL, fNegL, numSamples);
+            scaleByHalfWave (b, fR, fNegR, numSamples);
         }
         else
         {
@@ -524,13 +506,17 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
 void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, const BlockSettings& s,
                                     const CurveSet& curves, const Scratch& scratch, AnalysisFeed& feed) noexcept
 {
-    const auto r2 = s.release2Mix;
-    const auto weights = EnvelopePair::mixWeights (r2);
+    const auto weights = EnvelopePair::mixWeights (s.release2Mix);
     const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
     const auto all = Vec4::mask (true);
-    const auto midInUse = inUse (curves.mid);
-    const auto sideInUse = inUse (curves.side);
-    PairInputs inputs;
+    const auto* mid = inUse (curves.mid) ? &curves.mid : nullptr;
+    const auto* side = inUse (curves.side) ? &curves.side : nullptr;
+    CurveGains gains ({ mid, side, mid, side });
+    CurveGains feedGains ({ mid, mid, side, side });
+    ChunkInputs inputs;
+    ChunkLevels levels;
+    // Local copies, so that the followers' state stays in registers.
+    auto envelopes = envMidSide;
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -539,22 +525,24 @@ void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, co
 
         for (size_t j = 0; j < n; ++j)
         {
-            envMidSide.step (inputs.input (j), all, k);
-            const auto levels = envMidSide.levelsDb (weights);
-            const auto mid = midInUse ? tracker (FeedSlot::Mid).gainAt (curves.mid, levels.lane<0>()) : CurveGain {};
-            const auto side = sideInUse ? tracker (FeedSlot::Side).gainAt (curves.side, levels.lane<2>()) : CurveGain {};
+            envelopes.step (inputs.input (j), all, k);
+            levels.set (j, envelopes.levelsDb (weights, k));
+        }
 
-            const auto i = start + j;
-            scratch.midFactor[i] = wetFactor (mid.lin, s.mix, 1.0f);
-            scratch.sideFactor[i] = wetFactor (side.lin, s.mix, 1.0f);
+        levels.padToGroup (n);
+        ChunkFactors::pairs (gains, levels, n, s.mix, 1.0f, scratch.midFactor + start, scratch.sideFactor + start);
 
-            if (isFeedSample (i))
-            {
-                publish (feed, FeedSlot::Mid, envMidSide.get (0), r2, mid.db);
-                publish (feed, FeedSlot::Side, envMidSide.get (1), r2, side.db);
-            }
+        for (size_t j = 0; j < n; j += feedInterval)
+        {
+            const auto level = levels[j];
+            const auto gainDb = feedGains.at (level).db;
+            publish (feed, FeedSlot::Mid, level.lane<0>(), gainDb.lane<0>());
+            publish (feed, FeedSlot::Side, level.lane<2>(), gainDb.lane<2>());
         }
     }
+
+    envelopes.finishBlock (k);
+    envMidSide = envelopes;
 }
 
 void DynamicsEngine::applyStage2 (const Block& working, int numInputs, float outLin, const Scratch& scratch) noexcept

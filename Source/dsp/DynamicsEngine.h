@@ -132,7 +132,6 @@ private:
                            AnalysisFeed& feed) noexcept;
     void followMidSide (size_t numSamples, const Coefficients& c, const BlockSettings& s, const CurveSet& curves,
                         const Scratch& scratch, AnalysisFeed& feed) noexcept;
-    GainTracker& tracker (FeedSlot slot) noexcept { return gainTrackers[static_cast<size_t> (slot)]; }
 
     void applyStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, bool asym, bool twoLanes,
                       const Scratch& scratch) noexcept;
@@ -161,7 +160,6 @@ private:
     EnvelopePair envPos;
     EnvelopePair envNeg;
     EnvelopePair envMidSide;
-    std::array<GainTracker, AnalysisFeed::numSlots> gainTrackers;
 
     OversamplerSet mainOversamplers;
     OversamplerSet scOversamplers;

@@ -3,51 +3,88 @@
 #include "../curve/MonotoneSpline.h"
 #include "DualEnvelope.h"
 
+#include <array>
 #include <limits>
 
-/** A gain change in both forms: linear factor and dB. */
-struct CurveGain
+/** Gain changes of four lanes in both forms: linear factors and dB. */
+struct LaneGains
 {
-    float lin = 1.0f;
-    float db = 0.0f;
+    Vec4 lin;
+    Vec4 db;
 };
 
-/** Gain changes smaller than this are rounding noise of a curve on the diagonal: unity exactly. */
-inline constexpr float unityToleranceDb = 1.0e-5f;
-
-/** A gain in dB in both forms; -100 dB or less is silence. */
-inline CurveGain gainFromCurveDb (float db) noexcept
-{
-    if (std::abs (db) < unityToleranceDb)
-        return {};
-
-    return { LevelMath::Fast::dbToLinCut (db), db };
-}
-
 /**
-    Looks smoothed levels of one envelope up on a transfer curve: the curve's output level
-    minus the input level is the gain in dB. It remembers the last level, its gain and its
-    curve segment, so a level that did not move costs nothing. Start every block with
-    forget(), as the curve may have changed since the last.
+    Looks four smoothed levels up on transfer curves at once, one curve per lane: the curve's
+    output level minus the input level is the gain in dB. Each lane remembers the curve piece
+    its last level fell in, so a level that moves smoothly finds its piece without a search.
+    Make one per block, as the curves may change between blocks.
 */
-class GainTracker
+class CurveGains
 {
 public:
-    const CurveGain& gainAt (const MonotoneSpline& curve, float levelDb) noexcept
-    {
-        if (levelDb != lastLevelDb)
-        {
-            lastLevelDb = levelDb;
-            gain = gainFromCurveDb (curve.gainDb (levelDb, segment));
-        }
+    /** Gain changes smaller than this are rounding noise of a curve on the diagonal: unity exactly. */
+    static constexpr float unityToleranceDb = 1.0e-5f;
 
-        return gain;
+    /** Lane i reads curve i; a null curve gives unity gain. */
+    explicit CurveGains (const std::array<const MonotoneSpline*, 4>& laneCurves) noexcept : curves (laneCurves)
+    {
+        for (size_t lane = 0; lane < 4; ++lane)
+            pieces[lane] = curves[lane] != nullptr ? curves[lane]->gainSegments().data() : &unity;
+
+        loadPieces();
     }
 
-    void forget() noexcept { lastLevelDb = std::numeric_limits<float>::quiet_NaN(); }
+    LaneGains at (Vec4 levelsDb) noexcept
+    {
+        const auto inPiece = (levelsDb > lower) & (levelsDb <= upper);
+        if (inPiece.bits() != 0xf)
+        {
+            findPieces (levelsDb, inPiece.bits());
+            loadPieces();
+        }
+
+        const auto t = (levelsDb - x0) * invWidth;
+        return fromDb (c0 + t * (c1 + t * (c2 + t * c3)));
+    }
+
+    /** The linear factors of gains in dB: -100 dB or less is silence. */
+    static LaneGains fromDb (Vec4 db) noexcept
+    {
+        const auto unityGain = abs (db) < Vec4::broadcast (unityToleranceDb);
+        if (unityGain.bits() == 0xf)
+            return { Vec4::broadcast (1.0f), Vec4::broadcast (0.0f) };
+
+        const auto audible = db > Vec4::broadcast (LevelMath::cutDb);
+        const auto lin = select (audible, LevelMath::Fast::dbToLin (db), Vec4::broadcast (0.0f));
+        return { select (unityGain, Vec4::broadcast (1.0f), lin), select (unityGain, Vec4::broadcast (0.0f), db) };
+    }
 
 private:
-    float lastLevelDb = std::numeric_limits<float>::quiet_NaN();
-    std::size_t segment = 0;
-    CurveGain gain;
+    static constexpr GainSegment unity { -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+
+    /** The pieces in use, one lane each; kept until a level leaves its piece. */
+    void loadPieces() noexcept
+    {
+        lower = Vec4::load (&pieces[0]->lower), upper = Vec4::load (&pieces[1]->lower);
+        x0 = Vec4::load (&pieces[2]->lower), invWidth = Vec4::load (&pieces[3]->lower);
+        transpose (lower, upper, x0, invWidth);
+        c0 = Vec4::load (&pieces[0]->c0), c1 = Vec4::load (&pieces[1]->c0);
+        c2 = Vec4::load (&pieces[2]->c0), c3 = Vec4::load (&pieces[3]->c0);
+        transpose (c0, c1, c2, c3);
+    }
+
+    void findPieces (Vec4 levelsDb, int lanesInPiece) noexcept
+    {
+        alignas (16) float levels[4];
+        levelsDb.store (levels);
+
+        for (size_t lane = 0; lane < 4; ++lane)
+            if ((lanesInPiece & (1 << lane)) == 0 && curves[lane] != nullptr)
+                pieces[lane] = curves[lane]->gainSegments().data() + curves[lane]->gainSegmentFor (levels[lane]);
+    }
+
+    std::array<const MonotoneSpline*, 4> curves;
+    std::array<const GainSegment*, 4> pieces;
+    Vec4 lower, upper, x0, invWidth, c0, c1, c2, c3;
 };

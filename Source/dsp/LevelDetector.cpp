@@ -14,35 +14,157 @@ constexpr float extraWeightMidSide = 0.5f;
 // Keeps the RMS square root away from 0.
 constexpr float rmsEpsilon = 1.0e-20f;
 
-// Stage 1 conditions the channels one at a time over chunks of this many samples, so that
-// each channel's filter and RMS loops run unbroken while the chunk stays in the cache.
-constexpr size_t chunkSize = 64;
+using Filter = Biquad<Vec4>;
 
 struct RmsBlend
 {
     bool active;
-    float coeff;
-    float amount;
+    Vec4 coeff;
+    Vec4 newShare; // 1 - coeff
+    Vec4 amount;
+    Vec4 peakShare; // 1 - amount
 
-    float operator() (float& meanSquare, float value) const noexcept
+    /** The next mean square after a detector value. */
+    Vec4 advance (Vec4 meanSquare, Vec4 value) const noexcept { return coeff * meanSquare + newShare * value * value; }
+
+    /** A value's magnitude blended with the RMS level of its mean square. */
+    Vec4 operator() (Vec4 meanSquare, Vec4 value) const noexcept
     {
-        const auto magnitude = std::abs (value);
+        const auto magnitude = abs (value);
         if (! active)
             return magnitude;
 
-        advance (meanSquare, value);
-        return amount * std::sqrt (meanSquare + rmsEpsilon) + (1.0f - amount) * magnitude;
-    }
-
-    void advance (float& meanSquare, float value) const noexcept
-    {
-        meanSquare = coeff * meanSquare + (1.0f - coeff) * value * value;
+        return amount * sqrt (meanSquare + Vec4::broadcast (rmsEpsilon)) + peakShare * magnitude;
     }
 };
 
 RmsBlend rmsBlendFor (const LevelDetector::Context& context) noexcept
 {
-    return { context.settings->rmsActive(), context.rmsCoeff, context.settings->rmsBlendAmount };
+    const auto& settings = *context.settings;
+    const auto c = [] (float value) { return Vec4::broadcast (value); };
+    return { settings.rmsActive(), c (context.rmsCoeff), c (1.0f - context.rmsCoeff), c (settings.rmsBlendAmount),
+             c (1.0f - settings.rmsBlendAmount) };
+}
+
+Filter::Coefficients lowCutOf (const LevelDetector::Context& context) noexcept
+{
+    Filter::Coefficients result;
+    for (size_t i = 0; i < result.size(); ++i)
+        result[i] = Vec4::broadcast (context.filters->coefficients[i]);
+    return result;
+}
+
+/** The mask of the first `count` lanes. */
+Vec4 firstLanes (size_t count) noexcept
+{
+    return Vec4::fromBits ((1 << std::min (count, size_t { 4 })) - 1);
+}
+
+/** Rows that a pass of recursions steps: groups of four rows one after another, each row `rowStride` floats. */
+struct RowGroups
+{
+    float* signal;       // the first row; filtered in place
+    float* squares;      // the mean squares of the same rows (with mean squares)
+    size_t rowStride;
+    Filter* filters;     // one per group, or null for no low cut
+    Vec4* meanSquares;   // one per group, or null for no mean square
+    size_t numUsedRows;  // the states of the rows past these stay as they are
+};
+
+/**
+    The recursions of numGroups groups of rows from `first`, each row in its own lane: the low
+    cut in place (when filtered), then the mean square of the result (when squared). Runs four
+    samples at a time, transposed into four frames, so that four chains share each step; two
+    groups in one loop overlap their chains.
+*/
+template <bool filtered, bool squared, size_t numGroups>
+void stepGroups (const RowGroups& rows, size_t first, const Filter::Coefficients& lowCut, const RmsBlend& blend,
+                 size_t numSamples) noexcept
+{
+    std::array<Filter, numGroups> filter;
+    std::array<Vec4, numGroups> ms {};
+    for (size_t g = 0; g < numGroups; ++g)
+    {
+        if constexpr (filtered)
+            filter[g] = rows.filters[first + g];
+        if constexpr (squared)
+            ms[g] = rows.meanSquares[first + g];
+    }
+
+    for (size_t i = 0; i < numSamples; i += 4)
+    {
+        const auto numFrames = std::min (numSamples - i, size_t { 4 });
+
+        for (size_t g = 0; g < numGroups; ++g)
+        {
+            const auto offset = 4 * (first + g) * rows.rowStride + i;
+            Vec4 x[4];
+            for (size_t k = 0; k < 4; ++k)
+                x[k] = Vec4::load (rows.signal + offset + k * rows.rowStride);
+            transpose (x[0], x[1], x[2], x[3]);
+
+            Vec4 m[4] {};
+            for (size_t k = 0; k < numFrames; ++k)
+            {
+                if constexpr (filtered)
+                    x[k] = filter[g].process (x[k], lowCut);
+                if constexpr (squared)
+                    m[k] = ms[g] = blend.advance (ms[g], x[k]);
+            }
+
+            if constexpr (filtered)
+            {
+                transpose (x[0], x[1], x[2], x[3]);
+                for (size_t k = 0; k < 4; ++k)
+                    x[k].store (rows.signal + offset + k * rows.rowStride);
+            }
+
+            if constexpr (squared)
+            {
+                transpose (m[0], m[1], m[2], m[3]);
+                for (size_t k = 0; k < 4; ++k)
+                    m[k].store (rows.squares + offset + k * rows.rowStride);
+            }
+        }
+    }
+
+    for (size_t g = 0; g < numGroups; ++g)
+    {
+        const auto used = firstLanes (rows.numUsedRows - 4 * (first + g));
+        if constexpr (filtered)
+        {
+            auto& kept = rows.filters[first + g];
+            kept.s1 = select (used, filter[g].s1, kept.s1);
+            kept.s2 = select (used, filter[g].s2, kept.s2);
+        }
+        if constexpr (squared)
+            rows.meanSquares[first + g] = select (used, ms[g], rows.meanSquares[first + g]);
+    }
+}
+
+template <bool filtered, bool squared>
+void stepGroups (const RowGroups& rows, const Filter::Coefficients& lowCut, const RmsBlend& blend, size_t numSamples) noexcept
+{
+    const auto numGroups = (rows.numUsedRows + 3) / 4;
+    for (size_t first = 0; first < numGroups; first += 2)
+    {
+        if (numGroups - first >= 2)
+            stepGroups<filtered, squared, 2> (rows, first, lowCut, blend, numSamples);
+        else
+            stepGroups<filtered, squared, 1> (rows, first, lowCut, blend, numSamples);
+    }
+}
+
+/** Steps the recursions that are on (a null filter or mean square is off). */
+void stepRecursions (const RowGroups& rows, const Filter::Coefficients& lowCut, const RmsBlend& blend,
+                     size_t numSamples) noexcept
+{
+    if (rows.filters != nullptr && rows.meanSquares != nullptr)
+        stepGroups<true, true> (rows, lowCut, blend, numSamples);
+    else if (rows.filters != nullptr)
+        stepGroups<true, false> (rows, lowCut, blend, numSamples);
+    else if (rows.meanSquares != nullptr)
+        stepGroups<false, true> (rows, lowCut, blend, numSamples);
 }
 } // namespace
 
@@ -76,8 +198,11 @@ void LevelDetector::prepare (const ChannelRouting& routing, int numMainInputChan
 
     extras.clear();
     extras.reserve (centreChannels.size() + lfeChannels.size());
-    conditioned.assign (static_cast<size_t> (std::max ({ numMainInputs, numSidechainChannels, 1 })) * chunkSize, 0.0f);
-    peaks.assign (chunkSize, 0.0f);
+    // The low cut's groups of four channels from the third row, and the mean squares' groups of four from the
+    // first: one group more than the channels need covers both.
+    const auto numChannelGroups = static_cast<size_t> (std::max ({ numMainInputs, numSidechainChannels, 1 }) + 3) / 4;
+    signals.assign (4 * (numChannelGroups + 1) * chunkSize, 0.0f);
+    squares.assign (signals.size(), 0.0f);
 }
 
 void LevelDetector::collectExtras (const BlockSettings& settings, int numSourceChannels, float weight) noexcept
@@ -104,161 +229,184 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
 {
     const auto& settings = *context.settings;
     auto& filterBank = source.external ? context.filters->sidechain : context.filters->main;
-    auto& meanSquares = context.rms->channels;
-
-    const auto numChannels = static_cast<size_t> (
-        std::min ({ source.numChannels, static_cast<int> (filterBank.size()), static_cast<int> (meanSquares.size()),
-                    static_cast<int> (conditioned.size() / chunkSize) }));
+    auto& meanSquares = context.rms->lanesAndChannels;
+    const auto numRows = std::min ({ 4 * meanSquares.size(), signals.size() / chunkSize });
+    const auto numChannels = std::min ({ static_cast<size_t> (std::max (source.numChannels, 0)), 4 * filterBank.size(),
+                                         numRows - firstChannelRow });
 
     if (! source.external)
         collectExtras (settings, static_cast<int> (numChannels), extraWeightLanes);
 
+    const auto blend = rmsBlendFor (context);
+    const auto lowCut = lowCutOf (context);
+
     // Without link the loudest channel's value is multiplied by 0, so it is not needed.
-    const auto wantPeak = settings.link != 0.0f;
+    const auto numPeakChannels = settings.link != 0.0f ? numChannels : 0;
 
     for (size_t start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
-        std::fill_n (peaks.begin(), n, 0.0f);
+        conditionChannels (settings.trimLin, source, start, numChannels, n);
 
-        for (size_t j = 0; j < numChannels; ++j)
-            conditionChannel (context, source.channels[j] + start, filterBank[j], meanSquares[j], wantPeak, n,
-                              conditioned.data() + j * chunkSize);
+        if (context.lowCutActive)
+            stepRecursions ({ row (firstChannelRow), nullptr, chunkSize, filterBank.data(), nullptr, numChannels }, lowCut,
+                            blend, n);
 
-        sumLanes (context, source.external, numChannels, n,
-                  { out.xL + start, out.xR + start, out.signedL + start, out.signedR + start });
+        const Lanes chunkOut { out.xL + start, out.xR + start, out.signedL + start, out.signedR + start };
+        sumLanes (source.external, numChannels, n, chunkOut);
+
+        if (blend.active)
+            stepRecursions ({ row (0), squaresOf (0), chunkSize, nullptr, meanSquares.data(), firstChannelRow + numChannels },
+                            lowCut, blend, n);
+
+        blendLanes (context, numPeakChannels, n, chunkOut);
     }
 }
 
-void LevelDetector::conditionChannel (const Context& context, const float* source, Biquad<float>& filter, float& meanSquare,
-                                      bool wantPeak, size_t numSamples, float* out) noexcept
+void LevelDetector::conditionChannels (float trim, const Source& source, size_t start, size_t numChannels,
+                                       size_t numSamples) noexcept
 {
-    const auto trim = context.settings->trimLin;
+    const auto gain = Vec4::broadcast (trim);
 
-    if (context.lowCutActive)
+    for (size_t j = 0; j < numChannels; ++j)
     {
-        const auto coefficients = context.filters->coefficients;
-        auto state = filter;
-        for (size_t i = 0; i < numSamples; ++i)
-            out[i] = state.process (NonFiniteGuard::detectorSample (trim * source[i]), coefficients);
-        filter = state;
-    }
-    else
-    {
-        for (size_t i = 0; i < numSamples; ++i)
-            out[i] = NonFiniteGuard::detectorSample (trim * source[i]);
-    }
+        const auto* in = source.channels[j] + start;
+        auto* conditioned = row (firstChannelRow + j);
 
-    const auto blend = rmsBlendFor (context);
-    auto ms = meanSquare;
-
-    if (wantPeak)
-    {
-        for (size_t i = 0; i < numSamples; ++i)
-            peaks[i] = std::max (peaks[i], blend (ms, out[i]));
+        for (size_t i = 0; i < numSamples; i += 4)
+            NonFiniteGuard::detectorSample (gain * loadPartial (in + i, numSamples - i)).store (conditioned + i);
     }
-    else if (blend.active)
-    {
-        for (size_t i = 0; i < numSamples; ++i)
-            blend.advance (ms, out[i]);
-    }
-
-    meanSquare = ms;
 }
 
-void LevelDetector::sumLanes (const Context& context, bool external, size_t numChannels, size_t numSamples,
-                              const Lanes& out) noexcept
+void LevelDetector::sumLanes (bool external, size_t numChannels, size_t numSamples, const Lanes& out) noexcept
 {
-    const auto blend = rmsBlendFor (context);
-    const auto link = context.settings->link;
-    auto& rms = *context.rms;
-    const auto channel = [this] (size_t j) { return conditioned.data() + j * chunkSize; };
+    const auto channel = [this] (size_t j, size_t i) { return Vec4::load (row (firstChannelRow + j) + i); };
+    const auto zero = Vec4::broadcast (0.0f);
 
-    for (size_t i = 0; i < numSamples; ++i)
+    for (size_t i = 0; i < numSamples; i += 4)
     {
-        auto left = 0.0f;
-        auto right = 0.0f;
+        auto left = zero;
+        auto right = zero;
 
         if (external)
         {
-            left = numChannels > 0 ? channel (0)[i] : 0.0f;
-            right = numChannels > 1 ? channel (1)[i] : left;
+            left = numChannels > 0 ? channel (0, i) : zero;
+            right = numChannels > 1 ? channel (1, i) : left;
         }
         else
         {
             for (size_t k = 0; k < leftMembers.size(); ++k)
             {
-                left += channel (static_cast<size_t> (leftMembers[k]))[i];
-                right += channel (static_cast<size_t> (rightMembers[k]))[i];
+                left = left + channel (static_cast<size_t> (leftMembers[k]), i);
+                right = right + channel (static_cast<size_t> (rightMembers[k]), i);
             }
 
             for (const auto& extra : extras)
             {
-                const auto c = extra.weight * channel (static_cast<size_t> (extra.channel))[i];
-                left += c;
-                right += c;
+                const auto c = Vec4::broadcast (extra.weight) * channel (static_cast<size_t> (extra.channel), i);
+                left = left + c;
+                right = right + c;
             }
         }
 
-        const auto linked = linkedShare * peaks[i] * link;
-        out.xL[i] = linked + (1.0f - link) * blend (rms.left, left);
-        out.xR[i] = linked + (1.0f - link) * blend (rms.right, right);
-        out.signedL[i] = left;
-        out.signedR[i] = right;
+        left.store (row (leftRow) + i);
+        right.store (row (rightRow) + i);
+        storePartial (left, out.signedL + i, numSamples - i);
+        storePartial (right, out.signedR + i, numSamples - i);
+    }
+}
+
+void LevelDetector::blendLanes (const Context& context, size_t numPeakChannels, size_t numSamples,
+                                const Lanes& out) noexcept
+{
+    const auto blend = rmsBlendFor (context);
+    const auto link = Vec4::broadcast (context.settings->link);
+    const auto unlinked = Vec4::broadcast (1.0f - context.settings->link);
+    const auto at = [] (const float* rowStart, size_t i) { return Vec4::load (rowStart + i); };
+
+    for (size_t i = 0; i < numSamples; i += 4)
+    {
+        auto peak = Vec4::broadcast (0.0f);
+        for (size_t j = 0; j < numPeakChannels; ++j)
+            peak = max (peak, blend (at (squaresOf (firstChannelRow + j), i), at (row (firstChannelRow + j), i)));
+
+        const auto linked = Vec4::broadcast (linkedShare) * peak * link;
+        const auto left = linked + unlinked * blend (at (squaresOf (leftRow), i), at (row (leftRow), i));
+        const auto right = linked + unlinked * blend (at (squaresOf (rightRow), i), at (row (rightRow), i));
+        storePartial (left, out.xL + i, numSamples - i);
+        storePartial (right, out.xR + i, numSamples - i);
     }
 }
 
 void LevelDetector::detectMidSide (const Context& context, const Source& lanes, size_t numSamples, float* xMid,
                                    float* xSide) noexcept
 {
-    const auto& settings = *context.settings;
-    auto& bank = *context.filters;
     auto& rms = *context.rms;
     const auto blend = rmsBlendFor (context);
-    const auto trim = settings.trimLin;
+    const auto lowCut = lowCutOf (context);
+    const auto at = [] (const float* rowStart, size_t i) { return Vec4::load (rowStart + i); };
 
     if (! lanes.external)
-        collectExtras (settings, lanes.numChannels, extraWeightMidSide);
+        collectExtras (*context.settings, lanes.numChannels, extraWeightMidSide);
 
-    for (size_t i = 0; i < numSamples; ++i)
+    // Mid and Side take the rows of the left and right lane.
+    for (size_t start = 0; start < numSamples; start += chunkSize)
     {
-        auto left = 0.0f;
-        auto right = 0.0f;
+        const auto n = std::min (chunkSize, numSamples - start);
+        sumMidSide (context, lanes, start, n);
+        stepRecursions ({ row (leftRow), squaresOf (leftRow), chunkSize,
+                          context.lowCutActive ? &context.filters->midSide : nullptr,
+                          blend.active ? &rms.midSide : nullptr, 2 },
+                        lowCut, blend, n);
+
+        for (size_t i = 0; i < n; i += 4)
+        {
+            storePartial (blend (at (squaresOf (leftRow), i), at (row (leftRow), i)), xMid + start + i, n - i);
+            storePartial (blend (at (squaresOf (rightRow), i), at (row (rightRow), i)), xSide + start + i, n - i);
+        }
+    }
+}
+
+void LevelDetector::sumMidSide (const Context& context, const Source& lanes, size_t start, size_t numSamples) noexcept
+{
+    const auto& settings = *context.settings;
+    const auto trim = Vec4::broadcast (settings.trimLin);
+    const auto half = Vec4::broadcast (0.5f);
+    const auto zero = Vec4::broadcast (0.0f);
+
+    for (size_t i = 0; i < numSamples; i += 4)
+    {
+        const auto channel = [&] (int j) { return loadPartial (lanes.channels[j] + start + i, numSamples - i); };
+        auto left = zero;
+        auto right = zero;
 
         if (lanes.external)
         {
-            left = lanes.numChannels > 0 ? lanes.channels[0][i] : 0.0f;
-            right = lanes.numChannels > 1 ? lanes.channels[1][i] : left;
+            left = lanes.numChannels > 0 ? channel (0) : zero;
+            right = lanes.numChannels > 1 ? channel (1) : left;
         }
         else
         {
             for (size_t k = 0; k < leftMembers.size(); ++k)
             {
-                left += lanes.channels[leftMembers[k]][i];
-                right += lanes.channels[rightMembers[k]][i];
+                left = left + channel (leftMembers[k]);
+                right = right + channel (rightMembers[k]);
             }
 
             for (const auto& extra : extras)
             {
-                const auto c = extra.weight * lanes.channels[extra.channel][i];
-                left += c;
-                right += c;
+                const auto c = Vec4::broadcast (extra.weight) * channel (extra.channel);
+                left = left + c;
+                right = right + c;
             }
         }
 
         left = NonFiniteGuard::detectorSample (trim * left);
         right = NonFiniteGuard::detectorSample (trim * right);
 
-        auto mid = 0.5f * (left + right);
-        auto sideIn = settings.midToSide ? mid : 0.5f * (left - right);
-
-        if (context.lowCutActive)
-        {
-            mid = bank.mid.process (mid, bank.coefficients);
-            sideIn = bank.side.process (sideIn, bank.coefficients);
-        }
-
-        xMid[i] = blend (rms.mid, mid);
-        xSide[i] = blend (rms.side, sideIn);
+        const auto mid = half * (left + right);
+        const auto side = settings.midToSide ? mid : half * (left - right);
+        mid.store (row (leftRow) + i);
+        side.store (row (rightRow) + i);
     }
 }

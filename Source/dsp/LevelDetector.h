@@ -60,17 +60,32 @@ private:
         float weight;
     };
 
+    /** Samples per chunk: each step runs over a chunk in its own loop, while it stays in the cache. A multiple of 4. */
+    static constexpr size_t chunkSize = 64;
+
+    /**
+        Rows of a chunk: the left and right lane, then the detector channels. The low cut steps
+        the channels four by four, the mean squares all rows four by four from the first.
+    */
+    static constexpr size_t leftRow = 0;
+    static constexpr size_t rightRow = 1;
+    static constexpr size_t firstChannelRow = 2;
+
+    float* row (size_t index) noexcept { return signals.data() + index * chunkSize; }
+    float* squaresOf (size_t index) noexcept { return squares.data() + index * chunkSize; }
+
     void collectExtras (const BlockSettings& settings, int numSourceChannels, float weight) noexcept;
-    void conditionChannel (const Context& context, const float* source, Biquad<float>& filter, float& meanSquare,
-                           bool wantPeak, size_t numSamples, float* out) noexcept;
-    void sumLanes (const Context& context, bool external, size_t numChannels, size_t numSamples, const Lanes& out) noexcept;
+    void conditionChannels (float trim, const Source& source, size_t start, size_t numChannels, size_t numSamples) noexcept;
+    void sumLanes (bool external, size_t numChannels, size_t numSamples, const Lanes& out) noexcept;
+    void blendLanes (const Context& context, size_t numPeakChannels, size_t numSamples, const Lanes& out) noexcept;
+    void sumMidSide (const Context& context, const Source& lanes, size_t start, size_t numSamples) noexcept;
 
     std::vector<int> leftMembers;
     std::vector<int> rightMembers;
     std::vector<int> centreChannels;
     std::vector<int> lfeChannels;
     std::vector<Extra> extras;
-    std::vector<float> conditioned; // chunkSize samples per detector channel
-    std::vector<float> peaks;       // per sample of a chunk: the loudest channel's detector value
+    std::vector<float> signals; // chunkSize samples per row
+    std::vector<float> squares; // the mean squares of the same rows
     int numMainInputs = 0;
 };

@@ -1,18 +1,20 @@
 #include "NonFiniteGuard.h"
 
-#include <limits>
-
 namespace
 {
+/** One pass without branches over the samples: NaN and the infinities are the floats whose exponent bits are all set. */
 bool hasNonFinite (const float* samples, size_t numSamples) noexcept
 {
-    constexpr auto largest = std::numeric_limits<float>::max();
-    bool found = false;
+    auto found = Vec4::mask (false);
+    size_t i = 0;
 
-    for (size_t i = 0; i < numSamples; ++i)
-        found |= ! (std::abs (samples[i]) <= largest);
+    for (; i + 8 <= numSamples; i += 8)
+        found = found | nonFinite (Vec4::load (samples + i)) | nonFinite (Vec4::load (samples + i + 4));
 
-    return found;
+    for (; i < numSamples; i += 4)
+        found = found | nonFinite (loadPartial (samples + i, numSamples - i));
+
+    return found.bits() != 0;
 }
 } // namespace
 

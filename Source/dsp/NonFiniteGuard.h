@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vec4.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 /** Keeps NaN and infinity out of the processing state. */
@@ -18,5 +20,13 @@ inline float detectorSample (float x) noexcept
         return x;
 
     return x > 0.0f ? detectorLimit : (x < 0.0f ? -detectorLimit : 0.0f);
+}
+
+/** detectorSample() in each lane. */
+inline Vec4 detectorSample (Vec4 x) noexcept
+{
+    const auto limit = Vec4::broadcast (detectorLimit);
+    const auto capped = ((x > Vec4::broadcast (0.0f)) & limit) | ((x < Vec4::broadcast (0.0f)) & Vec4::broadcast (-detectorLimit));
+    return select (abs (x) <= limit, x, capped);
 }
 } // namespace NonFiniteGuard

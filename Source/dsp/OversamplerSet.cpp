@@ -11,8 +11,7 @@ void OversamplerSet::create (int numChannels, int maxBlockSize)
         if (numChannels <= 0)
             continue;
 
-        oversamplers[i] = std::make_unique<Oversampler> (static_cast<size_t> (numChannels), i + 1,
-                                                         Oversampler::filterHalfBandPolyphaseIIR, true, false);
+        oversamplers[i] = std::make_unique<Oversampler> (static_cast<size_t> (numChannels), i + 1);
         oversamplers[i]->initProcessing (static_cast<size_t> (blockSize));
         oversamplers[i]->reset();
     }

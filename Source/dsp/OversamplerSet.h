@@ -1,8 +1,7 @@
 #pragma once
 
 #include "OversamplingMode.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "PolyphaseOversampler.h"
 
 /**
     The 2x, 4x and 8x oversamplers of one bus: half-band polyphase IIR stages at maximum
@@ -11,7 +10,7 @@
 class OversamplerSet
 {
 public:
-    using Oversampler = juce::dsp::Oversampling<float>;
+    using Oversampler = PolyphaseOversampler;
 
     /** Replaces the oversamplers; none for a bus without channels. Allocates. */
     void create (int numChannels, int maxBlockSize);

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "Vec4.h"
+
 #include <vector>
 
-/** Mean-square accumulators of the RMS detector: one per detector channel, the two lanes, Mid and Side. */
+/**
+    Mean-square accumulators of the RMS detector, four to a Vec4 so that they step together:
+    the left and right lane and then the detector channels, in that order four by four, and
+    Mid and Side (lanes 0 and 1 of `midSide`).
+*/
 struct RmsState
 {
-    std::vector<float> channels;
-    float left = 0.0f;
-    float right = 0.0f;
-    float mid = 0.0f;
-    float side = 0.0f;
+    std::vector<Vec4> lanesAndChannels;
+    Vec4 midSide {};
 
     /** Sizes for a channel count and clears everything. Allocates. */
     void prepare (int numChannels)
     {
-        channels.assign (static_cast<size_t> (numChannels), 0.0f);
-        left = right = mid = side = 0.0f;
+        lanesAndChannels.assign (static_cast<size_t> (std::max (numChannels, 0) + 2 + 3) / 4, Vec4 {});
+        midSide = Vec4 {};
     }
 };

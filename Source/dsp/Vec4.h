@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -49,6 +51,9 @@ struct Vec4
 
     /** Lanes 0 and 1 swapped, and 2 and 3. */
     Vec4 swapPairs() const noexcept { return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)) }; }
+
+    /** Lanes 0 and 1 swapped with 2 and 3. */
+    Vec4 swapHalves() const noexcept { return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 0, 3, 2)) }; }
 };
 
 inline Vec4 operator+ (Vec4 a, Vec4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
@@ -61,6 +66,7 @@ inline Vec4 operator>= (Vec4 a, Vec4 b) noexcept { return { _mm_cmpge_ps (a.v, b
 inline Vec4 operator<= (Vec4 a, Vec4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
 inline Vec4 operator& (Vec4 a, Vec4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
 inline Vec4 operator| (Vec4 a, Vec4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
+inline Vec4 operator^ (Vec4 a, Vec4 b) noexcept { return { _mm_xor_ps (a.v, b.v) }; }
 
 /** max (a, b) as std::max (b, a) for numbers: b when a is not greater. */
 inline Vec4 max (Vec4 a, Vec4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
@@ -74,6 +80,37 @@ inline Vec4 select (Vec4 mask, Vec4 whenOn, Vec4 whenOff) noexcept
 
 /** The lanes of a mask that `off` does not have. */
 inline Vec4 andNot (Vec4 off, Vec4 mask) noexcept { return { _mm_andnot_ps (off.v, mask.v) }; }
+
+/** The lanes' square roots, correctly rounded as std::sqrt. */
+inline Vec4 sqrt (Vec4 a) noexcept { return { _mm_sqrt_ps (a.v) }; }
+
+/** The mask of the lanes that hold NaN or an infinity (all exponent bits set). */
+inline Vec4 nonFinite (Vec4 a) noexcept
+{
+    const auto exponentBits = _mm_set1_epi32 (0x7f800000);
+    return { _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (a.v), exponentBits), exponentBits)) };
+}
+
+/** |a|, by clearing the sign bits. */
+inline Vec4 abs (Vec4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
+
+/** Lanes 0 and 2 of a, then lanes 0 and 2 of b. */
+inline Vec4 evens (Vec4 a, Vec4 b) noexcept { return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)) }; }
+
+/** Lanes 1 and 3 of a, then lanes 1 and 3 of b. */
+inline Vec4 odds (Vec4 a, Vec4 b) noexcept { return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 1, 3, 1)) }; }
+
+/** Lane 0 twice, then lane 2 twice. */
+inline Vec4 evensDoubled (Vec4 a) noexcept { return { _mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (2, 2, 0, 0)) }; }
+
+/** Lanes 0 and 1, twice. */
+inline Vec4 lowHalfTwice (Vec4 a) noexcept { return { _mm_movelh_ps (a.v, a.v) }; }
+
+/** Lanes 2 and 3, twice. */
+inline Vec4 highHalfTwice (Vec4 a) noexcept { return { _mm_movehl_ps (a.v, a.v) }; }
+
+/** Rows become columns: lane j of register i moves to lane i of register j. */
+inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 
 /** Stores four frames of two values, each twice: [a0, a0, b0, b0], [a1, a1, b1, b1], ... */
 inline void storeDoubledPairs (Vec4 a, Vec4 b, float* out) noexcept
@@ -144,6 +181,9 @@ struct Vec4
     /** Lanes 0 and 1 swapped, and 2 and 3. */
     Vec4 swapPairs() const noexcept { return of (v[1], v[0], v[3], v[2]); }
 
+    /** Lanes 0 and 1 swapped with 2 and 3. */
+    Vec4 swapHalves() const noexcept { return of (v[2], v[3], v[0], v[1]); }
+
     std::uint32_t word (int i) const noexcept
     {
         std::uint32_t w;
@@ -192,6 +232,7 @@ inline Vec4 operator>= (Vec4 a, Vec4 b) noexcept { return Vec4::compare (a, b, [
 inline Vec4 operator<= (Vec4 a, Vec4 b) noexcept { return Vec4::compare (a, b, [] (float x, float y) { return x <= y; }); }
 inline Vec4 operator& (Vec4 a, Vec4 b) noexcept { return Vec4::eachWord (a, b, [] (std::uint32_t x, std::uint32_t y) { return x & y; }); }
 inline Vec4 operator| (Vec4 a, Vec4 b) noexcept { return Vec4::eachWord (a, b, [] (std::uint32_t x, std::uint32_t y) { return x | y; }); }
+inline Vec4 operator^ (Vec4 a, Vec4 b) noexcept { return Vec4::eachWord (a, b, [] (std::uint32_t x, std::uint32_t y) { return x ^ y; }); }
 
 /** max (a, b) as std::max (b, a) for numbers: b when a is not greater. */
 inline Vec4 max (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x > y ? x : y; }); }
@@ -202,6 +243,39 @@ inline Vec4 andNot (Vec4 off, Vec4 mask) noexcept { return Vec4::eachWord (off, 
 
 /** Lanes of `whenOn` where the mask is on, of `whenOff` elsewhere. */
 inline Vec4 select (Vec4 mask, Vec4 whenOn, Vec4 whenOff) noexcept { return (mask & whenOn) | andNot (mask, whenOff); }
+
+inline Vec4 sqrt (Vec4 a) noexcept { return { { std::sqrt (a.v[0]), std::sqrt (a.v[1]), std::sqrt (a.v[2]), std::sqrt (a.v[3]) } }; }
+
+inline Vec4 nonFinite (Vec4 a) noexcept
+{
+    return Vec4::fromWords ([&a] (int i) { return (a.word (i) & 0x7f800000u) == 0x7f800000u ? ~std::uint32_t { 0 } : std::uint32_t { 0 }; });
+}
+
+/** |a|, by clearing the sign bits. */
+inline Vec4 abs (Vec4 a) noexcept { return andNot (Vec4::broadcast (-0.0f), a); }
+
+/** Lanes 0 and 2 of a, then lanes 0 and 2 of b. */
+inline Vec4 evens (Vec4 a, Vec4 b) noexcept { return Vec4::of (a.v[0], a.v[2], b.v[0], b.v[2]); }
+
+/** Lanes 1 and 3 of a, then lanes 1 and 3 of b. */
+inline Vec4 odds (Vec4 a, Vec4 b) noexcept { return Vec4::of (a.v[1], a.v[3], b.v[1], b.v[3]); }
+
+/** Lane 0 twice, then lane 2 twice. */
+inline Vec4 evensDoubled (Vec4 a) noexcept { return Vec4::of (a.v[0], a.v[0], a.v[2], a.v[2]); }
+
+/** Lanes 0 and 1, twice. */
+inline Vec4 lowHalfTwice (Vec4 a) noexcept { return Vec4::of (a.v[0], a.v[1], a.v[0], a.v[1]); }
+
+/** Lanes 2 and 3, twice. */
+inline Vec4 highHalfTwice (Vec4 a) noexcept { return Vec4::of (a.v[2], a.v[3], a.v[2], a.v[3]); }
+
+/** Rows become columns: lane j of register i moves to lane i of register j. */
+inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept
+{
+    const Vec4 rows[4] { a, b, c, d };
+    const auto column = [&rows] (int j) { return Vec4::of (rows[0].v[j], rows[1].v[j], rows[2].v[j], rows[3].v[j]); };
+    a = column (0), b = column (1), c = column (2), d = column (3);
+}
 
 /** Stores four frames of two values, each twice: [a0, a0, b0, b0], [a1, a1, b1, b1], ... */
 inline void storeDoubledPairs (Vec4 a, Vec4 b, float* out) noexcept
@@ -232,6 +306,31 @@ inline Vec4 mantissa (Vec4 x, Vec4& exponent) noexcept
 } // namespace FastMath::Bits
 
 #endif
+
+/** The first `count` floats at p (all four when count >= 4), the lanes past them 0; reads nothing beyond. */
+inline Vec4 loadPartial (const float* p, size_t count) noexcept
+{
+    if (count >= 4)
+        return Vec4::load (p);
+
+    float padded[4] {};
+    std::copy_n (p, count, padded);
+    return Vec4::load (padded);
+}
+
+/** Stores the first `count` lanes at p (all four when count >= 4); writes nothing beyond. */
+inline void storePartial (Vec4 a, float* p, size_t count) noexcept
+{
+    if (count >= 4)
+    {
+        a.store (p);
+        return;
+    }
+
+    float lanes[4];
+    a.store (lanes);
+    std::copy_n (lanes, count, p);
+}
 
 /**
     Exponential and logarithm with a bounded error, in place of libm in the inner loops.

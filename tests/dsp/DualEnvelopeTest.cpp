@@ -16,6 +16,7 @@ void updateEnvFollowerSplitToDb (DualEnvelope& env, float x, float atk, float re
     pair.set (0, env);
     const FollowerCoefficients k (atk, rel, rel2, a, r);
     pair.step (FollowerInput::from (Vec4::broadcast (x), k.anyInDb), Vec4::fromBits (0x3), k);
+    pair.finishBlock (k);
     env = pair.get (0);
 }
 
@@ -25,9 +26,17 @@ void stepTimes (DualEnvelope& env, float x, int n, float atk, float rel, float r
         updateEnvFollowerSplitToDb (env, x, atk, rel, rel2, a, r);
 }
 
-CurveGain computeGain (const MonotoneSpline& curve, float levelDb)
+struct Gain
 {
-    return GainTracker().gainAt (curve, levelDb);
+    float lin;
+    float db;
+};
+
+Gain computeGain (const MonotoneSpline& curve, float levelDb)
+{
+    CurveGains gains ({ &curve, &curve, &curve, &curve });
+    const auto g = gains.at (Vec4::broadcast (levelDb));
+    return { g.lin.lane<0>(), g.db.lane<0>() };
 }
 } // namespace
 
@@ -138,3 +147,60 @@ TEST (GainComputer, UnityCurveIsExactAndDeepCutsAreSilence)
     EXPECT_GT (computeGain (floor, -201.0f).lin, 0.0f);
 }
 
+
+TEST (GainComputer, FourLanesFollowTheirCurvesAcrossEveryPiece)
+{
+    const auto curve = [] (CurvePoints points, SegmentFlags flags)
+    {
+        MonotoneSpline spline;
+        spline.setControlPoints (std::move (points), std::move (flags));
+        return spline;
+    };
+
+    const std::array<MonotoneSpline, 6> curves {
+        curve ({ { -180.0f, -180.0f }, { -24.0f, -24.0f }, { 0.0f, -12.0f } }, { 0, 0 }),
+        curve ({ { -60.0f, -40.0f }, { -40.0f, -40.0f }, { -10.0f, -20.0f }, { 6.0f, -18.0f } }, { 0, 1, 0 }),
+        curve ({ { -180.0f, -180.0f }, { 0.0f, 0.0f } }, {}),
+        curve ({ { -30.0f, -10.0f } }, {}),
+        curve ({}, {}),
+        curve ({ { -50.0f, -50.0f }, { -50.0f, -30.0f }, { -70.0f, -20.0f } }, {}), // x not increasing
+    };
+
+    // Sweeps up and down, jumps, and lands exactly on control points.
+    std::vector<float> levels;
+    for (auto x = -200.0f; x <= 30.0f; x += 0.37f)
+        levels.push_back (x);
+    for (auto x = 30.0f; x >= -200.0f; x -= 1.9f)
+        levels.push_back (x);
+    for (const auto& c : curves)
+        for (const auto& p : c.points)
+            levels.insert (levels.end(), { p.first, -84.0f, p.first, 10.0f });
+
+    for (size_t first = 0; first < curves.size(); ++first)
+    {
+        const std::array<const MonotoneSpline*, 4> lanes { &curves[first], &curves[(first + 1) % curves.size()],
+                                                           &curves[(first + 2) % curves.size()], nullptr };
+        CurveGains gains (lanes);
+
+        for (size_t i = 0; i < levels.size(); ++i)
+        {
+            const auto x = Vec4::of (levels[i], levels[(i * 7) % levels.size()], levels[levels.size() - 1 - i], levels[i]);
+            alignas (16) float in[4], db[4], lin[4];
+            x.store (in);
+            const auto g = gains.at (x);
+            g.db.store (db);
+            g.lin.store (lin);
+
+            for (size_t lane = 0; lane < 3; ++lane)
+            {
+                const auto expected = lanes[lane]->evaluate (in[lane]) - in[lane];
+                ASSERT_NEAR (db[lane], std::abs (expected) < CurveGains::unityToleranceDb ? 0.0f : expected, 5.0e-5f)
+                    << "curve " << (first + lane) % curves.size() << " at " << in[lane];
+                ASSERT_NEAR (lin[lane], std::pow (10.0f, db[lane] / 20.0f), 4.0e-6f * std::max (1.0f, lin[lane]));
+            }
+
+            ASSERT_EQ (lin[3], 1.0f);
+            ASSERT_EQ (db[3], 0.0f);
+        }
+    }
+}

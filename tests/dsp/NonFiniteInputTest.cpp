@@ -13,6 +13,8 @@ struct FaultCase
     int badChannel; // 2 is the sidechain
     int oversampling;
     bool asym;
+    int numSamples = 256;
+    std::vector<int> badSamples { 0, 17, 100, 255 };
 };
 
 void PrintTo (const FaultCase& c, std::ostream* os)
@@ -53,13 +55,13 @@ TEST_P (NonFiniteInput, IsTreatedAsSilenceAndLeavesNoStatePoisoned)
 
     for (int blockIndex = 0; blockIndex < 40; ++blockIndex)
     {
-        juce::AudioBuffer<float> input (4, 256);
+        juce::AudioBuffer<float> input (4, c.numSamples);
         faulty.fill (input, testSignal);
         auto cleanInput = input;
 
         if (blockIndex == 10)
         {
-            for (const auto i : { 0, 17, 100, 255 })
+            for (const auto i : c.badSamples)
             {
                 input.setSample (c.badChannel, i, c.badValue);
                 cleanInput.setSample (c.badChannel, i, 0.0f);
@@ -70,7 +72,7 @@ TEST_P (NonFiniteInput, IsTreatedAsSilenceAndLeavesNoStatePoisoned)
         reference.process (cleanInput);
 
         for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < 256; ++i)
+            for (int i = 0; i < c.numSamples; ++i)
                 ASSERT_EQ (input.getSample (channel, i), cleanInput.getSample (channel, i))
                     << "block " << blockIndex << " channel " << channel << " sample " << i;
     }
@@ -86,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P (
                        FaultCase { "inf_main_2x_asym", std::numeric_limits<float>::infinity(), 1, 1, true },
                        FaultCase { "minus_inf_main_8x", -std::numeric_limits<float>::infinity(), 0, 3, false },
                        FaultCase { "nan_sidechain_4x_asym", std::numeric_limits<float>::quiet_NaN(), 2, 2, true },
-                       FaultCase { "inf_sidechain_1x", std::numeric_limits<float>::infinity(), 3, 0, false }));
+                       FaultCase { "inf_sidechain_1x", std::numeric_limits<float>::infinity(), 3, 0, false },
+                       FaultCase { "nan_alone_in_the_tail_of_an_odd_block", std::numeric_limits<float>::quiet_NaN(), 1, 0,
+                                   true, 251, { 250 } }));
 
 TEST (NonFiniteInput, OverflowingLevelsRecoverWithinABlock)
 {

@@ -22,6 +22,7 @@ enum Feature : unsigned
     Sidechain = 1u << 6,
     GateCurve = 1u << 7,
     DiagonalCurve = 1u << 8, // the default Stereo curve
+    SwitchDomains = 1u << 9, // attack and release domains take turns through all four pairs, block by block
 };
 
 enum class Signal
@@ -121,7 +122,7 @@ TEST_P (ReferenceComparison, OutputStaysWithinToleranceOfTheScalarReference)
     const auto& c = GetParam();
     const auto numChannels = c.layout.size();
     const auto numSidechain = (c.features & Sidechain) != 0 ? 2 : 0;
-    const auto settings = settingsFor (c);
+    auto settings = settingsFor (c);
     const TimeConstants times { 3.0f, 120.0f, 25.0f, settings.rmsTimeMs };
     const auto lowCutHz = (c.features & LowCut) != 0 ? 80.0f : 9.0f;
 
@@ -157,6 +158,14 @@ TEST_P (ReferenceComparison, OutputStaysWithinToleranceOfTheScalarReference)
         };
         const auto [fastMain, fastSidechain] = split (fast);
         const auto [slowMain, slowSidechain] = split (slow);
+
+        if ((c.features & SwitchDomains) != 0)
+        {
+            const auto turn = start / c.blockSize;
+            settings.attackDomain = turn % 2 == 0 ? EnvDomain::Linear : EnvDomain::Db;
+            settings.releaseDomain = (turn / 2) % 2 == 0 ? EnvDomain::Db : EnvDomain::Linear;
+        }
+
         engine.process (fastMain, numChannels, fastSidechain, settings, curves, feed);
         expected.process (slowMain, numChannels, slowSidechain, settings, curves);
 
@@ -191,6 +200,7 @@ const Case cases[] {
     { "StereoSidechain8x", Set::stereo(), 3, 37, Signal::Sines, Sidechain | MidSide | Rms | LowCut },
     { "StereoSilenceLongBlocks", Set::stereo(), 2, 8192, Signal::Silence, everything },
     { "StereoLongBlocks", Set::stereo(), 0, 8192, Signal::Bursts, Asym | Rms },
+    { "StereoDomainsChangeEveryBlock", Set::stereo(), 0, 37, Signal::Bursts, Asym | MidSide | SwitchDomains },
     { "Mono", Set::mono(), 0, 512, Signal::Noise, Rms | LowCut | DiagonalCurve },
     { "MonoAsym2x", Set::mono(), 1, 37, Signal::Bursts, Asym | MidSide },
     { "Surround51", Set::create5point1(), 0, 512, Signal::Sines, everything },

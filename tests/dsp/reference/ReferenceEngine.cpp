@@ -162,7 +162,10 @@ Engine::Engine (double sampleRate, int maxBlockSize, const juce::AudioChannelSet
 
     mainOversamplers.create (numMainChannels, maxBlockSize);
     scOversamplers.create (numSidechain, maxBlockSize);
-    dcBlocker.prepare (sampleRate, numMainChannels);
+    const auto dcDesign = juce::dsp::IIR::Coefficients<double>::makeHighPass (sampleRate, DcBlocker::cutoffHz,
+                                                                             juce::MathConstants<double>::sqrt2 * 0.5);
+    for (int channel = 0; channel < numMainChannels; ++channel)
+        dcFilters.emplace_back (dcDesign);
     conditioned.assign (static_cast<size_t> (std::max ({ numMainInputs, numSidechain, 1 })), 0.0f);
     pointers.assign (static_cast<size_t> (std::max ({ numMainChannels, numMainInputs, numSidechain })), nullptr);
 }
@@ -401,6 +404,68 @@ void Engine::stage2 (const Block& working, int numInputs, const BlockSettings& s
     }
 }
 
+void Engine::Oversamplers::create (int numChannels, int maxBlockSize)
+{
+    blockSize = std::max (maxBlockSize, 1);
+    for (size_t i = 0; i < byMode.size() && numChannels > 0; ++i)
+    {
+        byMode[i] = std::make_unique<juce::dsp::Oversampling<float>> (
+            static_cast<size_t> (numChannels), i + 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        byMode[i]->initProcessing (static_cast<size_t> (blockSize));
+    }
+}
+
+void Engine::Oversamplers::growTo (int numSamples)
+{
+    if (numSamples <= blockSize || byMode[0] == nullptr)
+        return;
+
+    blockSize = numSamples;
+    for (auto& oversampler : byMode)
+        oversampler->initProcessing (static_cast<size_t> (numSamples));
+}
+
+juce::dsp::Oversampling<float>* Engine::Oversamplers::forMode (int mode) const
+{
+    mode = OversamplingMode::clamp (mode);
+    return mode == 0 ? nullptr : byMode[static_cast<size_t> (mode - 1)].get();
+}
+
+void Engine::Oversamplers::reset()
+{
+    for (auto& oversampler : byMode)
+        if (oversampler != nullptr)
+            oversampler->reset();
+}
+
+void Engine::removeDc (const Block& main)
+{
+    for (size_t channel = 0; channel < std::min (main.getNumChannels(), dcFilters.size()); ++channel)
+    {
+        auto* samples = main.getChannelPointer (channel);
+        for (size_t i = 0; i < main.getNumSamples(); ++i)
+            samples[i] = static_cast<float> (dcFilters[channel].processSample (samples[i]));
+    }
+}
+
+bool Engine::replaceNonFinite (const Block& block)
+{
+    bool replaced = false;
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        auto* samples = block.getChannelPointer (channel);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            if (! std::isfinite (samples[i]))
+            {
+                samples[i] = 0.0f;
+                replaced = true;
+            }
+        }
+    }
+    return replaced;
+}
+
 void Engine::process (const Block& hostMain, int numMainInputs, const Block& hostSidechain, const BlockSettings& s,
                       const CurveSet& curves)
 {
@@ -412,8 +477,8 @@ void Engine::process (const Block& hostMain, int numMainInputs, const Block& hos
         0, std::min (hostSidechain.getNumChannels(), static_cast<size_t> (numSidechainChannels)));
     const auto numInputs = std::min (numMainInputs, static_cast<int> (main.getNumChannels()));
 
-    NonFiniteGuard::replaceNonFinite (main);
-    NonFiniteGuard::replaceNonFinite (sidechain);
+    replaceNonFinite (main);
+    replaceNonFinite (sidechain);
 
     const auto numSamples = static_cast<int> (main.getNumSamples());
     mainOversamplers.growTo (numSamples);
@@ -480,13 +545,14 @@ void Engine::process (const Block& hostMain, int numMainInputs, const Block& hos
     }
 
     if (s.asym)
-        dcBlocker.process (main);
+        removeDc (main);
 
-    if (NonFiniteGuard::replaceNonFinite (main))
+    if (replaceNonFinite (main))
     {
         mainOversamplers.reset();
         scOversamplers.reset();
-        dcBlocker.reset();
+        for (auto& filter : dcFilters)
+            filter.reset();
     }
 }
 } // namespace reference

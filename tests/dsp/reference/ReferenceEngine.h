@@ -6,7 +6,7 @@
     The per-sample processing in its plain scalar form: libm logarithms and exponentials,
     the framework's biquads, a binary-searched curve per look-up, one follower step at a
     time. It is the measure the fast engine is held to, so it never changes with it: it
-    shares only the block plumbing (oversamplers, DC blocker, routing, coefficient design).
+    shares only the block plumbing (routing, coefficient design).
 */
 namespace reference
 {
@@ -32,6 +32,19 @@ public:
 
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
+    using DcFilter = juce::dsp::IIR::Filter<double>;
+
+    /** The framework's 2x, 4x and 8x oversamplers of one bus. */
+    struct Oversamplers
+    {
+        std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, OversamplingMode::count - 1> byMode;
+        int blockSize = 0;
+
+        void create (int numChannels, int maxBlockSize);
+        void growTo (int numSamples);
+        juce::dsp::Oversampling<float>* forMode (int mode) const;
+        void reset();
+    };
 
     struct Coefficients
     {
@@ -57,6 +70,8 @@ private:
     void collectExtras (const BlockSettings& s, int numSourceChannels, float weight);
     void stage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, const BlockSettings& s,
                  const Coefficients& c, const MonotoneSpline& curve, bool msActive);
+    void removeDc (const juce::dsp::AudioBlock<float>& main);
+    static bool replaceNonFinite (const juce::dsp::AudioBlock<float>& block);
     void stage2 (const juce::dsp::AudioBlock<float>& working, int numInputs, const BlockSettings& s,
                  const Coefficients& c, const CurveSet& curves);
 
@@ -68,8 +83,8 @@ private:
     std::array<Rms, OversamplingMode::count> rmsStates;
     std::array<Envelope, 2> envSym, envPos, envNeg;
     Envelope envMid, envSide;
-    OversamplerSet mainOversamplers, scOversamplers;
-    DcBlocker dcBlocker;
+    Oversamplers mainOversamplers, scOversamplers;
+    std::vector<DcFilter> dcFilters;
     int numMainChannels = 0;
     int numSidechainChannels = 0;
 
