@@ -271,6 +271,50 @@ TEST_F (EditorGLRendering, HistoryFillsFromTheLeftNewestAtTheTop)
         EXPECT_COLOUR_NEAR (narrowed.at (x, 100), windowBackground (100), 1) << "-42 dB is the lower end of the new view";
 }
 
+// In the asymmetric mode each channel's two half-waves are layers of one colour, drawn as a
+// pair; every span between their four edges must show exactly the layers reaching over it.
+TEST_F (EditorGLRendering, AsymmetricHistoryLaysEachHalfWaveInOrder)
+{
+    setStereoCurve (unityCurve, { 0 });
+    gltest::setAsymmetric (processor, true);
+    auto& feed = gltest::feedOf (processor);
+    feed.setEnvLevel (FeedSlot::PosL, gltest::linear (-30.0f));
+    feed.setEnvLevel (FeedSlot::NegL, gltest::linear (-50.0f));
+    feed.setEnvLevel (FeedSlot::PosR, gltest::linear (-40.0f));
+    feed.setEnvLevel (FeedSlot::NegR, gltest::linear (-60.0f));
+    auto& history = stereoEditor().history;
+
+    for (int i = 0; i < WaveHistoryGL::historyLength; ++i)
+        history.pushOneSample();
+
+    const auto frame = render();
+    const auto& theme = ui::THEME_WarmCurrent;
+    const auto left = theme.channel0Colour, right = theme.channel1Colour;
+
+    struct Span
+    {
+        float db;
+        std::vector<juce::Colour> layers;  // bottom to top
+    };
+
+    const Span spans[] { { -70.0f, { left, left, right, right } }, { -55.0f, { left, left, right } },
+                         { -45.0f, { left, right } }, { -35.0f, { left } }, { -20.0f, {} } };
+
+    for (const int y : { 100, 400 })
+    {
+        const auto alpha = theme.historyAlphaAsym * (1.0f - 0.8f * (static_cast<float> (y) + 0.5f) / 800.0f);
+
+        for (const auto& span : spans)
+        {
+            auto expected = windowBackground (y);
+            for (const auto& colour : span.layers)
+                expected = over (expected, colour, alpha);
+
+            EXPECT_COLOUR_NEAR (frame.at (columnOf (span.db), y), expected, 2) << span.db << " dB, row " << y;
+        }
+    }
+}
+
 TEST_F (EditorGLRendering, OnlyTheVisibleCurveEditorDraws)
 {
     setStereoCurve (kneeCurve, kneeFlags);
