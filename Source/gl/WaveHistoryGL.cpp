@@ -12,13 +12,14 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 // The area is one quad, so that a software rasteriser shades each pixel once: a strip with
 // a row of vertices per sample would make every 4 x 4 block of pixels straddle several of its
-// thin triangles and be shaded that many times. Each sample's places come in a uniform array,
-// interpolated between rows in the shader. LAST_ROW, LAYERS and PAIRED are replaced when
+// thin triangles and be shaded that many times. Each sample's layer edges come in a uniform
+// array, interpolated between rows in the shader. LAST_ROW, LAYERS and PAIRED are replaced when
 // building: one program per kind of layer set, so that no pixel pays for layers not drawn.
 //
-// Positions across the area are measured in soft edges, half a soft edge's width to the unit
-// (EdgeScale): a layer's coverage is then 1 - smoothstep of (x - edge) alone, and the edge of
-// each sample comes from the CPU, linear in the level, so interpolating it is exact.
+// Positions across the area are measured in soft edges, one unit being an edge's whole width
+// (EdgeScale): a layer's coverage is then 1 - smoothstep of (x - where its edge starts) alone,
+// and that start comes from the CPU for each sample, linear in the level, so interpolating it
+// between rows is exact.
 const char* const vertexShader = R"(#version 150
 in vec2 aPos;
 out float vSoftX;             // x in soft-edge units
@@ -69,10 +70,6 @@ void main()
     float row = clamp (vRow, 0.0, float (LAST_ROW));
     int above = min (int (row), LAST_ROW - 1);
     vec4 edge = mix (uEdges[above], uEdges[above + 1], row - float (above));
-
-    // The layers laid over the gradient in order, as separate blended draws would lay them.
-    vec3 colour = vBackground;
-
     vec4 alpha = vec4 (0.0);
 
     for (int i = 0; i < LAYERS; ++i)
@@ -82,6 +79,10 @@ void main()
         float inside = edge[i] <= uEmptyEdge ? 0.0 : (edge[i] >= uFullEdge ? 1.0 : 1.0 - t * t * (3.0 - 2.0 * t));
         alpha[i] = uLayerAlpha[i] * inside * vFade;
     }
+
+    // The layers laid over the gradient in order, as separate blended draws would lay them.
+    vec3 colour = vBackground;
+
 #if PAIRED
     // Each pair is one channel's two half-waves in one colour: laying both over the colour is
     // laying their joint coverage once.
@@ -282,6 +283,7 @@ WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
     return layers;
 }
 
+// A pixel is 2 / width device units wide, and an edge's whole width is 2 * softEdgePixels pixels.
 WaveHistoryGL::EdgeScale::EdgeScale (const glhelpers::NdcRect& area, int viewportWidth, float viewMinDb, float viewMaxDb) noexcept
     : unitsPerNdc (static_cast<float> (viewportWidth) / (4.0f * softEdgePixels)),
       left (area.left),
@@ -291,9 +293,9 @@ WaveHistoryGL::EdgeScale::EdgeScale (const glhelpers::NdcRect& area, int viewpor
 {
 }
 
+// The edge starts half its width left of the level.
 float WaveHistoryGL::EdgeScale::edgeOfPlace (float place) const noexcept
 {
-    // A pixel is 2 / width device units wide; the edge reaches softEdgePixels either side of the level.
     return (left + width * place) * unitsPerNdc - 0.5f;
 }
 
