@@ -42,6 +42,7 @@ measure_standalone() {
 export -f ticks_of measure_standalone
 export seconds
 
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== editor open, no audio (Standalone, ${seconds} s)"
 for edition in Morvane MorvaneMC; do
     app=$standalone_dir/${edition}_artefacts/Release/Standalone/$edition
@@ -57,4 +58,4 @@ done
 echo "== frame of the OpenGL layers, 950 x 800 (median of 5)"
 tools/with-display.sh "$build/bench/morvane_gl_bench" --benchmark_filter=frame --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep median
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

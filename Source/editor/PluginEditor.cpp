@@ -340,8 +340,6 @@ void TalvoraAudioProcessorEditor::pushHistory (double nowMs)
     }
 }
 
-
-
 void TalvoraAudioProcessorEditor::resized()
 {
     applyLayoutScale();

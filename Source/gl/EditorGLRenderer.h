@@ -23,9 +23,9 @@ class GainChangeGL;
     Frames are drawn on demand: each poll by the editor on the message thread compares what
     the next frame would show (meter, live levels, history, curve, view) with what the last
     one showed and asks the context for a frame only when something differs, and never while
-    the frame it asked for is still to be drawn. On a software rasteriser, where every pixel costs CPU
-    time, those frames are also spaced by the CPU time the last one took to draw. Component
-    repaints (edits, mouse-over, controls) ask for frames by themselves.
+    the frame it asked for is still to be drawn. On a software rasteriser, where every pixel
+    costs CPU time, those frames are also spaced by the CPU time the last one took to draw.
+    Component repaints (edits, mouse-over, controls) ask for frames by themselves.
 
     The render thread never touches a component: the bounds and visibility it needs are
     mirrored here into relaxed atomics by component listeners on the message thread. The
