@@ -1,5 +1,7 @@
 #include "DynamicsEngine.h"
 
+#include "ChunkFactors.h"
+#include "HalfWaveFollowers.h"
 #include "NonFiniteGuard.h"
 
 namespace
@@ -22,124 +24,6 @@ float laneOf (Vec4 v, int lane) noexcept
     alignas (16) float values[4];
     v.store (values);
     return values[lane];
-}
-
-/** The dry/wet blend of four gains, times the output factor. */
-Vec4 wetFactors (Vec4 gains, float mix, float outFactor) noexcept
-{
-    return (Vec4::broadcast (mix) * gains + Vec4::broadcast (1.0f - mix)) * Vec4::broadcast (outFactor);
-}
-
-// The followers read their inputs in chunks of this many working samples, prepared ahead.
-constexpr size_t followChunk = 64;
-
-Vec4 loadUpTo (const float* p, size_t count) noexcept
-{
-    if (count >= 4)
-        return Vec4::load (p);
-
-    alignas (16) float padded[4] {};
-    std::copy_n (p, count, padded);
-    return Vec4::load (padded);
-}
-
-/**
-    The detector values of the two envelopes of an EnvelopePair for a chunk, lifted to the
-    floor, in dB where needed, and with the signed lanes that choose the half-waves, all in
-    the pair's lane order. Preparing them four samples at a time takes the logarithm of the
-    input off the followers' sample-by-sample path.
-*/
-struct PairInputs
-{
-    alignas (16) std::array<float, 4 * followChunk> lin;
-    alignas (16) std::array<float, 4 * followChunk> db;
-    alignas (16) std::array<float, 4 * followChunk> sign;
-
-    void fill (const float* first, const float* second, size_t numSamples, bool needDb) noexcept
-    {
-        for (size_t i = 0; i < numSamples; i += 4)
-        {
-            const auto a = FollowerInput::from (loadUpTo (first + i, numSamples - i), needDb);
-            const auto b = FollowerInput::from (loadUpTo (second + i, numSamples - i), needDb);
-            storeDoubledPairs (a.lin, b.lin, lin.data() + 4 * i);
-            storeDoubledPairs (a.db, b.db, db.data() + 4 * i);
-        }
-    }
-
-    void fillSigns (const float* first, const float* second, size_t numSamples) noexcept
-    {
-        for (size_t i = 0; i < numSamples; i += 4)
-            storeDoubledPairs (loadUpTo (first + i, numSamples - i), loadUpTo (second + i, numSamples - i), sign.data() + 4 * i);
-    }
-
-    FollowerInput input (size_t i) const noexcept { return { Vec4::load (lin.data() + 4 * i), Vec4::load (db.data() + 4 * i) }; }
-    Vec4 signs (size_t i) const noexcept { return Vec4::load (sign.data() + 4 * i); }
-};
-
-/**
-    The curve levels of a chunk, one register per working sample, as the followers left them.
-    The followers' pass only steps and stores, so that their dependent chains run back to
-    back; the gains are then looked up four at a time, free of those chains.
-*/
-struct ChunkLevels
-{
-    alignas (16) std::array<float, 4 * followChunk> values;
-
-    void set (size_t j, Vec4 levels) noexcept { levels.store (values.data() + 4 * j); }
-    Vec4 operator[] (size_t j) const noexcept { return Vec4::load (values.data() + 4 * j); }
-
-    /** Repeats the last level up to a whole group of four samples. */
-    void padToGroup (size_t numSamples) noexcept
-    {
-        for (auto j = numSamples; j % 4 != 0; ++j)
-            set (j, (*this)[numSamples - 1]);
-    }
-};
-
-/** The gains in dB at the feed's samples of a chunk (chunk samples 0 and 32). */
-using FeedGains = std::array<Vec4, followChunk / feedInterval>;
-
-/**
-    Factors of two envelopes over a chunk whose levels hold [first, first, second, second] per
-    sample. Two samples go to a register; the factors land in whole groups of four samples.
-*/
-void pairFactors (CurveGains& gains, const ChunkLevels& levels, size_t numSamples, float mix, float outFactor,
-                  float* first, float* second, FeedGains& feedDb) noexcept
-{
-    for (size_t j = 0; j < numSamples; j += 4)
-    {
-        const auto early = gains.at (evens (levels[j], levels[j + 1]));
-        const auto late = gains.at (evens (levels[j + 2], levels[j + 3]));
-
-        if (j % feedInterval == 0)
-            feedDb[j / feedInterval] = early.db;
-
-        const auto earlyFactors = wetFactors (early.lin, mix, outFactor);
-        const auto lateFactors = wetFactors (late.lin, mix, outFactor);
-        evens (earlyFactors, lateFactors).store (first + j);
-        odds (earlyFactors, lateFactors).store (second + j);
-    }
-}
-
-/** Factors of four lanes over a chunk whose levels hold one sample of all four per register. */
-void quadFactors (CurveGains& gains, const ChunkLevels& levels, size_t numSamples, float mix, float outFactor,
-                  float* const* out, FeedGains& feedDb) noexcept
-{
-    for (size_t j = 0; j < numSamples; j += 4)
-    {
-        std::array<Vec4, 4> factors;
-        for (size_t k = 0; k < 4; ++k)
-        {
-            const auto g = gains.at (levels[j + k]);
-            if (k == 0 && j % feedInterval == 0)
-                feedDb[j / feedInterval] = g.db;
-            factors[k] = wetFactors (g.lin, mix, outFactor);
-        }
-
-        transpose (factors[0], factors[1], factors[2], factors[3]);
-        for (size_t lane = 0; lane < 4; ++lane)
-            factors[lane].store (out[lane] + j);
-    }
 }
 
 /** Feed values of the four half-wave envelopes: levels and gains in the lane order of the gain pass. */
@@ -447,9 +331,9 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
     const auto active = Vec4::fromBits (twoLanes ? 0xf : 0x3);
     const auto* right = twoLanes ? &curve : nullptr;
     CurveGains gains ({ &curve, right, &curve, right });
-    PairInputs inputs;
+    CurveGains feedGains ({ &curve, &curve, right, right });
+    ChunkInputs inputs;
     ChunkLevels levels;
-    FeedGains feedDb;
     // Local copies, so that the followers' state stays in registers.
     auto envelopes = envSym;
 
@@ -465,15 +349,15 @@ void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Co
         }
 
         levels.padToGroup (n);
-        pairFactors (gains, levels, n, s.mix, outFactor, scratch.factor[0] + start, scratch.factor[1] + start, feedDb);
+        ChunkFactors::pairs (gains, levels, n, s.mix, outFactor, scratch.factor[0] + start, scratch.factor[1] + start);
 
         for (size_t j = 0; j < n; j += feedInterval)
         {
             const auto level = levels[j];
-            const auto gainDb = feedDb[j / feedInterval];
+            const auto gainDb = feedGains.at (level).db;
             publish (feed, FeedSlot::L, level.lane<0>(), gainDb.lane<0>());
             if (twoLanes)
-                publish (feed, FeedSlot::R, level.lane<2>(), gainDb.lane<1>());
+                publish (feed, FeedSlot::R, level.lane<2>(), gainDb.lane<2>());
         }
     }
 
@@ -485,72 +369,54 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
                                        const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
                                        AnalysisFeed& feed) noexcept
 {
-    const auto weights = EnvelopePair::mixWeights (s.release2Mix);
     const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
     const auto lanes = Vec4::fromBits (twoLanes ? 0xf : 0x3);
-    const auto zero = Vec4::broadcast (0.0f);
     CurveGains gains ({ &curve, &curve, &curve, &curve });
-    PairInputs inputs;
-    ChunkLevels levels;
-    FeedGains feedDb;
-    // Local copies, so that the followers' state stays in registers.
-    auto positive = envPos;
-    auto negative = envNeg;
-    auto positiveLevels = positive.levelsDb (weights, k);
-    auto negativeLevels = negative.levelsDb (weights, k);
+    CurveGains feedGains ({ &curve, &curve, &curve, &curve });
+    ChunkInputs inputs;
+    ChunkLevels levels, stepped, sides;
+    HalfWaveFollowers followers (envPos, envNeg, EnvelopePair::mixWeights (s.release2Mix), k);
+    auto carried = ChunkFactors::wet (gains.at (followers.levels (twoLanes)).lin, s.mix, outFactor);
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
         const auto n = std::min (followChunk, numSamples - start);
         inputs.fill (scratch.xL + start, scratch.xR + start, n, k.anyInDb);
         inputs.fillSigns (scratch.signedL + start, scratch.signedR + start, n);
+        auto eachSteppedOne = twoLanes;
 
         for (size_t j = 0; j < n; ++j)
         {
-            // The positive half-wave envelope steps on samples >= 0, the negative one on samples <= 0.
-            const auto input = inputs.input (j);
-            const auto sign = inputs.signs (j);
-            const auto positiveLanes = (sign >= zero) & lanes;
-            const auto negativeLanes = (sign <= zero) & lanes;
-
-            if ((positiveLanes & negativeLanes).bits() == 0)
-            {
-                // Each lane steps one of its envelopes: the two pairs' stepping lanes make one.
-                auto stepping = EnvelopePair::merge (positiveLanes, positive, negative);
-                stepping.step (input, lanes, k);
-                positive = EnvelopePair::merge (positiveLanes, stepping, positive);
-                negative = EnvelopePair::merge (negativeLanes, stepping, negative);
-
-                const auto steppedLevels = stepping.levelsDb (weights, k);
-                positiveLevels = select (positiveLanes, steppedLevels, positiveLevels);
-                negativeLevels = select (negativeLanes, steppedLevels, negativeLevels);
-            }
-            else
-            {
-                positive.step (input, positiveLanes, k);
-                negative.step (input, negativeLanes, k);
-                positiveLevels = positive.levelsDb (weights, k);
-                negativeLevels = negative.levelsDb (weights, k);
-            }
-
-            // [positive left, positive right, negative left, negative right]; one input feeds both sides.
-            const auto halfWaves = evens (positiveLevels, negativeLevels);
-            levels.set (j, twoLanes ? halfWaves : evensDoubled (halfWaves));
+            Vec4 steppedLevels {}, steppedSides {};
+            eachSteppedOne &= followers.step (inputs.input (j), inputs.signs (j), lanes, steppedLevels, steppedSides);
+            stepped.set (j, steppedLevels);
+            sides.set (j, steppedSides);
+            levels.set (j, followers.levels (twoLanes));
         }
 
-        levels.padToGroup (n);
         float* const out[] { scratch.factor[0] + start, scratch.factor[1] + start, scratch.factor[2] + start,
                              scratch.factor[3] + start };
-        quadFactors (gains, levels, n, s.mix, outFactor, out, feedDb);
+
+        if (eachSteppedOne)
+        {
+            stepped.padToGroup (n);
+            sides.padToGroup (n);
+            carried = ChunkFactors::carried (gains, stepped, sides, n, s.mix, outFactor, carried, out);
+        }
+        else
+        {
+            levels.padToGroup (n);
+            carried = ChunkFactors::quads (gains, levels, n, s.mix, outFactor, out);
+        }
 
         for (size_t j = 0; j < n; j += feedInterval)
-            publishHalfWaves (feed, levels[j], feedDb[j / feedInterval], twoLanes);
+            publishHalfWaves (feed, levels[j], feedGains.at (levels[j]).db, twoLanes);
     }
 
-    positive.finishBlock (k);
-    negative.finishBlock (k);
-    envPos = positive;
-    envNeg = negative;
+    followers.positive.finishBlock (k);
+    followers.negative.finishBlock (k);
+    envPos = followers.positive;
+    envNeg = followers.negative;
 }
 
 void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym, bool twoLanes,
@@ -646,9 +512,9 @@ void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, co
     const auto* mid = inUse (curves.mid) ? &curves.mid : nullptr;
     const auto* side = inUse (curves.side) ? &curves.side : nullptr;
     CurveGains gains ({ mid, side, mid, side });
-    PairInputs inputs;
+    CurveGains feedGains ({ mid, mid, side, side });
+    ChunkInputs inputs;
     ChunkLevels levels;
-    FeedGains feedDb;
     // Local copies, so that the followers' state stays in registers.
     auto envelopes = envMidSide;
 
@@ -664,14 +530,14 @@ void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, co
         }
 
         levels.padToGroup (n);
-        pairFactors (gains, levels, n, s.mix, 1.0f, scratch.midFactor + start, scratch.sideFactor + start, feedDb);
+        ChunkFactors::pairs (gains, levels, n, s.mix, 1.0f, scratch.midFactor + start, scratch.sideFactor + start);
 
         for (size_t j = 0; j < n; j += feedInterval)
         {
             const auto level = levels[j];
-            const auto gainDb = feedDb[j / feedInterval];
+            const auto gainDb = feedGains.at (level).db;
             publish (feed, FeedSlot::Mid, level.lane<0>(), gainDb.lane<0>());
-            publish (feed, FeedSlot::Side, level.lane<2>(), gainDb.lane<1>());
+            publish (feed, FeedSlot::Side, level.lane<2>(), gainDb.lane<2>());
         }
     }
 

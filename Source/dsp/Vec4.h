@@ -103,6 +103,12 @@ inline Vec4 odds (Vec4 a, Vec4 b) noexcept { return { _mm_shuffle_ps (a.v, b.v, 
 /** Lane 0 twice, then lane 2 twice. */
 inline Vec4 evensDoubled (Vec4 a) noexcept { return { _mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (2, 2, 0, 0)) }; }
 
+/** Lanes 0 and 1, twice. */
+inline Vec4 lowHalfTwice (Vec4 a) noexcept { return { _mm_movelh_ps (a.v, a.v) }; }
+
+/** Lanes 2 and 3, twice. */
+inline Vec4 highHalfTwice (Vec4 a) noexcept { return { _mm_movehl_ps (a.v, a.v) }; }
+
 /** Rows become columns: lane j of register i moves to lane i of register j. */
 inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 
@@ -256,6 +262,12 @@ inline Vec4 odds (Vec4 a, Vec4 b) noexcept { return Vec4::of (a.v[1], a.v[3], b.
 
 /** Lane 0 twice, then lane 2 twice. */
 inline Vec4 evensDoubled (Vec4 a) noexcept { return Vec4::of (a.v[0], a.v[0], a.v[2], a.v[2]); }
+
+/** Lanes 0 and 1, twice. */
+inline Vec4 lowHalfTwice (Vec4 a) noexcept { return Vec4::of (a.v[0], a.v[1], a.v[0], a.v[1]); }
+
+/** Lanes 2 and 3, twice. */
+inline Vec4 highHalfTwice (Vec4 a) noexcept { return Vec4::of (a.v[2], a.v[3], a.v[2], a.v[3]); }
 
 /** Rows become columns: lane j of register i moves to lane i of register j. */
 inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept
