@@ -70,26 +70,23 @@ void MonotoneSpline::buildGainSegments()
 {
     constexpr auto infinity = std::numeric_limits<float>::infinity();
 
-    // The gain of a constant output level y: y - x, with t = x.
-    const auto constant = [] (float lower, float upper, float y) { return GainSegment { lower, upper, 0.0f, 1.0f, y, -1.0f, 0.0f, 0.0f }; };
-
     pieces.clear();
 
     if (points.empty())
     {
-        pieces.push_back (constant (-infinity, infinity, 0.0f));
+        pieces.push_back (constantPiece (-infinity, infinity, 0.0f));
         return;
     }
 
     const auto n = points.size();
-    pieces.push_back (constant (-infinity, points.front().first, points.front().second));
+    pieces.push_back (constantPiece (-infinity, points.front().first, points.front().second));
 
     for (size_t i = 1; i < n; ++i)
         pieces.push_back (segmentPiece (i));
 
     // From the last point on, the end value holds; the bound just below it lets a level that
     // sits exactly on the last point keep its piece.
-    pieces.push_back (constant (std::nextafter (points.back().first, -infinity), infinity, points.back().second));
+    pieces.push_back (constantPiece (std::nextafter (points.back().first, -infinity), infinity, points.back().second));
 
     // Without increasing x a remembered piece cannot be trusted: every look-up searches.
     if (! increasing)
@@ -104,7 +101,7 @@ GainSegment MonotoneSpline::segmentPiece (std::size_t i) const noexcept
     const auto h = x1 - x0;
 
     if (! (h > 0.0f))
-        return { x0, x1, 0.0f, 1.0f, y1, -1.0f, 0.0f, 0.0f };
+        return constantPiece (x0, x1, y1);
 
     if (diagonal)
         return { x0, x1, x0, 1.0f / h, 0.0f, 0.0f, 0.0f, 0.0f };
@@ -139,10 +136,9 @@ std::size_t MonotoneSpline::gainSegmentFor (float x) const noexcept
 {
     if (points.empty() || x <= points.front().first)
         return 0;
-    if (x >= points.back().first)
-        return points.size();
 
-    return closingPoint (x);
+    // Within the pieces even if the public points were changed without setControlPoints().
+    return std::min (x >= points.back().first ? points.size() : closingPoint (x), pieces.size() - 1);
 }
 
 std::size_t MonotoneSpline::closingPoint (float x) const noexcept

@@ -3,6 +3,7 @@
 #include "CurveMode.h"
 
 #include <cstddef>
+#include <limits>
 
 /**
     One piece of a curve's gain (output level minus input level, in dB) as a cubic in
@@ -54,7 +55,10 @@ private:
     void buildGainSegments();
     GainSegment segmentPiece (std::size_t i) const noexcept;
 
+    /** The gain of a constant output level y between the bounds: y - x, with t = x. */
+    static GainSegment constantPiece (float lower, float upper, float y) noexcept { return { lower, upper, 0.0f, 1.0f, y, -1.0f, 0.0f, 0.0f }; }
+
     bool increasing = true; // x values strictly increasing, so a piece's bounds can be checked
     bool diagonal = false;  // every point and tangent on the unity diagonal: no gain between the end points
-    std::vector<GainSegment> pieces;
+    std::vector<GainSegment> pieces { constantPiece (-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), 0.0f) };
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "Vec2d.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,7 +10,8 @@
     waveform's mean: a 20 Hz second-order Butterworth high-pass per channel at the host rate.
 
     It runs in double precision: with its poles this close to 1, a float filter's rounding
-    comes out amplified as low-frequency noise of up to about -70 dBFS.
+    comes out amplified as low-frequency noise of up to about -70 dBFS. Channels are filtered
+    two to an SSE2 register, two registers in one loop so that their recursions overlap.
 */
 class DcBlocker
 {
@@ -25,12 +27,10 @@ public:
     void reset() noexcept;
 
 private:
-    // Channels filtered in one loop: their recursions are independent, so the processor overlaps them.
-    static constexpr size_t maxInterleaved = 4;
+    template <size_t numPairs, bool lastPairFull>
+    void processPairs (const juce::dsp::AudioBlock<float>& block, size_t firstPair) noexcept;
 
-    template <size_t numChannels>
-    void processChannels (const juce::dsp::AudioBlock<float>& block, size_t first) noexcept;
-
-    Biquad<double>::Coefficients coefficients {};
-    std::vector<Biquad<double>> filters;
+    Biquad<Vec2d>::Coefficients coefficients {};
+    std::vector<Biquad<Vec2d>> filters; // channels two by two; an odd count leaves the last second lane unused
+    size_t numChannels = 0;
 };

@@ -198,6 +198,7 @@ void LevelDetector::prepare (const ChannelRouting& routing, int numMainInputChan
 
     extras.clear();
     extras.reserve (centreChannels.size() + lfeChannels.size());
+
     // The low cut's groups of four channels from the third row, and the mean squares' groups of four from the
     // first: one group more than the channels need covers both.
     const auto numChannelGroups = static_cast<size_t> (std::max ({ numMainInputs, numSidechainChannels, 1 }) + 3) / 4;
@@ -230,7 +231,7 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
     const auto& settings = *context.settings;
     auto& filterBank = source.external ? context.filters->sidechain : context.filters->main;
     auto& meanSquares = context.rms->lanesAndChannels;
-    const auto numRows = std::min ({ 4 * meanSquares.size(), signals.size() / chunkSize });
+    const auto numRows = std::max (std::min (4 * meanSquares.size(), signals.size() / chunkSize), firstChannelRow);
     const auto numChannels = std::min ({ static_cast<size_t> (std::max (source.numChannels, 0)), 4 * filterBank.size(),
                                          numRows - firstChannelRow });
 

@@ -43,6 +43,21 @@ void PolyphaseOversampler::Cascade::design (const Design::IIRPolyphaseAllpassStr
     states.assign (numPairs * alphas.size(), Vec4 {});
 }
 
+namespace
+{
+/** One sample through `count` allpass sections; the last one reaches only `lastLanes`. */
+Vec4 throughSections (const Vec4* alphas, Vec4* states, size_t count, Vec4 lastLanes, Vec4 x) noexcept
+{
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto out = alphas[k] * x + states[k];
+        states[k] = x - alphas[k] * out;
+        x = k + 1 < count ? out : select (lastLanes, out, x);
+    }
+    return x;
+}
+} // namespace
+
 template <typename PerSample>
 void PolyphaseOversampler::Cascade::run (size_t pair, size_t numSamples, PerSample&& perSample) noexcept
 {
@@ -58,15 +73,7 @@ void PolyphaseOversampler::Cascade::run (size_t pair, size_t numSamples, PerSamp
     }
 
     const auto filter = [this, pairStates] (Vec4 x)
-    {
-        for (size_t k = 0; k < alphas.size(); ++k)
-        {
-            const auto out = alphas[k] * x + pairStates[k];
-            pairStates[k] = x - alphas[k] * out;
-            x = k + 1 < alphas.size() ? out : select (lastSectionLanes, out, x);
-        }
-        return x;
-    };
+    { return throughSections (alphas.data(), pairStates, alphas.size(), lastSectionLanes, x); };
 
     for (size_t i = 0; i < numSamples; ++i)
         perSample (i, filter);
@@ -81,16 +88,7 @@ void PolyphaseOversampler::Cascade::runShort (Vec4* pairStates, size_t numSample
     std::copy_n (pairStates, numSections, s.begin());
     const auto lastLanes = lastSectionLanes;
 
-    const auto filter = [&a, &s, lastLanes] (Vec4 x)
-    {
-        for (size_t k = 0; k < numSections; ++k)
-        {
-            const auto out = a[k] * x + s[k];
-            s[k] = x - a[k] * out;
-            x = k + 1 < numSections ? out : select (lastLanes, out, x);
-        }
-        return x;
-    };
+    const auto filter = [&a, &s, lastLanes] (Vec4 x) { return throughSections (a.data(), s.data(), numSections, lastLanes, x); };
 
     for (size_t i = 0; i < numSamples; ++i)
         perSample (i, filter);
@@ -129,7 +127,6 @@ void PolyphaseOversampler::initProcessing (size_t maxSamples)
     for (auto& stage : stages)
     {
         rowLength *= 2;
-        stage.rowLength = rowLength;
         stage.samples.assign (numChannels * rowLength, 0.0f);
         stage.rows.clear();
         for (size_t channel = 0; channel < numChannels; ++channel)

@@ -58,7 +58,6 @@ private:
         std::vector<Vec4> downDelays; // per channel pair: the delayed path's last output, in lanes 0 and 1
         std::vector<float> samples;   // the upsampled rows
         std::vector<float*> rows;
-        size_t rowLength = 0;
     };
 
     void upsamplePair (Stage& stage, size_t pair, const float* a, const float* b, size_t numSamples) noexcept;

@@ -157,13 +157,14 @@ TEST (GainComputer, FourLanesFollowTheirCurvesAcrossEveryPiece)
         return spline;
     };
 
-    const std::array<MonotoneSpline, 6> curves {
+    const std::array<MonotoneSpline, 7> curves {
         curve ({ { -180.0f, -180.0f }, { -24.0f, -24.0f }, { 0.0f, -12.0f } }, { 0, 0 }),
         curve ({ { -60.0f, -40.0f }, { -40.0f, -40.0f }, { -10.0f, -20.0f }, { 6.0f, -18.0f } }, { 0, 1, 0 }),
         curve ({ { -180.0f, -180.0f }, { 0.0f, 0.0f } }, {}),
         curve ({ { -30.0f, -10.0f } }, {}),
         curve ({}, {}),
         curve ({ { -50.0f, -50.0f }, { -50.0f, -30.0f }, { -70.0f, -20.0f } }, {}), // x not increasing
+        MonotoneSpline {},                                                          // never given points
     };
 
     // Sweeps up and down, jumps, and lands exactly on control points.

@@ -203,6 +203,7 @@ const Case cases[] {
     { "StereoDomainsChangeEveryBlock", Set::stereo(), 0, 37, Signal::Bursts, Asym | MidSide | SwitchDomains },
     { "Mono", Set::mono(), 0, 512, Signal::Noise, Rms | LowCut | DiagonalCurve },
     { "MonoAsym2x", Set::mono(), 1, 37, Signal::Bursts, Asym | MidSide },
+    { "LcrAsym2x", Set::createLCR(), 1, 37, Signal::Bursts, Asym | Rms | LowCut },
     { "Surround51", Set::create5point1(), 0, 512, Signal::Sines, everything },
     { "Surround51Gate8x", Set::create5point1(), 3, 37, Signal::Bursts, Rms | Link | GateCurve, db, db },
     { "Immersive714", Set::create7point1point4(), 0, 512, Signal::Noise, everything },
