@@ -39,7 +39,5 @@ namespace Fast
 /** For x at or above the floor. */
 inline Vec4 linToDb (Vec4 x) noexcept { return FastMath::log (x) * Vec4::broadcast (dbPerNeper); }
 inline Vec4 dbToLin (Vec4 db) noexcept { return FastMath::exp (db * Vec4::broadcast (nepersPerDb)); }
-
-inline float dbToLinCut (float db) noexcept { return db > cutDb ? dbToLin (Vec4::broadcast (db)).lane<0>() : 0.0f; }
 } // namespace Fast
 } // namespace LevelMath
