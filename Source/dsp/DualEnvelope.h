@@ -111,9 +111,9 @@ struct EnvelopePair
     }
 
     /** The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 1, and 2 and 3. */
-    Vec4 levelsDb (Vec4 mixWeights, const FollowerCoefficients& k) const noexcept
+    Vec4 levelsDb (Vec4 mixWeights, const FollowerCoefficients& coefficients) const noexcept
     {
-        const auto weighted = currentDb (k) * mixWeights;
+        const auto weighted = currentDb (coefficients) * mixWeights;
         return weighted + weighted.swapPairs();
     }
 
@@ -129,25 +129,25 @@ struct EnvelopePair
         release; in between, a band of 0.01 % of the follower value (at least 1e-7) keeps the
         phase. The coefficients stay the same until finishBlock().
     */
-    void step (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    void step (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
     {
         // Most steps keep every follower in its domain, and most of those have all followers in
         // one domain: those steps take the short ways, which work on one form only.
-        const auto inDb = domainsInDb (rising, k);
+        const auto inDb = domainsInDb (rising, coefficients);
         const auto activeLanes = active.bits();
         const auto activeInDb = (inDb & active).bits();
 
-        if (activeInDb == activeLanes && k.anyInDb && ! belowKnee (active))
+        if (activeInDb == activeLanes && coefficients.anyInDb && ! belowKnee (active))
         {
-            if (stepInDb (x, active, k))
+            if (stepInDb (x, active, coefficients))
                 return;
         }
-        else if (activeInDb == 0 && stepLinear (x, active, k))
+        else if (activeInDb == 0 && stepLinear (x, active, coefficients))
         {
             return;
         }
 
-        stepMixed (x, active, k, inDb);
+        stepMixed (x, active, coefficients, inDb);
     }
 
     /** Lanes of `whenOn` where the mask is on, of `whenOff` elsewhere: followers of two pairs in one. */
@@ -162,7 +162,7 @@ struct EnvelopePair
     }
 
     /** Brings both forms of every follower up to date; call after the last step of a block. */
-    void finishBlock (const FollowerCoefficients& k) noexcept { settle (domainsInDb (rising, k)); }
+    void finishBlock (const FollowerCoefficients& coefficients) noexcept { settle (domainsInDb (rising, coefficients)); }
 
 private:
     // 20 log10 (1 +- 1e-4): the relative band in dB, which holds from the knee up.
@@ -174,9 +174,9 @@ private:
     static Vec4 c (float value) noexcept { return Vec4::broadcast (value); }
 
     /** The lanes whose phase smooths in dB. */
-    static Vec4 domainsInDb (Vec4 risingLanes, const FollowerCoefficients& k) noexcept
+    static Vec4 domainsInDb (Vec4 risingLanes, const FollowerCoefficients& coefficients) noexcept
     {
-        return select (risingLanes, k.attackInDb, k.releaseInDb);
+        return select (risingLanes, coefficients.attackInDb, coefficients.releaseInDb);
     }
 
     bool belowKnee (Vec4 lanes) const noexcept { return ((db < c (bandKneeDb)) & lanes).bits() != 0; }
@@ -198,10 +198,10 @@ private:
         phases' steps are taken alongside the phase decision and chosen after it, which keeps
         the decision the only thing on the path from one step to the next.
     */
-    static Vec4 smooth (Vec4 value, Vec4 input, Vec4 nowRising, float floor, const FollowerCoefficients& k) noexcept
+    static Vec4 smooth (Vec4 value, Vec4 input, Vec4 nowRising, float floor, const FollowerCoefficients& coefficients) noexcept
     {
-        const auto attack = max (k.attackCoeff * value + k.attackKeep * input, c (floor));
-        const auto release = max (k.releaseCoeff * value + k.releaseKeep * input, c (floor));
+        const auto attack = max (coefficients.attackCoeff * value + coefficients.attackKeep * input, c (floor));
+        const auto release = max (coefficients.releaseCoeff * value + coefficients.releaseKeep * input, c (floor));
         return select (nowRising, attack, release);
     }
 
@@ -212,47 +212,47 @@ private:
     }
 
     /** The step of followers that all smooth in dB and stay there; false (nothing done) otherwise. */
-    bool stepInDb (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    bool stepInDb (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
     {
         const auto nowRising = risingOnDb (x);
-        if ((domainsInDb (nowRising, k) & active).bits() != active.bits())
+        if ((domainsInDb (nowRising, coefficients) & active).bits() != active.bits())
             return false;
 
-        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, k), db);
+        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, coefficients), db);
         finishStep (active, nowRising);
         return true;
     }
 
     /** The step of followers that all smooth linear values and stay there; false (nothing done) otherwise. */
-    bool stepLinear (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    bool stepLinear (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
     {
         const auto nowRising = risingOnLinear (x);
-        if ((domainsInDb (nowRising, k) & active).bits() != 0)
+        if ((domainsInDb (nowRising, coefficients) & active).bits() != 0)
             return false;
 
-        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, k), lin);
+        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, coefficients), lin);
         finishStep (active, nowRising);
         return true;
     }
 
     /** Any step: followers in both domains, or changing domain. */
-    void stepMixed (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k, Vec4 inDb) noexcept
+    void stepMixed (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients, Vec4 inDb) noexcept
     {
         // Below the knee, or when no domain smooths in dB any more (so the input has no dB
         // form), every follower decides on its linear value, which is brought up to date.
         const auto deciding = inDb & active;
-        const auto linearDecides = belowKnee (deciding) || (! k.anyInDb && deciding.bits() != 0);
+        const auto linearDecides = belowKnee (deciding) || (! coefficients.anyInDb && deciding.bits() != 0);
         if (linearDecides)
             settle (inDb);
 
         const auto nowRising = linearDecides ? risingOnLinear (x) : select (inDb, risingOnDb (x), risingOnLinear (x));
 
         // A follower that changes domain starts from the form it did not keep.
-        if (((domainsInDb (nowRising, k) ^ inDb) & active).bits() != 0)
+        if (((domainsInDb (nowRising, coefficients) ^ inDb) & active).bits() != 0)
             settle (inDb);
 
-        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, k), lin);
-        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, k), db);
+        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, coefficients), lin);
+        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, coefficients), db);
         finishStep (active, nowRising);
     }
 
@@ -270,9 +270,9 @@ private:
         current = Vec4::mask (true);
     }
 
-    Vec4 currentDb (const FollowerCoefficients& k) const noexcept
+    Vec4 currentDb (const FollowerCoefficients& coefficients) const noexcept
     {
-        const auto dbBehind = andNot (current | domainsInDb (rising, k), Vec4::mask (true));
+        const auto dbBehind = andNot (current | domainsInDb (rising, coefficients), Vec4::mask (true));
         if (dbBehind.bits() == 0)
             return db;
 
