@@ -108,12 +108,27 @@ struct EnvelopePair
         const auto risingBits = (e.rising1 != 0 ? 1 : 0) | (e.rising2 != 0 ? 2 : 0);
         rising = Vec4::fromBits ((rising.bits() & ~(3 << i)) | (risingBits << i));
         current = current | Vec4::fromBits (3 << i);
+        linearInDbTaken = false;
     }
 
-    /** The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 1, and 2 and 3. */
-    Vec4 levelsDb (Vec4 mixWeights, const FollowerCoefficients& coefficients) const noexcept
+    /**
+        The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 1, and 2 and 3.
+        The dB forms it takes of the followers that step linear values are kept for the next
+        step, so that a follower that moves to dB steps does not take its logarithm again; they
+        are kept apart from `db`, whose lanes the phase decisions read, to stay off that chain.
+    */
+    Vec4 levelsDb (Vec4 mixWeights, const FollowerCoefficients& coefficients) noexcept
     {
-        const auto weighted = currentDb (coefficients) * mixWeights;
+        const auto dbBehind = andNot (current | domainsInDb (rising, coefficients), Vec4::mask (true));
+        auto levels = db;
+        if (dbBehind.bits() != 0)
+        {
+            levels = select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
+            linearInDb = levels;
+            linearInDbTaken = true;
+        }
+
+        const auto weighted = levels * mixWeights;
         return weighted + weighted.swapPairs();
     }
 
@@ -158,6 +173,7 @@ struct EnvelopePair
         chosen.db = select (mask, whenOn.db, whenOff.db);
         chosen.rising = select (mask, whenOn.rising, whenOff.rising);
         chosen.current = select (mask, whenOn.current, whenOff.current);
+        chosen.linearInDbTaken = false;
         return chosen;
     }
 
@@ -207,6 +223,7 @@ private:
 
     void finishStep (Vec4 active, Vec4 nowRising) noexcept
     {
+        linearInDbTaken = false;
         rising = select (active, nowRising, rising);
         current = andNot (active, current);
     }
@@ -259,28 +276,26 @@ private:
     /** Brings the forms left behind up to date; `inDb` tells which form each lane kept. */
     void settle (Vec4 inDb) noexcept
     {
-        if (current.bits() == 0xf)
+        const auto behind = andNot (current, Vec4::mask (true));
+        if (behind.bits() == 0)
             return;
 
-        const auto linBehind = andNot (current, inDb);
-        const auto dbBehind = andNot (current | inDb, Vec4::mask (true));
-        const auto linFromDb = max (LevelMath::Fast::dbToLin (db), c (LevelMath::floorLin));
-        db = select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
-        lin = select (linBehind, linFromDb, lin);
+        // Each conversion only when a lane needs it: most often the dB forms are current already.
+        const auto linBehind = behind & inDb;
+        if (linBehind.bits() != 0)
+            lin = select (linBehind, max (LevelMath::Fast::dbToLin (db), c (LevelMath::floorLin)), lin);
+
+        const auto dbBehind = andNot (inDb, behind);
+        if (dbBehind.bits() != 0)
+            db = select (dbBehind, linearInDbTaken ? linearInDb : max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
+
         current = Vec4::mask (true);
-    }
-
-    Vec4 currentDb (const FollowerCoefficients& coefficients) const noexcept
-    {
-        const auto dbBehind = andNot (current | domainsInDb (rising, coefficients), Vec4::mask (true));
-        if (dbBehind.bits() == 0)
-            return db;
-
-        return select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
     }
 
     Vec4 lin = Vec4::broadcast (LevelMath::floorLin);
     Vec4 db = Vec4::broadcast (LevelMath::floorDb);
     Vec4 rising = Vec4::mask (false);
     Vec4 current = Vec4::mask (true); // lanes whose linear and dB values are both up to date
+    Vec4 linearInDb {};                // levelsDb's dB form of the linear followers, since their last step
+    bool linearInDbTaken = false;
 };
