@@ -3,7 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateCodec.h"
 
-#include "dsp/ProcessorHarness.h"
+#include "processor/ProcessorHarness.h"
 #include "support/BusLayouts.h"
 
 #include <gtest/gtest.h>
