@@ -1,9 +1,9 @@
 #include "PluginEditor.h"
 
 #include "../processor/EditorScale.h"
+#include "../ui/ControlStyle.h"
 #include "../ui/FontHelper.h"
 #include "../ui/Theme.h"
-#include "ControlStyle.h"
 
 namespace
 {
