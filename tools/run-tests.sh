@@ -12,3 +12,6 @@ tools/with-display.sh ctest --test-dir build --output-on-failure -j2 --timeout 6
 
 # The concurrency tests once more under ThreadSanitizer, in build-tsan with only what they link.
 tools/run-sanitizers.sh thread morvane_concurrency_tests
+
+# Every fuzz target built with clang and run for a short smoke, so that the clang build stays green.
+tools/run-fuzzer.sh --smoke 30

@@ -29,8 +29,8 @@ PresetBar::PresetBar (PresetManager& presetsToShow) : presets (presetsToShow)
     nextButton.setTooltip ("Next preset");
     menuButton.setTooltip ("Presets: load, save, rename, delete");
 
-    previousButton.onClick = [this] { report (presets.loadNeighbour (-1)); };
-    nextButton.onClick = [this] { report (presets.loadNeighbour (1)); };
+    previousButton.onClick = [this] { reportLoad (presets.loadNeighbour (-1)); };
+    nextButton.onClick = [this] { reportLoad (presets.loadNeighbour (1)); };
     menuButton.onClick = [this] { showMenu(); };
 
     refresh();
@@ -144,7 +144,14 @@ void PresetBar::handleMenuResult (int itemId)
 
     const auto names = presets.getAllPresetNames();
     if (juce::isPositiveAndBelow (itemId - firstPresetItem, names.size()))
-        report (presets.loadPreset (names[itemId - firstPresetItem]));
+        reportLoad (presets.loadPreset (names[itemId - firstPresetItem]));
+}
+
+void PresetBar::reportLoad (const juce::Result& result)
+{
+    if (result.wasOk() && presets.getLoadNotice().isNotEmpty())
+        showMessage ("Presets", presets.getLoadNotice());
+    report (result);
 }
 
 void PresetBar::report (const juce::Result& result)

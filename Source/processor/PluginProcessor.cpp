@@ -75,7 +75,7 @@ bool TalvoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     const auto channels = out.size();
 
     if (edition == Edition::MultiChannel)
-        return channels >= 3 && channels <= 32 && layouts.inputBuses.size() < 2;
+        return channels >= 3 && channels <= maxEditionChannels && layouts.inputBuses.size() < 2;
 
     if (channels < 1 || channels > 2)
         return false;
@@ -219,7 +219,33 @@ void TalvoraAudioProcessor::setEditorScale (float scale) noexcept
     editorScale.store (EditorScale::sanitised (scale), std::memory_order_relaxed);
 }
 
+// A host call must never see an exception: a host that does not catch it goes down with the
+// whole session. A state that cannot be written is left empty; one that cannot be read changes
+// only what was restored before the failure.
 void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    try
+    {
+        writeState (destData);
+    }
+    catch (...)
+    {
+        destData.reset();
+    }
+}
+
+void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    try
+    {
+        readState (data, sizeInBytes);
+    }
+    catch (...)
+    {
+    }
+}
+
+void TalvoraAudioProcessor::writeState (juce::MemoryBlock& destData)
 {
     auto state = parameters->copyState();
     state.setProperty (EditorScale::stateAttribute, getEditorScale(), nullptr);
@@ -232,7 +258,7 @@ void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void TalvoraAudioProcessor::readState (const void* data, int sizeInBytes)
 {
     presets.cancelPendingProgram();
 

@@ -57,6 +57,7 @@ public:
     Edition getEdition() const noexcept { return edition; }
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return *parameters; }
     PresetManager& getPresets() noexcept { return presets; }
+    const PresetManager& getPresets() const noexcept { return presets; }
 
     void updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags);
     void updateCurveMid (const CurvePoints& points, const SegmentFlags& flags);
@@ -91,6 +92,8 @@ public:
     const DynamicsEngine& getEngine() const noexcept { return engine; }
 
 private:
+    void writeState (juce::MemoryBlock& destData);
+    void readState (const void* data, int sizeInBytes);
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
