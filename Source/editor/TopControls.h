@@ -43,6 +43,7 @@ private:
     struct Control
     {
         const ControlRow* row = nullptr;
+        juce::String tooltip;
         std::unique_ptr<juce::Label> caption;
         std::unique_ptr<TextValueSlider> slider;
         std::unique_ptr<IOSPicker> picker;
@@ -52,6 +53,7 @@ private:
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachment;
 
         juce::Component& widget() const noexcept;
+        void showTooltip (const juce::String& text) const;
     };
 
     void addPanels();

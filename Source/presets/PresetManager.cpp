@@ -129,8 +129,11 @@ juce::Result PresetManager::loadNeighbour (int step)
 
 juce::Result PresetManager::restore (const juce::MemoryBlock& block, const juce::String& name)
 {
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    setCurrentName (name);
+    wrapLoad ([&]
+    {
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        setCurrentName (name);
+    });
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
     return juce::Result::ok();
 }

@@ -177,8 +177,8 @@ TEST (EditorLayout, MultichannelEditionIn51)
     EXPECT_EQ (findWithID (editor, "scSourcePicker"), nullptr);
     EXPECT_EQ (findCaption (editor, "SC Source"), nullptr);
     EXPECT_TRUE (window["centerToScToggle"].isEnabled());
-    EXPECT_EQ (child<juce::ToggleButton> (editor, "lfeToScToggle").getTooltip(),
-               "Include LFE channel in INTERNAL detector (phantom center to L/R)");
+    EXPECT_TRUE (child<juce::ToggleButton> (editor, "lfeToScToggle").getTooltip().startsWith (
+        "Include LFE channel in INTERNAL detector (phantom center to L/R)\n"));
 }
 
 TEST (EditorLayout, EveryControlIsBoundToItsParameter)
@@ -324,7 +324,7 @@ void expectInternalDetectorToggles (TalvoraAudioProcessorEditor& editor, bool en
     {
         auto& toggle = child<juce::ToggleButton> (editor, componentID);
         EXPECT_EQ (toggle.isEnabled(), enabled) << componentID << " " << context;
-        EXPECT_EQ (toggle.getTooltip(), enabled ? internalTip : externalTip) << componentID << " " << context;
+        EXPECT_TRUE (toggle.getTooltip().startsWith ((enabled ? internalTip : externalTip) + "\n")) << componentID << " " << context;
     }
 }
 
@@ -394,7 +394,7 @@ TEST (EditorSidechainSource, AnEditorOpenedWithExtStartsWithTheToggleDisabled)
     auto& centre = child<juce::ToggleButton> (editor, "centerToScToggle");
     EXPECT_TRUE (centre.isVisible());
     EXPECT_FALSE (centre.isEnabled());
-    EXPECT_EQ (centre.getTooltip(), "Disabled: External sidechain selected");
+    EXPECT_TRUE (centre.getTooltip().startsWith ("Disabled: External sidechain selected\n"));
 }
 
 //==============================================================================
