@@ -178,6 +178,7 @@ void TalvoraAudioProcessorEditor::addAboutPanelAndLink()
     aboutLink.setFont (makeFont (12.5f));
     aboutLink.setLinkStyle (ui::withAlphaByte (primary, 0x8C), ui::withAlphaByte (primary, 0xF2), false);
     aboutLink.onClick = [this] { toggleAbout(); };
+    aboutLink.setTooltip ("About Morvane: version, licence and credits");
 
     addChildComponent (about);
     about.onClose = [this] { closeAbout(); };
