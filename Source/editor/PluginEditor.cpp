@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "../processor/EditorScale.h"
+#include "../processor/ParameterIds.h"
 #include "../ui/FontHelper.h"
 #include "../ui/Theme.h"
 #include "ControlStyle.h"
@@ -37,6 +38,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
       midEditor (processorToEdit, CurveMode::Mid),
       sideEditor (processorToEdit, CurveMode::Side),
       topControls (processorToEdit.getParameters()),
+      listenIndicator (*processorToEdit.getParameters().getParameter (ParameterIds::listen)),
       about ("Morvane", "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio",
              AboutComponent::buildRightsNotice(), AboutComponent::buildWebLink())
 {
@@ -56,6 +58,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     addAndMakeVisible (topControls);
     addTopControlsToggle();
     addCurveModePicker();
+    addChildComponent (listenIndicator);
     addAndMakeVisible (presetBar);
     addAndMakeVisible (compareBar);
     addAboutPanelAndLink();
@@ -189,7 +192,6 @@ void TalvoraAudioProcessorEditor::nameChildren()
 {
     const std::initializer_list<std::pair<juce::Component*, const char*>> names {
         { &gainMeter, "gainMeter" },
-        { &gainReadouts, "gainReadouts" },
         { &stereoEditor, "stereoEditor" },
         { &midEditor, "midEditor" },
         { &sideEditor, "sideEditor" },
@@ -394,10 +396,10 @@ void TalvoraAudioProcessorEditor::resized()
     layOutParts();
 }
 
-std::array<juce::Component*, 12> TalvoraAudioProcessorEditor::scaledParts() noexcept
+std::array<juce::Component*, 13> TalvoraAudioProcessorEditor::scaledParts() noexcept
 {
     return { &stereoEditor, &midEditor, &sideEditor, &gainMeter, &gainReadouts, &topControls,
-             &topControlsToggle, &curveModePicker, &presetBar, &compareBar, &aboutLink, &about };
+             &topControlsToggle, &curveModePicker, &listenIndicator, &presetBar, &compareBar, &aboutLink, &about };
 }
 
 // One factor for the whole window: the largest that fits, within the limits.
@@ -427,9 +429,12 @@ void TalvoraAudioProcessorEditor::layOutParts()
 
     const auto curveArea = stereoEditor.getBounds();
     curveModePicker.setBounds (curveArea.getX() + (curveArea.getWidth() - 240) / 2, curveArea.getBottom() - 48, 240, 26);
+    listenIndicator.setBounds (curveArea.getCentreX() - ListenIndicator::preferredWidth / 2, curveModePicker.getY() - 36,
+                               ListenIndicator::preferredWidth, ListenIndicator::preferredHeight);
     aboutLink.setBounds (curveArea.getRight() - 70, curveArea.getBottom() - 28, 60, 18);
     about.setBounds (designBounds());
     // Under the output panel, in the column's width.
-    presetBar.setBounds (405, 82, PresetBar::preferredWidth, PresetBar::preferredHeight);
+    const auto outputPanel = topControls.getPanelBounds (ControlPanel::output);
+    presetBar.setBounds (outputPanel.getX(), outputPanel.getBottom() + 10, PresetBar::preferredWidth, PresetBar::preferredHeight);
     compareBar.setBounds (presetBar.getX(), presetBar.getBottom() + 8, CompareBar::preferredWidth, CompareBar::preferredHeight);
 }

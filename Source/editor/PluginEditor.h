@@ -11,6 +11,7 @@
 #include "CompareBar.h"
 #include "EditHistory.h"
 #include "GainReadouts.h"
+#include "ListenIndicator.h"
 #include "PollPacer.h"
 #include "PresetBar.h"
 #include "TopControls.h"
@@ -104,7 +105,7 @@ private:
     void layOutParts();
 
     std::array<CurveEditor*, 3> curveEditors() noexcept { return { &stereoEditor, &midEditor, &sideEditor }; }
-    std::array<juce::Component*, 12> scaledParts() noexcept;
+    std::array<juce::Component*, 13> scaledParts() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
     EditHistory editHistory { audioProcessor };
@@ -121,6 +122,7 @@ private:
     RoundUiToggleButton topControlsToggle;
     bool topControlsVisible = true;
     IOSPicker curveModePicker;
+    ListenIndicator listenIndicator;
     std::array<bool, 3> activeCurves {};
 
     ChannelFlags lastChannels;

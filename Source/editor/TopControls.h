@@ -39,6 +39,9 @@ public:
 
     void resized() override;
 
+    /** Where a panel is, in this component's coordinates; empty while it has no row shown. */
+    juce::Rectangle<int> getPanelBounds (ControlPanel panel) const { return panels[static_cast<size_t> (panel)].getBounds(); }
+
 private:
     struct Control
     {

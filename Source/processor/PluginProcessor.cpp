@@ -247,6 +247,11 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     StateCodec::sanitiseParameterValues (state, *parameters);
+
+    // Listening is monitoring, not part of a setting: a preset, an A/B switch or an undo leaves it.
+    if (isOwnChange())
+        StateCodec::setParameterValue (state, ParameterIds::listen, parameters->getRawParameterValue (ParameterIds::listen)->load());
+
     parameters->replaceState (state);
     StateCodec::alignDiscreteParameters (*parameters);
 

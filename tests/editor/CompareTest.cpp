@@ -210,5 +210,27 @@ TEST_P (CompareInEditor, CopyFillsTheOtherSlotAndTheHostSavesOnlyTheActiveSettin
     EXPECT_TRUE (settingOf (processor()) == editedA);
 }
 
+TEST_P (CompareInEditor, ListeningStaysAsItIsThroughSwitchesPresetsAndUndo)
+{
+    dragCurve (60.0f);
+    clickSlot (CompareSlots::Slot::B);
+    dragCurve (-30.0f);
+
+    for (const auto listen : { 1.0f, 2.0f })
+    {
+        setParameter (processor(), ParameterIds::listen, listen);
+        const auto context = juce::String ("listening to ") + (listen == 1.0f ? "Sidechain" : "Delta");
+
+        clickSlot (CompareSlots::Slot::A);
+        EXPECT_EQ (plainValue (processor(), ParameterIds::listen), listen) << context << ", after a switch";
+        ui->mouse->click (ui->mouse->centreOf (child (*ui->editor, "nextPreset")));
+        EXPECT_EQ (plainValue (processor(), ParameterIds::listen), listen) << context << ", after a preset";
+        pressKey ('z', juce::ModifierKeys::commandModifier);
+        pressKey ('z', juce::ModifierKeys::commandModifier);
+        EXPECT_EQ (processor().getCompareSlots().getActive(), CompareSlots::Slot::B);
+        EXPECT_EQ (plainValue (processor(), ParameterIds::listen), listen) << context << ", after undoing both";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BothEditions, CompareInEditor, ::testing::Values (Edition::Stereo, Edition::MultiChannel),
                           [] (const auto& testInfo) { return testInfo.param == Edition::Stereo ? "Stereo" : "MultiChannel"; });

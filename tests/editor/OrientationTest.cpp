@@ -1,9 +1,12 @@
 #include "EditorTestSupport.h"
 
 #include "editor/GainReadouts.h"
+#include "editor/ListenIndicator.h"
 #include "editor/TopControlRows.h"
 #include "presets/FactoryPresets.h"
 #include "processor/ParameterIds.h"
+
+#include <thread>
 
 using namespace editortest;
 
@@ -179,6 +182,32 @@ TEST_P (Orientation, EveryControlHasATooltipWithItsNameRangeDefaultAndGestures)
             visit (*child);
     };
     visit (editor);
+}
+
+TEST_P (Orientation, AListenModeShowsABannerWhateverSetsItAndAClickEndsIt)
+{
+    auto& banner = child<ListenIndicator> (*ui->editor, "listenIndicator");
+    auto& picker = child<IOSPicker> (*ui->editor, "listenPicker");
+    EXPECT_FALSE (banner.isVisible());
+
+    ui->mouse->click (ui->mouse->at (picker, { picker.getWidth() * 0.5f, picker.getHeight() * 0.5f }));
+    EXPECT_EQ (plainValue (processor(), ParameterIds::listen), 1.0f) << "the middle choice is Sidechain";
+    EXPECT_TRUE (banner.isShowing());
+    EXPECT_TRUE (banner.getText().startsWith ("LISTENING: SIDECHAIN"));
+
+    ui->mouse->click (ui->mouse->centreOf (child (*ui->editor, "topControlsToggle")));
+    EXPECT_FALSE (picker.isShowing());
+    EXPECT_TRUE (banner.isShowing()) << "with the controls hidden too";
+
+    std::thread ([&] { setParameter (processor(), ParameterIds::listen, 2.0f); }).join();
+    EXPECT_TRUE (pumpUntil ([&] { return banner.getText().startsWith ("LISTENING: DELTA"); })) << "the host's change shows";
+
+    ui->mouse->click (ui->mouse->centreOf (banner));
+    EXPECT_EQ (plainValue (processor(), ParameterIds::listen), 0.0f);
+    EXPECT_FALSE (banner.isVisible());
+
+    pressKey ('z', juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (plainValue (processor(), ParameterIds::listen), 2.0f) << "ending it by a click is one undo step";
 }
 
 INSTANTIATE_TEST_SUITE_P (BothEditions, Orientation, ::testing::Values (Edition::Stereo, Edition::MultiChannel),
