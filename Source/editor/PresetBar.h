@@ -24,6 +24,9 @@ public:
     /** Shows the preset manager's current name and edited state; the editor polls it. */
     void refresh();
 
+    /** Loads the previous (-1) or next (1) preset, as the arrows do; a failure shows a message. */
+    void loadNeighbour (int step);
+
     /** What the bar shows: the name, with " *" when edited. */
     juce::String getShownText() const { return shownText; }
 

@@ -191,8 +191,11 @@ juce::Result PresetManager::restore (juce::ValueTree state, const juce::String& 
     // The window's size belongs to the session, not to the sound: a preset keeps the current one.
     state.setProperty (EditorScale::stateAttribute, currentState().getProperty (EditorScale::stateAttribute, EditorScale::standard), nullptr);
     const auto block = PresetState::toBlock (state);
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    setCurrentName (name);
+    wrapLoad ([&]
+    {
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        setCurrentName (name);
+    });
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
     return juce::Result::ok();
 }

@@ -83,6 +83,10 @@ public:
     /** The file of a user preset: the name as the folder lists it. None for a name with the path separator. */
     juce::File userPresetFile (const juce::String& name) const;
 
+    /** Every load runs inside this, so that the processor can make it a change of its own (one
+        step an open editor can undo) rather than a host's restore. By default it just loads. */
+    std::function<void (const std::function<void()>& load)> wrapLoad = [] (const std::function<void()>& load) { load(); };
+
 private:
     void handleAsyncUpdate() override;
     juce::Result restore (juce::ValueTree state, const juce::String& name);

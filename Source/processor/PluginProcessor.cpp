@@ -51,6 +51,8 @@ TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild, EditorFact
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         audioCurves.publish (mode, curves.load (mode));
+
+    presets.wrapLoad = [this] (const std::function<void()>& load) { changeSetting (load); };
 }
 
 TalvoraAudioProcessor::~TalvoraAudioProcessor()
@@ -271,9 +273,17 @@ void TalvoraAudioProcessor::readState (const void* data, int sizeInBytes)
         return;
 
     StateCodec::sanitiseParameterValues (state, *parameters);
+
+    // Listening is monitoring, not part of a setting: a preset, an A/B switch or an undo leaves it.
+    if (isOwnChange())
+        StateCodec::setParameterValue (state, ParameterIds::listen, parameters->getRawParameterValue (ParameterIds::listen)->load());
+
     parameters->replaceState (state);
     StateCodec::alignDiscreteParameters (*parameters);
-    editorScale.store (EditorScale::fromState (state), std::memory_order_relaxed);
+
+    // The window size belongs to the session: the plug-in's own changes leave it.
+    if (! isOwnChange())
+        editorScale.store (EditorScale::fromState (state), std::memory_order_relaxed);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
     {
@@ -285,7 +295,36 @@ void TalvoraAudioProcessor::readState (const void* data, int sizeInBytes)
             updateCurve (mode, points, flags);
     }
 
-    ++stateRestoreCount;
+    if (! isOwnChange())
+        ++stateRestoreCount;
+}
+
+bool TalvoraAudioProcessor::isOwnChange() const
+{
+    return ownChangeDepth > 0 && juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
+{
+    const auto told = ! settingListeners.isEmpty();
+    const auto before = told ? compareSlots.current() : CompareSlots::Setting {};
+
+    {
+        const juce::ScopedValueSetter<int> own (ownChangeDepth, ownChangeDepth + 1);
+        change();
+    }
+
+    if (! told)
+        return;
+
+    if (const auto after = compareSlots.current(); after != before)
+        settingListeners.call ([&] (SettingListener& l) { l.settingChanged (before, after); });
+}
+
+void TalvoraAudioProcessor::restoreOwnState (const juce::MemoryBlock& state)
+{
+    const juce::ScopedValueSetter<int> own (ownChangeDepth, ownChangeDepth + 1);
+    setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 }
 
 juce::AudioProcessorEditor* TalvoraAudioProcessor::createEditor()

@@ -15,6 +15,7 @@ const juce::Identifier segLinearProperty { "segLinear" };
 // The names the parameter tree gives a parameter's id and value in its state.
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
+const juce::Identifier parameterElementType { "PARAM" };
 
 constexpr juce::uint32 containerMagic = 0x21324356;
 constexpr size_t containerHeaderSize = 8;
@@ -175,6 +176,23 @@ void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessor
         if (! (safe == value))
             child.setProperty (parameterValueProperty, safe, nullptr);
     }
+}
+
+void setParameterValue (juce::ValueTree& state, const juce::String& parameterID, float value)
+{
+    auto found = false;
+
+    for (auto child : state)
+    {
+        if (child.getProperty (parameterIdProperty).toString() == parameterID)
+        {
+            child.setProperty (parameterValueProperty, value, nullptr);
+            found = true;
+        }
+    }
+
+    if (! found)
+        state.appendChild (juce::ValueTree (parameterElementType, { { parameterIdProperty, parameterID }, { parameterValueProperty, value } }), nullptr);
 }
 
 void alignDiscreteParameters (juce::AudioProcessorValueTreeState& parameters)

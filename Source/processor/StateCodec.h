@@ -47,6 +47,9 @@ inline constexpr size_t maxCurvePoints = 10000;
 */
 void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters);
 
+/** Sets a parameter's value (in its own units) in a state, adding its element if the state lacks it. */
+void setParameterValue (juce::ValueTree& state, const juce::String& parameterID, float value);
+
 /**
     After a restore, sets each switch and choice to the exact normalised form of its restored
     value. The parameter tree skips a restored value equal to the current real value, which
