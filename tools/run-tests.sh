@@ -17,3 +17,6 @@ build-portable/tests/morvane_core_tests
 
 # The concurrency tests once more under ThreadSanitizer, in build-tsan with only what they link.
 tools/run-sanitizers.sh thread morvane_concurrency_tests
+
+# Every fuzz target built with clang and run for a short smoke, so that the clang build stays green.
+tools/run-fuzzer.sh --smoke 30

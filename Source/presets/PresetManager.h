@@ -55,9 +55,18 @@ public:
 
     /** Loads a factory or user preset by name. */
     juce::Result loadPreset (const juce::String& name);
-    /** Loads a preset file; a damaged file changes nothing and says why. */
+    /**
+        Loads a preset file. A file that cannot be read or is damaged changes nothing and says
+        why. Values that are not numbers take their defaults, as in a host's state, and
+        getLoadNotice() names them. A preset never changes the window's size.
+    */
     juce::Result loadPresetFile (const juce::File& file);
-    /** Steps through getAllPresetNames() from the current preset, wrapping round. */
+    /** What the user should hear about the last preset loaded, though it loaded: empty for most. */
+    const juce::String& getLoadNotice() const noexcept { return loadNotice; }
+    /**
+        Steps through getAllPresetNames() from the current preset, wrapping round. Presets that
+        do not load are stepped over, and getLoadNotice() says why.
+    */
     juce::Result loadNeighbour (int step);
 
     /** Saves the current state as a user preset. A name in use is refused unless it is the current preset's. */
@@ -65,13 +74,24 @@ public:
     juce::Result renameCurrentUserPreset (const juce::String& newName);
     juce::Result deleteCurrentUserPreset();
 
+    /**
+        Whether a new preset may take a name: the rule is the same for saving and renaming, and
+        the message states it exactly as applied. Spaces around the name are dropped first.
+    */
+    juce::Result checkNewName (const juce::String& name) const;
+
+    /** The file of a user preset: the name as the folder lists it. None for a name with the path separator. */
     juce::File userPresetFile (const juce::String& name) const;
+
+    /** Every load runs inside this, so that the processor can make it a change of its own (one
+        step an open editor can undo) rather than a host's restore. By default it just loads. */
+    std::function<void (const std::function<void()>& load)> wrapLoad = [] (const std::function<void()>& load) { load(); };
 
 private:
     void handleAsyncUpdate() override;
-    juce::Result restore (const juce::MemoryBlock& block, const juce::String& name);
+    juce::Result restore (juce::ValueTree state, const juce::String& name);
     void setCurrentName (const juce::String& name);
-    juce::Result checkNewName (const juce::String& name) const;
+    juce::ValueTree currentState() const;
     PresetState::Content currentContent() const;
     std::optional<PresetState::Content> contentOf (const juce::String& name) const;
 
@@ -80,6 +100,7 @@ private:
     const Edition edition;
     juce::File userFolder;
     std::atomic<int> pendingProgram { -1 };
+    juce::String loadNotice;
 
     // The content of the preset whose name was last compared, so that isEdited reads no file twice.
     juce::String referenceName;

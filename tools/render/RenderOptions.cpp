@@ -3,6 +3,7 @@
 #include "ChannelLayouts.h"
 #include "CurveText.h"
 #include "NumberText.h"
+#include "RenderPresets.h"
 
 namespace
 {
@@ -270,6 +271,13 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
         return flags;
 
     return checkWhatToDo (parser);
+}
+
+juce::Array<juce::File> RenderOptions::withPresetFiles (juce::Array<juce::File> files) const
+{
+    if (preset.isNotEmpty())
+        files.addArray (RenderPresets::filesOf (preset));
+    return files;
 }
 
 juce::String RenderOptions::helpText()
