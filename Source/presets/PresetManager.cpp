@@ -207,8 +207,8 @@ juce::Result PresetManager::checkNewName (const juce::String& rawName) const
         return juce::Result::fail ("A preset name needs 1 to " + juce::String (maxNameBytes)
                                    + " bytes (as many plain letters, fewer accented or non-Latin ones), and no / or \\"
                                    " or control character. Leading and trailing spaces are dropped.");
-    if (isFactoryPreset (name.trim()))
-        return juce::Result::fail ("\"" + name.trim() + "\" is the name of a factory preset.");
+    if (isFactoryPreset (name))
+        return juce::Result::fail ("\"" + name + "\" is the name of a factory preset.");
     return juce::Result::ok();
 }
 
