@@ -41,25 +41,36 @@ int PresetManager::getCurrentProgram() const
     return current != nullptr ? static_cast<int> (current - presets.data()) : 0;
 }
 
+std::uint64_t PresetManager::programRequest (std::uint32_t stamp, int index)
+{
+    return (static_cast<std::uint64_t> (stamp) << 32) | static_cast<std::uint32_t> (index + 1);
+}
+
 void PresetManager::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, factoryPresets (edition).size()))
         return;
 
-    pendingProgram = index;
+    pendingProgram = programRequest (restoreCount.load(), index);
     triggerAsyncUpdate();
-}
-
-void PresetManager::cancelPendingProgram()
-{
-    pendingProgram = -1;
 }
 
 void PresetManager::handleAsyncUpdate()
 {
-    const auto index = pendingProgram.exchange (-1);
-    if (index >= 0)
-        loadPreset (getProgramName (index));
+    const std::scoped_lock lock (restoreLock);
+    const auto request = pendingProgram.exchange (0);
+    const auto index = static_cast<int> (request & 0xffffffffu) - 1;
+
+    // Stamped with another count: a restore began after it was asked for, and that restore wins.
+    if (index < 0 || request != programRequest (restoreCount.load(), index))
+        return;
+
+    // The host chose it, so it is not told back: JUCE's VST3 hosting would queue that news as a
+    // program change of its own and could deliver it after a later restore.
+    loadingProgram = true;
+    const auto& preset = factoryPresets (edition)[static_cast<size_t> (index)];
+    restore (PresetState::toBlock (factoryPresetState (preset, edition)), preset.name, false);
+    loadingProgram = false;
 }
 
 juce::String PresetManager::getCurrentName() const
@@ -107,7 +118,7 @@ juce::StringArray PresetManager::getAllPresetNames() const
 juce::Result PresetManager::loadPreset (const juce::String& name)
 {
     if (const auto* preset = findFactoryPreset (edition, name))
-        return restore (PresetState::toBlock (factoryPresetState (*preset, edition)), preset->name);
+        return restore (PresetState::toBlock (factoryPresetState (*preset, edition)), preset->name, true);
     return loadPresetFile (userPresetFile (name));
 }
 
@@ -115,7 +126,7 @@ juce::Result PresetManager::loadPresetFile (const juce::File& file)
 {
     juce::MemoryBlock block;
     const auto read = PresetState::readFile (file, block);
-    return read.failed() ? read : restore (block, file.getFileNameWithoutExtension());
+    return read.failed() ? read : restore (block, file.getFileNameWithoutExtension(), true);
 }
 
 juce::Result PresetManager::loadNeighbour (int step)
@@ -127,11 +138,14 @@ juce::Result PresetManager::loadNeighbour (int step)
     return loadPreset (names[next]);
 }
 
-juce::Result PresetManager::restore (const juce::MemoryBlock& block, const juce::String& name)
+juce::Result PresetManager::restore (const juce::MemoryBlock& block, const juce::String& name, bool tellHost)
 {
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     setCurrentName (name);
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+
+    if (tellHost)
+        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+
     return juce::Result::ok();
 }
 
