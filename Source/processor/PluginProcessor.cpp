@@ -11,23 +11,16 @@ constexpr std::array listenedParameters {
     ParameterIds::attack, ParameterIds::release, ParameterIds::release2,
     ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling,
 };
-
-// Formats with fixed ports (LV2) and the Standalone have no host that negotiates a layout,
-// so the multichannel edition offers them a 5.1 default that its own layout rule accepts.
-juce::AudioChannelSet multichannelDefaultSet()
-{
-    const auto format = juce::PluginHostType::getPluginLoadedAs();
-    const auto fixedLayout = format == juce::AudioProcessor::wrapperType_LV2
-                          || format == juce::AudioProcessor::wrapperType_Standalone;
-    return fixedLayout ? juce::AudioChannelSet::create5point1() : juce::AudioChannelSet::stereo();
-}
 } // namespace
 
 TalvoraAudioProcessor::BusesProperties TalvoraAudioProcessor::busesFor (Edition edition)
 {
     if (edition == Edition::MultiChannel)
     {
-        const auto set = multichannelDefaultSet();
+        // Hosts that negotiate set the track's layout; those that do not (LV2's fixed ports, the
+        // Standalone, and VST3 hosts that only switch the default's channels on and off) get 5.1,
+        // a layout the edition's own rule accepts.
+        const auto set = juce::AudioChannelSet::create5point1();
         return BusesProperties().withInput ("Input", set, true).withOutput ("Output", set, true);
     }
 
@@ -159,7 +152,7 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (latencyDirty.exchange (false))
     {
         setLatencySamples (engine.latencyFor (settings.oversamplingMode));
-        updateHostDisplay();
+        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
     }
 
     const auto numMain = std::min (getMainBusNumOutputChannels(), buffer.getNumChannels());
@@ -262,8 +255,11 @@ void TalvoraAudioProcessor::writeState (juce::MemoryBlock& destData)
 
 void TalvoraAudioProcessor::readState (const void* data, int sizeInBytes)
 {
-    presets.cancelPendingProgram();
+    presets.restoreExclusively ([&] { restoreState (data, sizeInBytes); });
+}
 
+void TalvoraAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = StateCodec::decodeStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;

@@ -126,6 +126,7 @@ private:
     bool isOwnChange() const;
     PublishedCurves::Snapshot publishCurveLocked (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
+    void restoreState (const void* data, int sizeInBytes);
     juce::dsp::AudioBlock<float> sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept;
 
     const Edition edition;
