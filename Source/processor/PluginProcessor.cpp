@@ -9,7 +9,7 @@ namespace
 // The parameters whose changes rebuild something; every other value is read once per block.
 constexpr std::array listenedParameters {
     ParameterIds::attack, ParameterIds::release, ParameterIds::release2,
-    ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling,
+    ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling, ParameterIds::lookahead,
 };
 
 // Formats with fixed ports (LV2) and the Standalone have no host that negotiates a layout,
@@ -91,6 +91,10 @@ void TalvoraAudioProcessor::parameterChanged (const juce::String& parameterID, f
         rebuildLowCutCoeffsAllModes();
         rebuildDetectorFilterBanks();
     }
+    else if (parameterID == ParameterIds::lookahead)
+    {
+        latencyDirty = true;
+    }
     else if (parameterID == ParameterIds::oversampling)
     {
         // The audio thread resets the oversamplers at its next block rather than under a running one.
@@ -152,11 +156,14 @@ juce::dsp::AudioBlock<float> TalvoraAudioProcessor::sidechainBlock (juce::AudioB
 void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Taken before the settings are read, so that a change arriving meanwhile is reported next block.
+    const auto reportLatency = latencyDirty.exchange (false);
     const auto settings = engineParameters.blockSettings();
 
-    if (latencyDirty.exchange (false))
+    if (reportLatency)
     {
-        setLatencySamples (engine.latencyFor (settings.oversamplingMode));
+        setLatencySamples (engine.latencyFor (settings.oversamplingMode, settings.lookaheadMs));
         updateHostDisplay();
     }
 
@@ -224,6 +231,7 @@ void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = parameters->copyState();
     state.setProperty (EditorScale::stateAttribute, getEditorScale(), nullptr);
     StateCodec::removeCurveElements (state);
+    StateCodec::setParameterValue (state, ParameterIds::listen, 0.0f);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         state.appendChild (StateCodec::makeSplineTree (mode, *curves.load (mode)), nullptr);
@@ -245,6 +253,8 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     StateCodec::sanitiseParameterValues (state, *parameters);
+    StateCodec::addMissingParameters (state, { ParameterIds::lookahead, ParameterIds::listen });
+    StateCodec::setParameterValue (state, ParameterIds::listen, 0.0f);
     parameters->replaceState (state);
     StateCodec::alignDiscreteParameters (*parameters);
     editorScale.store (EditorScale::fromState (state), std::memory_order_relaxed);

@@ -1,5 +1,7 @@
 #include "StateCodec.h"
 
+#include "ParameterTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -15,6 +17,12 @@ const juce::Identifier segLinearProperty { "segLinear" };
 // The names the parameter tree gives a parameter's id and value in its state.
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
+const juce::Identifier parameterType { "PARAM" };
+
+bool holdsParameter (const juce::ValueTree& child, const juce::String& parameterId)
+{
+    return child.getProperty (parameterIdProperty).toString() == parameterId;
+}
 
 constexpr juce::uint32 containerMagic = 0x21324356;
 constexpr size_t containerHeaderSize = 8;
@@ -154,6 +162,40 @@ void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessor
 
         if (! (safe == value))
             child.setProperty (parameterValueProperty, safe, nullptr);
+    }
+}
+
+void setParameterValue (juce::ValueTree& state, const juce::String& parameterId, float value)
+{
+    // The parameter tree reads every child with the id, so none may keep another value.
+    auto found = false;
+    for (auto child : state)
+    {
+        if (holdsParameter (child, parameterId))
+        {
+            child.setProperty (parameterValueProperty, value, nullptr);
+            found = true;
+        }
+    }
+
+    if (! found)
+        state.appendChild ({ parameterType, { { parameterIdProperty, parameterId }, { parameterValueProperty, value } } }, nullptr);
+}
+
+void addMissingParameters (juce::ValueTree& state, std::initializer_list<const char*> parameterIds)
+{
+    for (auto* parameterId : parameterIds)
+    {
+        auto present = false;
+        for (const auto& child : state)
+            present = present || holdsParameter (child, parameterId);
+
+        if (present)
+            continue;
+
+        for (const auto& spec : parameterTable())
+            if (juce::StringRef (spec.id) == juce::StringRef (parameterId))
+                setParameterValue (state, parameterId, spec.defaultValue);
     }
 }
 

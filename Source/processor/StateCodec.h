@@ -48,6 +48,18 @@ inline constexpr size_t maxCurvePoints = 10000;
 void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters);
 
 /**
+    Sets a parameter's value in a state, adding its element when the state has none. A saved
+    state never holds a monitoring switch (listen) as on, and a restored one never turns it on.
+*/
+void setParameterValue (juce::ValueTree& state, const juce::String& parameterId, float value);
+
+/**
+    Gives each listed parameter that a state lacks its default, so that a state saved before the
+    parameter existed restores it at its default instead of keeping the current value.
+*/
+void addMissingParameters (juce::ValueTree& state, std::initializer_list<const char*> parameterIds);
+
+/**
     After a restore, sets each switch and choice to the exact normalised form of its restored
     value. The parameter tree skips a restored value equal to the current real value, which
     would leave a host-set stray such as 0.49 on a switch that reads as off.
