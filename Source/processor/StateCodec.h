@@ -47,11 +47,8 @@ inline constexpr size_t maxCurvePoints = 10000;
 */
 void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters);
 
-/**
-    Sets a parameter's value in a state, adding its element when the state has none. A saved
-    state never holds a monitoring switch (listen) as on, and a restored one never turns it on.
-*/
-void setParameterValue (juce::ValueTree& state, const juce::String& parameterId, float value);
+/** Sets a parameter's value (in its own units) in a state, adding its element if the state lacks it. */
+void setParameterValue (juce::ValueTree& state, const juce::String& parameterID, float value);
 
 /**
     Gives each listed parameter that a state lacks its default, so that a state saved before the
@@ -65,6 +62,9 @@ void addMissingParameters (juce::ValueTree& state, std::initializer_list<const c
     would leave a host-set stray such as 0.49 on a switch that reads as off.
 */
 void alignDiscreteParameters (juce::AudioProcessorValueTreeState& parameters);
+
+/** Larger files are not states of this plug-in: reading stops there. */
+inline constexpr size_t maxStateBytes = 4 * 1024 * 1024;
 
 /** The XML document inside a state block, or nullptr when the block is not a valid container. */
 std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes);

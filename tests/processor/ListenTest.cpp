@@ -1,4 +1,4 @@
-#include "../dsp/ProcessorHarness.h"
+#include "ProcessorHarness.h"
 
 #include "processor/ParameterIds.h"
 #include "processor/StateCodec.h"
