@@ -2,6 +2,8 @@
 
 #include "ParameterIds.h"
 
+#include "../dsp/LookaheadDelay.h"
+
 namespace
 {
 using Kind = ParameterSpec::Kind;
@@ -66,7 +68,7 @@ const std::vector<ParameterSpec>& parameterTable()
         { id::centerToSC,    "Center to Sidechain", Kind::Bool,   0.0f,   1.0f,    0.0f, 1.0f, 1.0f },
         { id::lfeToSC,       "LFE to Sidechain",    Kind::Bool },
         // A latency that moved under automation would break the host's compensation.
-        { id::lookahead,     "Lookahead (ms)",      Kind::Float,  0.0f,   20.0f,   0.0f, 1.0f, 0.0f, {}, false, false },
+        { id::lookahead,     "Lookahead (ms)",      Kind::Float,  0.0f,   LookaheadDelay::maxMs,  0.0f, 1.0f, 0.0f, {}, false, false },
         { id::listen,        "Listen",              Kind::Choice, 0.0f,   2.0f,    0.0f, 1.0f, 0.0f, { "Off", "Sidechain", "Delta" } },
     };
     // clang-format on

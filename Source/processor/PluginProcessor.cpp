@@ -9,7 +9,7 @@ namespace
 // The parameters whose changes rebuild something; every other value is read once per block.
 constexpr std::array listenedParameters {
     ParameterIds::attack, ParameterIds::release, ParameterIds::release2,
-    ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling,
+    ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling, ParameterIds::lookahead,
 };
 } // namespace
 
@@ -86,6 +86,10 @@ void TalvoraAudioProcessor::parameterChanged (const juce::String& parameterID, f
         rebuildLowCutCoeffsAllModes();
         rebuildDetectorFilterBanks();
     }
+    else if (parameterID == ParameterIds::lookahead)
+    {
+        latencyDirty = true;
+    }
     else if (parameterID == ParameterIds::oversampling)
     {
         // The audio thread resets the oversamplers at its next block rather than under a running one.
@@ -147,11 +151,14 @@ juce::dsp::AudioBlock<float> TalvoraAudioProcessor::sidechainBlock (juce::AudioB
 void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Taken before the settings are read, so that a change arriving meanwhile is reported next block.
+    const auto reportLatency = latencyDirty.exchange (false);
     const auto settings = engineParameters.blockSettings();
 
-    if (latencyDirty.exchange (false))
+    if (reportLatency)
     {
-        setLatencySamples (engine.latencyFor (settings.oversamplingMode));
+        setLatencySamples (engine.latencyFor (settings.oversamplingMode, settings.lookaheadMs));
         updateHostDisplay (ChangeDetails().withLatencyChanged (true));
     }
 
@@ -245,6 +252,7 @@ void TalvoraAudioProcessor::writeState (juce::MemoryBlock& destData)
     auto state = parameters->copyState();
     state.setProperty (EditorScale::stateAttribute, getEditorScale(), nullptr);
     StateCodec::removeCurveElements (state);
+    StateCodec::setParameterValue (state, ParameterIds::listen, 0.0f);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         state.appendChild (StateCodec::makeSplineTree (mode, *curves.load (mode)), nullptr);
@@ -269,10 +277,12 @@ void TalvoraAudioProcessor::restoreState (const void* data, int sizeInBytes)
         return;
 
     StateCodec::sanitiseParameterValues (state, *parameters);
+    StateCodec::addMissingParameters (state, { ParameterIds::lookahead, ParameterIds::listen });
 
-    // Listening is monitoring, not part of a setting: a preset, an A/B switch or an undo leaves it.
-    if (isOwnChange())
-        StateCodec::setParameterValue (state, ParameterIds::listen, parameters->getRawParameterValue (ParameterIds::listen)->load());
+    // Listening is monitoring, not part of a setting: a preset, an A/B switch or an undo leaves it,
+    // and a session never turns it on.
+    const auto listening = isOwnChange() ? parameters->getRawParameterValue (ParameterIds::listen)->load() : 0.0f;
+    StateCodec::setParameterValue (state, ParameterIds::listen, listening);
 
     parameters->replaceState (state);
     StateCodec::alignDiscreteParameters (*parameters);

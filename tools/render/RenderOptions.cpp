@@ -304,9 +304,10 @@ juce::String RenderOptions::helpText()
 Runs the Morvane dynamics processor offline over an audio file (WAV, AIFF or FLAC in and
 out; the output format follows the output file's extension).
 
-The output is latency-compensated: the oversampler's latency is flushed at the end and
-dropped at the start, so the output has the input's length and lines up with it sample
-for sample.
+The output is latency-compensated: the latency (the oversampler's and the lookahead) is
+flushed at the end and dropped at the start, so the output has the input's length and
+lines up with it sample for sample. The summary names the lookahead and the listen mode
+when they are set; a listen mode renders the monitoring signal, not the processed sound.
 
 Options:
 )") + options + R"(
