@@ -79,7 +79,7 @@ TEST_F (EditHistoryTest, ADragThenCtrlZGivesBackTheCurveExactly)
     undo();
     expectShown (stereo, before, "undone");
     EXPECT_TRUE (samePixels (overlayOf (stereo), imageBefore)) << "the window shows the curve as it was";
-    const auto lut = stereo.fill.copyLut();
+    const auto lut = stereo.getDisplayedCurve().copyLut();
     EXPECT_NEAR (lut[512], std::clamp (-180.0f + 180.0f * 512.0f / 1023.0f, -120.0f, 0.0f), 1e-3f) << "the fill follows";
 
     redo();

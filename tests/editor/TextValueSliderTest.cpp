@@ -2,6 +2,9 @@
 
 #include "processor/ParameterIds.h"
 
+#include <algorithm>
+#include <array>
+#include <new>
 #include <thread>
 
 using namespace editortest;
@@ -212,12 +215,25 @@ TEST_F (TextValueSliderTest, AChangeFromAnotherThreadReachesTheText)
 TEST (TextValueSliderLifetime, ASliderDestroyedWithATextUpdatePendingIsNotTouched)
 {
     TalvoraAudioProcessor processor;
-    auto slider = std::make_unique<TextValueSlider> (processor.getParameters(), ParameterIds::mix, 0, " %");
 
+    // A live slider shows a change one message later: the update is pending until then.
+    TextValueSlider live (processor.getParameters(), ParameterIds::mix, 0, " %");
     setParameter (processor, ParameterIds::mix, 30.0f);
-    slider.reset();
+    ASSERT_NE (live.getText(), "30 %") << "the text should follow one message later";
+    pumpMessages();
+    ASSERT_EQ (live.getText(), "30 %");
+
+    // The destroyed one lives in storage the test owns and marks, so that a write through a
+    // stale pointer by the pending update shows as a changed byte.
+    alignas (TextValueSlider) std::array<unsigned char, sizeof (TextValueSlider)> storage;
+    auto* slider = new (storage.data()) TextValueSlider (processor.getParameters(), ParameterIds::mix, 0, " %");
+    setParameter (processor, ParameterIds::mix, 40.0f);
+    slider->~TextValueSlider();
+    storage.fill (0x5a);
     pumpMessages();
 
-    SUCCEED();
+    EXPECT_TRUE (std::all_of (storage.begin(), storage.end(), [] (unsigned char byte) { return byte == 0x5a; }))
+        << "the pending update wrote into the destroyed slider";
+    EXPECT_EQ (live.getText(), "40 %") << "the same change reached the live slider";
 }
 } // namespace
