@@ -69,6 +69,9 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     nameChildren();
     makeResizable();
     addKeyListener (&editHistory);
+    // The focus comes back here when a value field closes, so the undo keys work at once
+    // rather than stopping at a host's or the Standalone's window.
+    setWantsKeyboardFocus (true);
     addMouseListener (&inputWatch, true);
     setSize (scaled (designWidth, savedScale), scaled (designHeight, savedScale));
 }

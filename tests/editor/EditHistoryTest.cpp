@@ -204,6 +204,54 @@ TEST_F (EditHistoryTest, ParameterChangesFromTheControlsAreOneStepPerGesture)
     }
 }
 
+// Inside a host's frame that takes the keyboard focus itself (as the Standalone's window does),
+// the keys after a typed value must still reach the editor, not stop at the frame.
+TEST (EditHistoryInAFrame, UndoAndRedoWorkAtOnceAfterAValueWasTyped)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display: run under tools/with-display.sh";
+
+    TalvoraAudioProcessor processor { Edition::Stereo, TalvoraAudioProcessorEditor::create };
+    std::unique_ptr<TalvoraAudioProcessorEditor> editor (static_cast<TalvoraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    juce::Component frame;
+    frame.setWantsKeyboardFocus (true);
+    frame.setSize (editor->getWidth(), editor->getHeight());
+    frame.addAndMakeVisible (*editor);
+    auto shown = std::make_unique<OnDesktop> (frame);
+    Mouse mouse (frame);
+    Keyboard keyboard (frame);
+    ASSERT_TRUE (pumpUntil ([&] { frame.grabKeyboardFocus(); return frame.hasKeyboardFocus (false); })) << "the frame takes the focus";
+
+    auto& mix = child<TextValueSlider> (*editor, ParameterIds::mix);
+    const auto typeIntoMix = [&] (const char* text, int closingKey)
+    {
+        mouse.click (mouse.centreOf (mix));
+        ASSERT_NE (mix.getCurrentTextEditor(), nullptr);
+        ASSERT_TRUE (mix.getCurrentTextEditor()->hasKeyboardFocus (false));
+        keyboard.type (text);
+        keyboard.press (closingKey);
+        pumpMessages();
+    };
+    const auto mixAfter = [&] (auto action)
+    {
+        action();
+        pumpMessages();
+        return plainValue (processor, ParameterIds::mix);
+    };
+
+    typeIntoMix ("42", juce::KeyPress::returnKey);
+    ASSERT_EQ (plainValue (processor, ParameterIds::mix), 42.0f);
+    EXPECT_EQ (mixAfter ([&] { keyboard.undo(); }), 80.0f) << "Ctrl+Z right after Enter";
+    EXPECT_EQ (mixAfter ([&] { keyboard.redo(); }), 42.0f) << "Ctrl+Shift+Z";
+
+    typeIntoMix ("7", juce::KeyPress::escapeKey);
+    ASSERT_EQ (plainValue (processor, ParameterIds::mix), 42.0f);
+    EXPECT_EQ (mixAfter ([&] { keyboard.undo(); }), 80.0f) << "Ctrl+Z right after Escape";
+
+    shown.reset();
+    closeEditor (processor, editor);
+}
+
 TEST_F (EditHistoryTest, ARestoredStateClearsTheHistory)
 {
     auto& stereo = curveEditor ("stereoEditor");
