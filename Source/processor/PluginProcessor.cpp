@@ -248,8 +248,8 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     StateCodec::sanitiseParameterValues (state, *parameters);
 
-    // Listening is monitoring, not part of a setting: a preset, an A/B switch or an undo leaves it.
-    if (isOwnChange())
+    // Listening is monitoring, not part of a setting: an A/B switch or an undo step leaves it.
+    if (keepListening && isOwnChange())
         StateCodec::setParameterValue (state, ParameterIds::listen, parameters->getRawParameterValue (ParameterIds::listen)->load());
 
     parameters->replaceState (state);
@@ -298,6 +298,7 @@ void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
 void TalvoraAudioProcessor::restoreOwnState (const juce::MemoryBlock& state)
 {
     const juce::ScopedValueSetter<int> own (ownChangeDepth, ownChangeDepth + 1);
+    const juce::ScopedValueSetter<bool> keep (keepListening, true);
     setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 }
 
