@@ -2,7 +2,7 @@
 
 #include "../ui/FontHelper.h"
 #include "../ui/Theme.h"
-#include "ControlStyle.h"
+#include "../ui/ControlStyle.h"
 
 namespace
 {

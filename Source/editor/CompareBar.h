@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../processor/CompareSlots.h"
-#include "widgets/IOSPicker.h"
+#include "../ui/IOSPicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,9 +2,9 @@
 
 #include "../processor/EditorScale.h"
 #include "../processor/ParameterIds.h"
+#include "../ui/ControlStyle.h"
 #include "../ui/FontHelper.h"
 #include "../ui/Theme.h"
-#include "ControlStyle.h"
 
 namespace
 {

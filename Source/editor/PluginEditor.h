@@ -6,8 +6,10 @@
 #include "../gl/GainChangeGL.h"
 #include "../gl/GainChangeMeter.h"
 #include "../processor/PluginProcessor.h"
+#include "../ui/ClickableLabel.h"
+#include "../ui/IOSPicker.h"
+#include "../ui/RoundUiToggleButton.h"
 #include "AboutComponent.h"
-#include "ClickableLabel.h"
 #include "CompareBar.h"
 #include "EditHistory.h"
 #include "GainReadouts.h"
@@ -15,8 +17,6 @@
 #include "PollPacer.h"
 #include "PresetBar.h"
 #include "TopControls.h"
-#include "widgets/IOSPicker.h"
-#include "widgets/RoundUiToggleButton.h"
 
 #include <juce_opengl/juce_opengl.h>
 

@@ -73,7 +73,7 @@ void PresetBar::mouseUp (const juce::MouseEvent& e)
 
 void PresetBar::loadNeighbour (int step)
 {
-    report (presets.loadNeighbour (step));
+    reportLoad (presets.loadNeighbour (step));
 }
 
 void PresetBar::refresh()
@@ -149,7 +149,14 @@ void PresetBar::handleMenuResult (int itemId)
 
     const auto names = presets.getAllPresetNames();
     if (juce::isPositiveAndBelow (itemId - firstPresetItem, names.size()))
-        report (presets.loadPreset (names[itemId - firstPresetItem]));
+        reportLoad (presets.loadPreset (names[itemId - firstPresetItem]));
+}
+
+void PresetBar::reportLoad (const juce::Result& result)
+{
+    if (result.wasOk() && presets.getLoadNotice().isNotEmpty())
+        showMessage ("Presets", presets.getLoadNotice());
+    report (result);
 }
 
 void PresetBar::report (const juce::Result& result)

@@ -52,6 +52,8 @@ public:
 private:
     void showMenu();
     void report (const juce::Result& result);
+    /** Reports a preset load: its error, or what the user should hear about a preset that loaded. */
+    void reportLoad (const juce::Result& result);
 
     void askForName (const juce::String& title, const juce::String& buttonText, const juce::String& initialName,
                      std::function<juce::Result (const juce::String&)> action);

@@ -1,8 +1,8 @@
 #include "TopControls.h"
 
 #include "../processor/ParameterIds.h"
+#include "../ui/ControlStyle.h"
 #include "../ui/Theme.h"
-#include "ControlStyle.h"
 #include "ControlTooltips.h"
 
 namespace

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "../ui/IOSPicker.h"
+#include "../ui/TextValueSlider.h"
+#include "../ui/UiPanel.h"
 #include "TopControlRows.h"
-#include "widgets/IOSPicker.h"
-#include "widgets/TextValueSlider.h"
-#include "widgets/UiPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

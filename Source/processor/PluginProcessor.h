@@ -58,6 +58,7 @@ public:
     Edition getEdition() const noexcept { return edition; }
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return *parameters; }
     PresetManager& getPresets() noexcept { return presets; }
+    const PresetManager& getPresets() const noexcept { return presets; }
 
     void updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags);
     void updateCurveMid (const CurvePoints& points, const SegmentFlags& flags);
@@ -118,12 +119,15 @@ public:
     const DynamicsEngine& getEngine() const noexcept { return engine; }
 
 private:
+    void writeState (juce::MemoryBlock& destData);
+    void readState (const void* data, int sizeInBytes);
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
     bool isOwnChange() const;
     PublishedCurves::Snapshot publishCurveLocked (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
+    void restoreState (const void* data, int sizeInBytes);
     juce::dsp::AudioBlock<float> sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept;
 
     const Edition edition;

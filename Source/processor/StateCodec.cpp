@@ -51,6 +51,26 @@ bool hasProcessingInstructionAfterDeclaration (const char* text, const char* end
 
     return rest.find ("<?") != std::string_view::npos;
 }
+
+// The framework turns an attribute named "base64:..." into a memory block sized by the number
+// its value starts with, so a hostile one asks for any amount. States hold no binary values;
+// such attributes are dropped before anything converts the document.
+void removeBinaryAttributes (juce::XmlElement& root)
+{
+    std::vector<juce::XmlElement*> pending { &root };
+    while (! pending.empty())
+    {
+        auto* element = pending.back();
+        pending.pop_back();
+
+        for (int i = element->getNumAttributes(); --i >= 0;)
+            if (element->getAttributeName (i).startsWith ("base64:"))
+                element->removeAttribute (element->getAttributeName (i));
+
+        for (auto* child : element->getChildIterator())
+            pending.push_back (child);
+    }
+}
 } // namespace
 
 juce::Identifier curveElementType (CurveMode mode)
@@ -216,6 +236,9 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
         || hasProcessingInstructionAfterDeclaration (text, terminator))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    if (xml != nullptr)
+        removeBinaryAttributes (*xml);
+    return xml;
 }
 } // namespace StateCodec

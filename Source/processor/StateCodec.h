@@ -57,6 +57,9 @@ void setParameterValue (juce::ValueTree& state, const juce::String& parameterID,
 */
 void alignDiscreteParameters (juce::AudioProcessorValueTreeState& parameters);
 
+/** Larger files are not states of this plug-in: reading stops there. */
+inline constexpr size_t maxStateBytes = 4 * 1024 * 1024;
+
 /** The XML document inside a state block, or nullptr when the block is not a valid container. */
 std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes);
 } // namespace StateCodec
