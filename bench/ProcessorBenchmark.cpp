@@ -54,10 +54,12 @@ void switchEverythingOn (TalvoraAudioProcessor& processor)
                                { 0, 0, 1 });
 }
 
-/** Arguments: layout, oversampling mode, everything on (0/1), signal (BenchSignals::Signal). */
-void processBlock (benchmark::State& state)
+/** Runs blocks of a signal through a processor that `configure` sets up before preparation. */
+template <typename Configure>
+void runBlocks (benchmark::State& state, Layout layoutChoice, int oversampling, BenchSignals::Signal signal,
+                Configure&& configure)
 {
-    const auto setup = setupFor (static_cast<Layout> (state.range (0)));
+    const auto setup = setupFor (layoutChoice);
     TalvoraAudioProcessor processor (setup.edition);
 
     juce::AudioProcessor::BusesLayout layout;
@@ -67,15 +69,13 @@ void processBlock (benchmark::State& state)
     layout.outputBuses.add (setup.set);
     processor.setBusesLayout (layout);
 
-    set (processor, ParameterIds::oversampling, static_cast<float> (state.range (1)));
-    if (state.range (2) != 0)
-        switchEverythingOn (processor);
+    set (processor, ParameterIds::oversampling, static_cast<float> (oversampling));
+    configure (processor);
 
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
     // Two seconds of the signal (four swells of the noise, one bar of the music), looped.
-    const auto signal = static_cast<BenchSignals::Signal> (state.range (3));
     const auto numChannels = setup.set.size();
     juce::AudioBuffer<float> source (numChannels, blockSize * 188);
     for (int c = 0; c < numChannels; ++c)
@@ -102,12 +102,54 @@ void processBlock (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
     state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+/** Arguments: layout, oversampling mode, everything on (0/1), signal (BenchSignals::Signal). */
+void processBlock (benchmark::State& state)
+{
+    runBlocks (state, static_cast<Layout> (state.range (0)), static_cast<int> (state.range (1)),
+               static_cast<BenchSignals::Signal> (state.range (3)), [&state] (TalvoraAudioProcessor& processor)
+               {
+                   if (state.range (2) != 0)
+                       switchEverythingOn (processor);
+               });
+}
+
+enum class Monitoring
+{
+    Off,
+    Lookahead5ms,
+    ListenSidechain,
+    ListenDelta
+};
+
+/**
+    The cost of the lookahead and of the listen modes, on a stereo instance with a three-point
+    curve. Arguments: oversampling mode, Monitoring, signal (BenchSignals::Signal).
+*/
+void processMonitoring (benchmark::State& state)
+{
+    const auto monitoring = static_cast<Monitoring> (state.range (1));
+    runBlocks (state, Layout::Stereo, static_cast<int> (state.range (0)), static_cast<BenchSignals::Signal> (state.range (2)),
+               [monitoring] (TalvoraAudioProcessor& processor)
+               {
+                   processor.updateCurveStereo ({ { -180.0f, -180.0f }, { -24.0f, -24.0f }, { 0.0f, -12.0f } }, { 0, 0 });
+                   if (monitoring == Monitoring::Lookahead5ms)
+                       set (processor, ParameterIds::lookahead, 5.0f);
+                   if (monitoring == Monitoring::ListenSidechain || monitoring == Monitoring::ListenDelta)
+                       set (processor, ParameterIds::listen, monitoring == Monitoring::ListenSidechain ? 1.0f : 2.0f);
+               });
+}
 } // namespace
 
 BENCHMARK (processBlock)
     ->ArgNames ({ "layout", "oversampling", "everything", "signal" })
     ->ArgsProduct ({ { static_cast<int> (Layout::Stereo) }, { 0, 1, 2, 3 }, { 0, 1 }, { 0, 1, 2 } })
     ->ArgsProduct ({ { static_cast<int> (Layout::Surround51), static_cast<int> (Layout::Immersive714) }, { 0 }, { 0, 1 }, { 0, 1, 2 } })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (processMonitoring)
+    ->ArgNames ({ "oversampling", "monitoring", "signal" })
+    ->ArgsProduct ({ { 0, 3 }, { 0, 1, 2, 3 }, { 0, 1, 2 } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

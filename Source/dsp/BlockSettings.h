@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DualEnvelope.h"
+#include "ListenMode.h"
 
 /** The parameter values one block is processed with, read once at its start. */
 struct BlockSettings
@@ -20,6 +21,8 @@ struct BlockSettings
     float rmsBlendAmount = 0.0f;    // 0..1
     float rmsTimeMs = 0.0f;
     int oversamplingMode = 0;
+    float lookaheadMs = 0.0f; // audio delay against the detector, 0..maxLookaheadMs
+    ListenMode listen = ListenMode::Off;
 
     bool rmsActive() const noexcept { return rmsTimeMs > 0.0f && rmsBlendAmount > 0.0f; }
 };

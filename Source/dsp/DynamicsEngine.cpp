@@ -99,6 +99,36 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     sourcePointers.assign (maxChannels, nullptr);
     workingPointers.assign (maxChannels, nullptr);
     ramps.prepare (maxWorkingSamples, maxChannels);
+
+    // The longest lookahead at the highest working rate, so that no setting allocates later.
+    const auto maxFactor = OversamplingMode::factor (OversamplingMode::count - 1);
+    const auto maxDelay = static_cast<int> (std::ceil (LookaheadDelay::maxMs * 0.001 * rate * maxFactor));
+    lookahead.prepare (numMainChannels, maxDelay);
+    laneDelay.prepare (2, maxDelay);
+    listen.prepare (numMainChannels, maxWorkingSamples);
+    dryBuffer.setSize (numMainChannels, static_cast<int> (maxWorkingSamples));
+    lastWorkingMode = -1;
+}
+
+int DynamicsEngine::lookaheadSamples (float lookaheadMs, int mode) const noexcept
+{
+    const auto ms = std::isfinite (lookaheadMs) ? std::clamp (lookaheadMs, 0.0f, LookaheadDelay::maxMs) : 0.0f;
+    const auto workingRate = sampleRate.load (std::memory_order_relaxed) * OversamplingMode::factor (mode);
+    return static_cast<int> (std::lround (ms * 0.001 * workingRate));
+}
+
+float DynamicsEngine::exactLatencyFor (int mode, float lookaheadMs) const noexcept
+{
+    const auto lookaheadHostSamples = static_cast<float> (lookaheadSamples (lookaheadMs, mode))
+                                    / static_cast<float> (OversamplingMode::factor (mode));
+    return mainOversamplers.exactLatencyFor (mode) + lookaheadHostSamples;
+}
+
+juce::dsp::AudioBlock<float> DynamicsEngine::dryBlock (size_t numChannels, size_t numSamples)
+{
+    if (static_cast<size_t> (dryBuffer.getNumSamples()) < numSamples)
+        dryBuffer.setSize (numMainChannels, static_cast<int> (numSamples));
+    return juce::dsp::AudioBlock<float> (dryBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
 }
 
 void DynamicsEngine::finishPreparation()
@@ -272,10 +302,45 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
         const auto msActive = inUse (curves.mid) || inUse (curves.side);
         const auto scratch = scratchFor (numWorking);
 
+        // A new working rate leaves the delayed history at the old one.
+        if (mode != lastWorkingMode)
+        {
+            lookahead.restart();
+            laneDelay.restart();
+            lastWorkingMode = mode;
+        }
+
+        // The detector hears the working block as it is; the gains then act on its delayed copy.
+        const auto delaying = lookahead.begin (lookaheadSamples (settings.lookaheadMs, mode), rampLengthFor (mode));
+        const auto listening = listen.begin (settings.listen);
+        auto dry = juce::dsp::AudioBlock<float>();
+
+        if (delaying || listen.wantsDry())
+        {
+            dry = dryBlock (working.getNumChannels(), numWorking);
+            if (delaying)
+                lookahead.process (working, dry);
+            else
+                dry.copyFrom (working);
+        }
+
         runStage1 (working, numInputs, source, context, followerCoefficients, curves, msActive, scratch, feed);
 
         if (msActive)
             runStage2 (working, numInputs, source, context, followerCoefficients, curves, scratch, feed);
+
+        if (delaying)
+        {
+            working.copyFrom (dry);
+            applyStage1 (working, numInputs, running.asym, numInputs >= 2, scratch);
+            if (msActive)
+                applyStage2 (working, numInputs, running.outLin, scratch);
+        }
+
+        if (listening)
+            renderListen (working, dry, numInputs, mode, settings.lookaheadMs, running, scratch);
+        else
+            laneDelay.forget();
     }
 
     if (upsampled)
@@ -292,6 +357,40 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
         resetAfterOverflow();
 
     return grown;
+}
+
+void DynamicsEngine::renderListen (const Block& working, const Block& dry, int numInputs, int mode, float lookaheadMs,
+                                   const BlockSettings& running, const Scratch& scratch) noexcept
+{
+    const auto numSamples = working.getNumSamples();
+    ListenMonitor::Inputs inputs { dry, nullptr, running.outLin, scratch.signedL, scratch.signedR };
+
+    // While the wet share or the output gain ramps, the unity-curve output follows the ramped output gain.
+    if (listen.wantsDry() && ramps.gainsRamping())
+    {
+        auto* flat = listen.flatFactorStorage (numSamples);
+        std::fill (flat, flat + numSamples, 1.0f);
+        ramps.applyWetAndOutput (flat, numSamples, true);
+        inputs.flatFactors = flat;
+    }
+
+    if (listen.wantsLanes())
+    {
+        if (laneDelay.begin (lookaheadSamples (lookaheadMs, mode), rampLengthFor (mode)))
+        {
+            float* lanes[] { scratch.signedL, scratch.signedR };
+            const auto delayed = listen.laneStorage (numSamples);
+            laneDelay.process (Block (lanes, 2, numSamples), delayed);
+            inputs.laneL = delayed.getChannelPointer (0);
+            inputs.laneR = delayed.getChannelPointer (1);
+        }
+    }
+    else
+    {
+        laneDelay.forget();
+    }
+
+    listen.render (working, channelRouting, numInputs, inputs, static_cast<size_t> (rampLengthFor (mode) / 2));
 }
 
 void DynamicsEngine::resetAfterOverflow() noexcept

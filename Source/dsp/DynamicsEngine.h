@@ -31,6 +31,8 @@
 #include "DetectorFilters.h"
 #include "GainComputer.h"
 #include "LevelDetector.h"
+#include "ListenMonitor.h"
+#include "LookaheadDelay.h"
 #include "LowCutDesign.h"
 #include "OversamplerSet.h"
 #include "RmsState.h"
@@ -102,11 +104,20 @@ public:
                   const juce::dsp::AudioBlock<float>& sidechain, const BlockSettings& settings,
                   const CurveSet& curves, AnalysisFeed& feed) noexcept;
 
-    /** Latency of the main oversampler of a mode in host samples, rounded to the nearest (0 for 1x). */
-    int latencyFor (int mode) const noexcept { return mainOversamplers.latencyFor (mode); }
+    /**
+        Latency in host samples of a mode's main oversampler plus a lookahead, with its fraction,
+        for offline alignment.
+    */
+    float exactLatencyFor (int mode, float lookaheadMs = 0.0f) const noexcept;
 
-    /** The same with its fraction, for offline alignment. */
-    float exactLatencyFor (int mode) const noexcept { return mainOversamplers.exactLatencyFor (mode); }
+    /** The same rounded once to the nearest sample, as reported to hosts (0 for 1x without lookahead). */
+    int latencyFor (int mode, float lookaheadMs = 0.0f) const noexcept
+    {
+        return static_cast<int> (std::lround (exactLatencyFor (mode, lookaheadMs)));
+    }
+
+    /** A lookahead in working samples of a mode: whole samples, at most LookaheadDelay::maxMs. */
+    int lookaheadSamples (float lookaheadMs, int mode) const noexcept;
 
     int preparedBlockSize() const noexcept { return mainOversamplers.preparedBlockSize(); }
 
@@ -173,6 +184,11 @@ private:
 
     void resetAfterOverflow() noexcept;
 
+    juce::dsp::AudioBlock<float> dryBlock (size_t numChannels, size_t numSamples);
+    void renderListen (const juce::dsp::AudioBlock<float>& working, const juce::dsp::AudioBlock<float>& dry,
+                       int numInputs, int mode, float lookaheadMs, const BlockSettings& running,
+                       const Scratch& scratch) noexcept;
+
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<bool> oversamplerResetPending { false };
 
@@ -198,6 +214,13 @@ private:
     OversamplerSet scOversamplers;
     DcBlocker dcBlocker;
     AutomationRamps ramps;
+
+    // The audio's delay against the detector, the same for the detector's lanes when they are listened to.
+    LookaheadDelay lookahead;
+    LookaheadDelay laneDelay;
+    ListenMonitor listen;
+    juce::AudioBuffer<float> dryBuffer; // the working input before the gains, delayed by the lookahead
+    int lastWorkingMode = -1;
 
     int numMainChannels = 0;
     int numSidechainChannels = 0;

@@ -28,9 +28,9 @@ GainReadouts::GainReadouts()
     setRepaintsOnMouseActivity (false);
 }
 
-void GainReadouts::update (const GainChangeMeter::Reading& reading)
+void GainReadouts::update (const GainChangeModel::Reading& reading)
 {
-    const auto count = reading.channelCount >= 2 ? GainChangeMeter::maxBars : 1;
+    const auto count = reading.channelCount >= 2 ? GainChangeModel::maxBars : 1;
     auto changed = count != barCount;
     barCount = count;
 

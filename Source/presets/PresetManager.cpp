@@ -62,25 +62,36 @@ int PresetManager::getCurrentProgram() const
     return current != nullptr ? static_cast<int> (current - presets.data()) : 0;
 }
 
+std::uint64_t PresetManager::programRequest (std::uint32_t stamp, int index)
+{
+    return (static_cast<std::uint64_t> (stamp) << 32) | static_cast<std::uint32_t> (index + 1);
+}
+
 void PresetManager::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, factoryPresets (edition).size()))
         return;
 
-    pendingProgram = index;
+    pendingProgram = programRequest (restoreCount.load(), index);
     triggerAsyncUpdate();
-}
-
-void PresetManager::cancelPendingProgram()
-{
-    pendingProgram = -1;
 }
 
 void PresetManager::handleAsyncUpdate()
 {
-    const auto index = pendingProgram.exchange (-1);
-    if (index >= 0)
-        loadPreset (getProgramName (index));
+    const std::scoped_lock lock (restoreLock);
+    const auto request = pendingProgram.exchange (0);
+    const auto index = static_cast<int> (request & 0xffffffffu) - 1;
+
+    // Stamped with another count: a restore began after it was asked for, and that restore wins.
+    if (index < 0 || request != programRequest (restoreCount.load(), index))
+        return;
+
+    // The host chose it, so it is not told back: JUCE's VST3 hosting would queue that news as a
+    // program change of its own and could deliver it after a later restore.
+    loadingProgram = true;
+    const auto& preset = factoryPresets (edition)[static_cast<size_t> (index)];
+    restore (factoryPresetState (preset, edition), preset.name, false);
+    loadingProgram = false;
 }
 
 juce::String PresetManager::getCurrentName() const
@@ -132,7 +143,7 @@ juce::Result PresetManager::loadPreset (const juce::String& name)
 {
     loadNotice.clear();
     if (const auto* preset = findFactoryPreset (edition, name))
-        return restore (factoryPresetState (*preset, edition), preset->name);
+        return restore (factoryPresetState (*preset, edition), preset->name, true);
     if (userPresetFile (name) == juce::File())
         return juce::Result::fail ("There is no preset named \"" + name + "\".");
     return loadPresetFile (userPresetFile (name));
@@ -147,7 +158,7 @@ juce::Result PresetManager::loadPresetFile (const juce::File& file)
 
     const auto state = PresetState::fromBlock (block);
     const auto name = file.getFileNameWithoutExtension();
-    const auto restored = restore (state, name);
+    const auto restored = restore (state, name, true);
 
     // Values that are not numbers take their defaults, as in a host's state; the user hears of it.
     juce::StringArray damaged;
@@ -186,7 +197,7 @@ juce::Result PresetManager::loadNeighbour (int step)
     return juce::Result::fail (skipped.joinIntoString ("\n"));
 }
 
-juce::Result PresetManager::restore (juce::ValueTree state, const juce::String& name)
+juce::Result PresetManager::restore (juce::ValueTree state, const juce::String& name, bool tellHost)
 {
     // The window's size belongs to the session, not to the sound: a preset keeps the current one.
     state.setProperty (EditorScale::stateAttribute, currentState().getProperty (EditorScale::stateAttribute, EditorScale::standard), nullptr);
@@ -196,7 +207,10 @@ juce::Result PresetManager::restore (juce::ValueTree state, const juce::String& 
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
         setCurrentName (name);
     });
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+
+    if (tellHost)
+        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+
     return juce::Result::ok();
 }
 
@@ -207,8 +221,8 @@ juce::Result PresetManager::checkNewName (const juce::String& rawName) const
         return juce::Result::fail ("A preset name needs 1 to " + juce::String (maxNameBytes)
                                    + " bytes (as many plain letters, fewer accented or non-Latin ones), and no / or \\"
                                    " or control character. Leading and trailing spaces are dropped.");
-    if (isFactoryPreset (name.trim()))
-        return juce::Result::fail ("\"" + name.trim() + "\" is the name of a factory preset.");
+    if (isFactoryPreset (name))
+        return juce::Result::fail ("\"" + name + "\" is the name of a factory preset.");
     return juce::Result::ok();
 }
 

@@ -14,7 +14,7 @@ namespace id = ParameterIds;
 constexpr std::array slotIds {
     id::attack, id::release, id::release2, id::asymMode, id::release2Mix, id::mix, id::outGain, id::chLink,
     id::lowCut, id::scSource, id::midToSide, id::scTrim, id::attackDomain, id::releaseDomain, id::rmsTime,
-    id::rmsBlend, id::oversampling, id::centerToSC, id::lfeToSC,
+    id::rmsBlend, id::oversampling, id::centerToSC, id::lfeToSC, id::lookahead, id::listen,
 };
 
 float tableDefault (const char* parameterId)
@@ -63,6 +63,8 @@ BlockSettings EngineParameters::blockSettings() const noexcept
     s.rmsBlendAmount = juce::jlimit (0.0f, 1.0f, read (rmsBlend) * 0.01f);
     s.rmsTimeMs = read (rmsTime);
     s.oversamplingMode = oversamplingMode();
+    s.lookaheadMs = read (lookahead);
+    s.listen = ListenModes::fromIndex (static_cast<int> (std::lround (read (listen))));
     return s;
 }
 

@@ -27,6 +27,7 @@ private:
     {
         attack, release, release2, asymMode, release2Mix, mix, outGain, chLink, lowCut, scSource,
         midToSide, scTrim, attackDomain, releaseDomain, rmsTime, rmsBlend, oversampling, centerToSC, lfeToSC,
+        lookahead, listen,
         numSlots
     };
 

@@ -9,25 +9,18 @@ namespace
 // The parameters whose changes rebuild something; every other value is read once per block.
 constexpr std::array listenedParameters {
     ParameterIds::attack, ParameterIds::release, ParameterIds::release2,
-    ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling,
+    ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling, ParameterIds::lookahead,
 };
-
-// Formats with fixed ports (LV2) and the Standalone have no host that negotiates a layout,
-// so the multichannel edition offers them a 5.1 default that its own layout rule accepts.
-juce::AudioChannelSet multichannelDefaultSet()
-{
-    const auto format = juce::PluginHostType::getPluginLoadedAs();
-    const auto fixedLayout = format == juce::AudioProcessor::wrapperType_LV2
-                          || format == juce::AudioProcessor::wrapperType_Standalone;
-    return fixedLayout ? juce::AudioChannelSet::create5point1() : juce::AudioChannelSet::stereo();
-}
 } // namespace
 
 TalvoraAudioProcessor::BusesProperties TalvoraAudioProcessor::busesFor (Edition edition)
 {
     if (edition == Edition::MultiChannel)
     {
-        const auto set = multichannelDefaultSet();
+        // Hosts that negotiate set the track's layout; those that do not (LV2's fixed ports, the
+        // Standalone, and VST3 hosts that only switch the default's channels on and off) get 5.1,
+        // a layout the edition's own rule accepts.
+        const auto set = juce::AudioChannelSet::create5point1();
         return BusesProperties().withInput ("Input", set, true).withOutput ("Output", set, true);
     }
 
@@ -93,6 +86,10 @@ void TalvoraAudioProcessor::parameterChanged (const juce::String& parameterID, f
         rebuildLowCutCoeffsAllModes();
         rebuildDetectorFilterBanks();
     }
+    else if (parameterID == ParameterIds::lookahead)
+    {
+        latencyDirty = true;
+    }
     else if (parameterID == ParameterIds::oversampling)
     {
         // The audio thread resets the oversamplers at its next block rather than under a running one.
@@ -154,12 +151,15 @@ juce::dsp::AudioBlock<float> TalvoraAudioProcessor::sidechainBlock (juce::AudioB
 void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Taken before the settings are read, so that a change arriving meanwhile is reported next block.
+    const auto reportLatency = latencyDirty.exchange (false);
     const auto settings = engineParameters.blockSettings();
 
-    if (latencyDirty.exchange (false))
+    if (reportLatency)
     {
-        setLatencySamples (engine.latencyFor (settings.oversamplingMode));
-        updateHostDisplay();
+        setLatencySamples (engine.latencyFor (settings.oversamplingMode, settings.lookaheadMs));
+        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
     }
 
     const auto numMain = std::min (getMainBusNumOutputChannels(), buffer.getNumChannels());
@@ -252,6 +252,7 @@ void TalvoraAudioProcessor::writeState (juce::MemoryBlock& destData)
     auto state = parameters->copyState();
     state.setProperty (EditorScale::stateAttribute, getEditorScale(), nullptr);
     StateCodec::removeCurveElements (state);
+    StateCodec::setParameterValue (state, ParameterIds::listen, 0.0f);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         state.appendChild (StateCodec::makeSplineTree (mode, *curves.load (mode)), nullptr);
@@ -262,8 +263,11 @@ void TalvoraAudioProcessor::writeState (juce::MemoryBlock& destData)
 
 void TalvoraAudioProcessor::readState (const void* data, int sizeInBytes)
 {
-    presets.cancelPendingProgram();
+    presets.restoreExclusively ([&] { restoreState (data, sizeInBytes); });
+}
 
+void TalvoraAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = StateCodec::decodeStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
@@ -273,10 +277,12 @@ void TalvoraAudioProcessor::readState (const void* data, int sizeInBytes)
         return;
 
     StateCodec::sanitiseParameterValues (state, *parameters);
+    StateCodec::addMissingParameters (state, { ParameterIds::lookahead, ParameterIds::listen });
 
-    // Listening is monitoring, not part of a setting: a preset, an A/B switch or an undo leaves it.
-    if (isOwnChange())
-        StateCodec::setParameterValue (state, ParameterIds::listen, parameters->getRawParameterValue (ParameterIds::listen)->load());
+    // Listening is monitoring, not part of a setting: an A/B switch or an undo step leaves it,
+    // while a preset or a session never turns it on.
+    const auto listening = keepListening && isOwnChange() ? parameters->getRawParameterValue (ParameterIds::listen)->load() : 0.0f;
+    StateCodec::setParameterValue (state, ParameterIds::listen, listening);
 
     parameters->replaceState (state);
     StateCodec::alignDiscreteParameters (*parameters);
@@ -324,6 +330,7 @@ void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
 void TalvoraAudioProcessor::restoreOwnState (const juce::MemoryBlock& state)
 {
     const juce::ScopedValueSetter<int> own (ownChangeDepth, ownChangeDepth + 1);
+    const juce::ScopedValueSetter<bool> keep (keepListening, true);
     setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 }
 

@@ -1,5 +1,7 @@
 #include "StateCodec.h"
 
+#include "ParameterTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -16,6 +18,11 @@ const juce::Identifier segLinearProperty { "segLinear" };
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
 const juce::Identifier parameterElementType { "PARAM" };
+
+bool holdsParameter (const juce::ValueTree& child, const juce::String& parameterId)
+{
+    return child.getProperty (parameterIdProperty).toString() == parameterId;
+}
 
 constexpr juce::uint32 containerMagic = 0x21324356;
 constexpr size_t containerHeaderSize = 8;
@@ -193,6 +200,23 @@ void setParameterValue (juce::ValueTree& state, const juce::String& parameterID,
 
     if (! found)
         state.appendChild (juce::ValueTree (parameterElementType, { { parameterIdProperty, parameterID }, { parameterValueProperty, value } }), nullptr);
+}
+
+void addMissingParameters (juce::ValueTree& state, std::initializer_list<const char*> parameterIds)
+{
+    for (auto* parameterId : parameterIds)
+    {
+        auto present = false;
+        for (const auto& child : state)
+            present = present || holdsParameter (child, parameterId);
+
+        if (present)
+            continue;
+
+        for (const auto& spec : parameterTable())
+            if (juce::StringRef (spec.id) == juce::StringRef (parameterId))
+                setParameterValue (state, parameterId, spec.defaultValue);
+    }
 }
 
 void alignDiscreteParameters (juce::AudioProcessorValueTreeState& parameters)

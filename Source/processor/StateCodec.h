@@ -51,6 +51,12 @@ void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessor
 void setParameterValue (juce::ValueTree& state, const juce::String& parameterID, float value);
 
 /**
+    Gives each listed parameter that a state lacks its default, so that a state saved before the
+    parameter existed restores it at its default instead of keeping the current value.
+*/
+void addMissingParameters (juce::ValueTree& state, std::initializer_list<const char*> parameterIds);
+
+/**
     After a restore, sets each switch and choice to the exact normalised form of its restored
     value. The parameter tree skips a restored value equal to the current real value, which
     would leave a host-set stray such as 0.49 on a switch that reads as off.

@@ -68,8 +68,14 @@ TEST (FactoryPresets, EveryProgramSetsEveryParameterAndAllThreeCurves)
             EXPECT_EQ (processor.getCurrentProgram(), i);
             EXPECT_FALSE (processor.getPresets().isEdited()) << preset.name;
 
+            // A preset leaves the listen mode as it is: monitoring is not part of a setting.
             for (const auto& spec : parametersOf (edition))
-                EXPECT_NEAR (realValue (processor, spec.id), preset.valueOf (spec), 1e-3f) << preset.name << " " << spec.id;
+            {
+                if (juce::StringRef (spec.id) != juce::StringRef (ParameterIds::listen))
+                {
+                    EXPECT_NEAR (realValue (processor, spec.id), preset.valueOf (spec), 1e-3f) << preset.name << " " << spec.id;
+                }
+            }
 
             for (auto mode : modes)
             {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -22,6 +23,32 @@ void setParameter (TalvoraAudioProcessor& processor, const char* id, float value
     auto* p = processor.getParameters().getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
+
+/** Runs an action once, on whichever thread changes a parameter first: a moment inside a restore or a program's load. */
+class OnFirstParameterChange : private juce::AudioProcessorListener
+{
+public:
+    OnFirstParameterChange (juce::AudioProcessor& p, std::function<void()> actionToRun)
+        : processor (p), action (std::move (actionToRun))
+    {
+        processor.addListener (this);
+    }
+
+    ~OnFirstParameterChange() override { processor.removeListener (this); }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        if (! fired.exchange (true))
+            action();
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+    std::function<void()> action;
+    std::atomic<bool> fired { false };
+};
 
 const CurvePoints drawnCurve { { -180.0f, -180.0f }, { -30.0f, -30.0f }, { 0.0f, -12.0f } };
 
@@ -359,4 +386,37 @@ TEST_F (UserPresets, ValuesThatAreNotNumbersTakeTheirDefaultsAndTheNoticeNamesTh
 
     ASSERT_TRUE (presets().loadPreset ("Init").wasOk());
     EXPECT_TRUE (presets().getLoadNotice().isEmpty());
+}
+
+// Hosts ask for programs from their own threads while a session restores on another, and the
+// message thread that loads programs may run late: the restored session must win every race.
+TEST_F (UserPresets, AProgramAskedForBeforeOrDuringARestoreNeverOverridesIt)
+{
+    makeSomethingOwn();
+    const auto session = stateOf (processor);
+    const auto restoreSession = [&] { processor.setStateInformation (session.getData(), static_cast<int> (session.getSize())); };
+
+    {
+        SCOPED_TRACE ("asked for while the restore is under way");
+        setParameter (processor, ParameterIds::mix, 10.0f);
+        const OnFirstParameterChange during (processor, [&] { processor.setCurrentProgram (5); });
+        restoreSession();
+        test::runMessageLoop();
+        EXPECT_EQ (stateOf (processor), session);
+    }
+    {
+        SCOPED_TRACE ("asked for on one host thread, restored on another, the message thread late");
+        setParameter (processor, ParameterIds::mix, 10.0f);
+        std::thread ([&] { processor.setCurrentProgram (5); }).join();
+        std::thread (restoreSession).join();
+        test::runMessageLoop();
+        EXPECT_EQ (stateOf (processor), session);
+    }
+    {
+        SCOPED_TRACE ("asked for after the restore completed");
+        processor.setCurrentProgram (5);
+        test::runMessageLoop();
+        EXPECT_EQ (processor.getCurrentProgram(), 5);
+        EXPECT_FALSE (presets().isEdited());
+    }
 }

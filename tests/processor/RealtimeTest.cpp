@@ -79,6 +79,11 @@ TEST_P (Realtime, SteadyBlocksNeitherAllocateNorLockAcrossModeSwitches)
         h.set (id::mix, random.nextFloat() * 100.0f);
         h.set (id::scTrim, random.nextFloat() * 24.0f - 12.0f);
         h.set (id::lowCut, 9.0f + random.nextFloat() * 200.0f);
+        if (blockIndex % 5 == 0)
+        {
+            h.set (id::lookahead, random.nextBool() ? 0.0f : random.nextFloat() * 20.0f);
+            h.set (id::listen, static_cast<float> (random.nextInt (3)));
+        }
         if (blockIndex % 10 == 0)
             h->updateCurveStereo ({ { -180.0f, -180.0f }, { -20.0f - random.nextFloat(), -20.0f }, { 0.0f, -8.0f } }, { 0, 0 });
 

@@ -1,4 +1,6 @@
+#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,25 @@ juce::MemoryBlock restoredAndSaved (TalvoraAudioProcessor& processor, const juce
     processor.getStateInformation (saved);
     return saved;
 }
+
+// Parameters added after the fixtures were saved: a re-saved fixture holds them at their defaults.
+constexpr std::array newerParameters { ParameterIds::lookahead, ParameterIds::listen };
+
+/** A re-saved state without the newer parameters, after checking that it holds them at their defaults. */
+juce::MemoryBlock withoutNewerParameters (const juce::MemoryBlock& saved)
+{
+    auto state = juce::ValueTree::fromXml (*StateCodec::decodeStateBlock (saved.getData(), static_cast<int> (saved.getSize())));
+    for (auto* id : newerParameters)
+    {
+        const auto element = state.getChildWithProperty ("id", id);
+        EXPECT_EQ (static_cast<float> (element.getProperty ("value", -1.0f)), 0.0f) << id;
+        state.removeChild (element, nullptr);
+    }
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), block);
+    return block;
+}
 } // namespace
 
 TEST (StateFixtures, SavedStatesRestoreExactly)
@@ -29,7 +50,7 @@ TEST (StateFixtures, SavedStatesRestoreExactly)
         TalvoraAudioProcessor processor;
         const auto state = fixture (name);
         ASSERT_GT (state.getSize(), 0u) << name;
-        EXPECT_EQ (restoredAndSaved (processor, state), state) << name;
+        EXPECT_EQ (withoutNewerParameters (restoredAndSaved (processor, state)), state) << name;
     }
 }
 
@@ -40,7 +61,11 @@ TEST (StateFixtures, EachFixtureHoldsWhatItIsNamedFor)
     restoredAndSaved (processor, fixture ("every-parameter.state"));
     for (auto* parameter : processor.getParameters().processor.getParameters())
     {
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto newer = ranged != nullptr
+                        && std::any_of (newerParameters.begin(), newerParameters.end(),
+                                        [ranged] (const char* id) { return ranged->paramID == id; });
+        if (ranged != nullptr && ! newer)
         {
             EXPECT_NE (ranged->getValue(), ranged->getDefaultValue()) << ranged->paramID;
         }

@@ -398,8 +398,11 @@ TEST (State, RestoreSetsSwitchesAndChoicesToTheExactRestoredPosition)
 
             restore (processor, state);
 
+            // The listen switch is the exception: a restore always turns it off.
             for (auto* parameter : discrete)
-                EXPECT_EQ (parameter->getValue(), parameter->convertTo0to1 (parameter->convertFrom0to1 (saved)))
+                EXPECT_EQ (parameter->getValue(), parameter->paramID == ParameterIds::listen
+                                                      ? 0.0f
+                                                      : parameter->convertTo0to1 (parameter->convertFrom0to1 (saved)))
                     << parameter->paramID << " saved at " << saved << ", stray " << stray;
         }
 }

@@ -189,6 +189,45 @@ TEST_F (Render, OutputIsLatencyCompensatedInEveryModeAndTheModeIsReported)
     }
 }
 
+TEST_F (Render, LookaheadAndListenAreNamedAndTheOutputStaysAligned)
+{
+    write ("tone.wav", tone (48000, 48000.0, 0.5f), 48000.0, 32);
+    const auto input = read ("tone.wav");
+
+    struct Case
+    {
+        const char* settings;
+        const char* named; // lines the summary must hold; none of lookahead or listen when empty
+        float gain; // of the output against the input: Delta on flat curves takes nothing away, and the
+                    // detector hears a mono file's centre channel at 0.707
+    };
+
+    const Case cases[] { { "--set lookahead=5", "lookahead 5.00 ms\n", 1.0f },
+                         { "--set lookahead=13.3 --set oversampling=8x", "lookahead 13.30 ms\n", 1.0f },
+                         { "--set lookahead=5 --set listen=Delta", "lookahead 5.00 ms\nlisten Delta", 0.0f },
+                         { "--set lookahead=2 --set listen=Sidechain", "listen Sidechain", 0.707f },
+                         { "--set lookahead=0 --set listen=Off", "", 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = run ("@tone.wav @out.wav --set mix=100 " + juce::String (c.settings));
+        ASSERT_EQ (outcome.status, 0) << outcome.err;
+        if (*c.named != 0)
+            EXPECT_TRUE (outcome.out.contains (c.named)) << outcome.out;
+        else
+            EXPECT_FALSE (outcome.out.contains ("lookahead") || outcome.out.contains ("listen")) << outcome.out;
+
+        const auto output = read ("out.wav");
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+
+        auto worst = 0.0f;
+        for (int i = 2000; i < 46000; ++i)
+            worst = std::max (worst, std::abs (output.getSample (0, i) - c.gain * input.getSample (0, i)));
+        // A sample off would be 0.065 on this tone; the 8x case keeps a fraction of a sample (0.3).
+        EXPECT_LT (worst, 0.03f) << c.settings;
+    }
+}
+
 TEST_F (Render, StateFileRoundTripsAndCarriesCurvesAndParameters)
 {
     ASSERT_EQ (run ("--save-state @a.state --set attack=12 --set asymMode=on --curve side=-180:-180,-40:-40,0:-20 --flags side=01").err, "");

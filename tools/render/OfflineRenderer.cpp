@@ -302,7 +302,8 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
         {
             // Offline, as for a host, the nearest whole sample aligns best.
             summary.latencySamples = processor.getLatencySamples();
-            summary.exactLatency = processor.getEngine().exactLatencyFor (processor.getOversamplingMode());
+            summary.exactLatency = processor.getEngine().exactLatencyFor (processor.getOversamplingMode(),
+                                                                          parameterValue (ParameterIds::lookahead));
             toSkip = options.compensateLatency ? std::lround (summary.exactLatency) : 0;
         }
 
@@ -334,6 +335,12 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
     summary.numChannels = numChannels;
     summary.oversampling = ParameterText::labelOf (*ParameterText::find (processor.getEdition(), ParameterIds::oversampling),
                                                    parameterValue (ParameterIds::oversampling));
+
+    if (const auto lookahead = parameterValue (ParameterIds::lookahead); lookahead > 0.0f)
+        summary.monitoring.add ("lookahead " + juce::String (lookahead, 2) + " ms");
+    if (const auto listen = parameterValue (ParameterIds::listen); listen > 0.5f)
+        summary.monitoring.add ("listen " + ParameterText::labelOf (*ParameterText::find (processor.getEdition(), ParameterIds::listen), listen)
+                                + " (monitoring, not the processed sound)");
     return juce::Result::ok();
 }
 
@@ -343,6 +350,8 @@ juce::String RenderSummary::toString() const
     text << "length   " << juce::String (seconds, 3) << " s (" << numSamples << " samples at " << sampleRate << " Hz, "
          << numChannels << " channels, " << layout << ")\n";
     text << "oversampling " << oversampling << "\n";
+    for (const auto& line : monitoring)
+        text << line << "\n";
     text << "latency  " << latencySamples << " samples reported to hosts (" << juce::String (exactLatency, 2)
          << " exact), " << (compensated ? "compensated" : "not compensated") << "\n";
     text << "output peak " << juce::String (juce::Decibels::gainToDecibels (outputPeak), 2) << " dBFS\n";

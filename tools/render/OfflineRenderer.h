@@ -21,6 +21,7 @@ struct RenderSummary
     int numChannels = 0;
     juce::String layout;
     juce::String oversampling;
+    juce::StringArray monitoring; // the lookahead and the listen mode, each only when not at its default
     int latencySamples = 0;
     float exactLatency = 0.0f;
     bool compensated = true;

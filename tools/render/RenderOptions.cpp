@@ -304,9 +304,10 @@ juce::String RenderOptions::helpText()
 Runs the Morvane dynamics processor offline over an audio file (WAV, AIFF or FLAC in and
 out; the output format follows the output file's extension).
 
-The output is latency-compensated: the oversampler's latency is flushed at the end and
-dropped at the start, so the output has the input's length and lines up with it sample
-for sample.
+The output is latency-compensated: the latency (the oversampler's and the lookahead) is
+flushed at the end and dropped at the start, so the output has the input's length and
+lines up with it sample for sample. The summary names the lookahead and the listen mode
+when they are set; a listen mode renders the monitoring signal, not the processed sound.
 
 Options:
 )") + options + R"(
@@ -315,8 +316,10 @@ Layouts for --layout (* is the one a file of that channel count gets without it)
 pairs, and the processor passes them through untouched (a warning says so).
 
 Files are treated as cp treats them: an output is written through a symbolic link, never
-over the input, a read-only file or anything but a regular file, and only once the render
-is complete (Ctrl+C leaves the old file and nothing beside it). A file whose header claims
+over a file the run reads, a read-only file or anything but a regular file, and only once
+the render is complete (Ctrl+C leaves the old file and nothing beside it). Every output's
+folder is checked before the render starts. Files are read only if they are regular files,
+and audio of more than 32 channels is refused before it is read. A file whose header claims
 more audio than it holds is rendered as far as it goes, with a warning; an integer output
 that clips is reported with its peak and the number of clipped samples.
 
