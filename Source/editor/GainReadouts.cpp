@@ -25,7 +25,6 @@ GainReadouts::GainReadouts()
 {
     setComponentID ("gainReadouts");
     setTooltip ("Largest gain change of each bar (L, R, M, S) since the last click, in dB.\nClick to reset.");
-    setRepaintsOnMouseActivity (false);
 }
 
 void GainReadouts::update (const GainChangeModel::Reading& reading)
