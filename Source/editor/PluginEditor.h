@@ -8,8 +8,11 @@
 #include "../ui/IOSPicker.h"
 #include "../ui/RoundUiToggleButton.h"
 #include "AboutComponent.h"
+#include "CompareBar.h"
 #include "EditHistory.h"
 #include "GainChangeMeter.h"
+#include "GainReadouts.h"
+#include "ListenIndicator.h"
 #include "PollPacer.h"
 #include "PresetBar.h"
 #include "RenderFeed.h"
@@ -39,6 +42,9 @@ public:
 
     void paint (juce::Graphics&) override {}
     void resized() override;
+
+    /** Page Up and Page Down load the previous and next preset; other keys go on to the history. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** Polls every source once, whether due or not; see the class description. */
     void poll();
@@ -97,6 +103,7 @@ private:
     void makeResizable();
 
     void selectCurve (int index);
+    bool markActiveCurves();
     void toggleTopControlsFromCurve();
     void toggleAbout();
     void closeAbout();
@@ -105,13 +112,14 @@ private:
     void layOutParts();
 
     std::array<CurveEditor*, 3> curveEditors() noexcept { return { &stereoEditor, &midEditor, &sideEditor }; }
-    std::array<juce::Component*, 10> scaledParts() noexcept;
+    std::array<juce::Component*, 13> scaledParts() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
     const RenderFeed renderFeed { audioProcessor };
     EditHistory editHistory { audioProcessor };
     juce::OpenGLContext openGLContext;
     GainChangeMeter gainMeter;
+    GainReadouts gainReadouts;
     CurveEditor stereoEditor, midEditor, sideEditor;
 
     // Indexed by CurveMode.
@@ -126,6 +134,8 @@ private:
     RoundUiToggleButton topControlsToggle;
     bool topControlsVisible = true;
     IOSPicker curveModePicker;
+    ListenIndicator listenIndicator;
+    std::array<bool, 3> activeCurves {};
 
     ChannelFlags lastChannels;
     PollPacer pollPacer { juce::Time::getMillisecondCounterHiRes() };
@@ -135,6 +145,7 @@ private:
     juce::VBlankAttachment refreshAttachment { this, [this] { pollIfDue(); } };
 
     PresetBar presetBar { audioProcessor.getPresets() };
+    CompareBar compareBar { audioProcessor.getCompareSlots() };
 
     ClickableLabel aboutLink;
     AboutComponent about;
