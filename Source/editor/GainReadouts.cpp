@@ -61,7 +61,7 @@ juce::String GainReadouts::getText (int bar) const
 
 void GainReadouts::paint (juce::Graphics& g)
 {
-    const auto layout = GainChangeMeter::computeLayout (getWidth(), getHeight(), barCount >= 2 ? 2 : 1);
+    const auto layout = GainChangeModel::computeLayout (getWidth(), getHeight(), barCount >= 2 ? 2 : 1);
     const auto& theme = ui::THEME_WarmCurrent;
     g.setFont (makeFont (11.0f));
 
