@@ -1,6 +1,7 @@
 #include "TopControls.h"
 
 #include "../processor/ParameterIds.h"
+#include "../processor/ParameterTable.h"
 #include "../ui/ControlStyle.h"
 #include "../ui/Theme.h"
 #include "ControlTooltips.h"
@@ -147,7 +148,10 @@ void TopControls::addControl (const ControlRow& row)
 void TopControls::makeSlider (Control& control)
 {
     const auto& row = *control.row;
-    control.slider = std::make_unique<TextValueSlider> (tree, row.parameterID, row.decimals, row.unit);
+    const auto* spec = findParameterSpec (row.parameterID);
+    jassert (spec != nullptr);
+    control.slider = std::make_unique<TextValueSlider> (tree, row.parameterID, row.decimals, row.unit,
+                                                        [spec] (const juce::String& text) { return valueOfTypedText (*spec, text); });
     ControlStyle::valueText (*control.slider);
 
     if (row.format != nullptr)

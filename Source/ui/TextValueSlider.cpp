@@ -1,6 +1,5 @@
 #include "TextValueSlider.h"
 
-#include "../../processor/ParameterTable.h"
 
 namespace
 {
@@ -10,13 +9,14 @@ const auto refusedColour = juce::Colour (0xFFE0453A);
 TextValueSlider::TextValueSlider (juce::AudioProcessorValueTreeState& tree,
                                   const juce::String& parameterID,
                                   int decimalPlaces,
-                                  juce::String unitSuffix)
+                                  juce::String unitSuffix,
+                                  TextReader readTypedText)
     : parameter (tree.getParameter (parameterID)),
-      spec (findParameterSpec (parameterID)),
+      readText (std::move (readTypedText)),
       decimals (decimalPlaces),
       suffix (std::move (unitSuffix))
 {
-    jassert (parameter != nullptr && spec != nullptr);
+    jassert (parameter != nullptr && readText != nullptr);
 
     setJustificationType (juce::Justification::centred);
     setBorderSize ({});
@@ -201,7 +201,7 @@ void TextValueSlider::applyTypedText (const juce::String& text)
     if (text.trim() == valueText())
         return;
 
-    const auto typed = valueOfTypedText (*spec, text);
+    const auto typed = readText (text);
 
     if (! typed)
     {

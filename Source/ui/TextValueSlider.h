@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-struct ParameterSpec;
+#include <optional>
 
 /**
     A value control that shows only text (the value and its unit). A vertical drag changes
@@ -15,7 +15,11 @@ class TextValueSlider : public juce::Label,
                         private juce::Timer
 {
 public:
-    TextValueSlider (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterID, int decimals, juce::String suffix);
+    /** Reads typed text as a value in parameter units; nothing when the text is no value. */
+    using TextReader = std::function<std::optional<float> (const juce::String&)>;
+
+    TextValueSlider (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterID, int decimals, juce::String suffix,
+                     TextReader readTypedText);
     ~TextValueSlider() override;
 
     /** Rewrites the text from the shown value. */
@@ -67,7 +71,7 @@ private:
     void timerCallback() override;
 
     juce::RangedAudioParameter* parameter;
-    const ParameterSpec* spec;
+    const TextReader readText;
     std::unique_ptr<juce::ParameterAttachment> attachment;
     float normalisedValue = 0.0f;
     float value = 0.0f;

@@ -295,7 +295,8 @@ TEST (TextValueSliderLifetime, ASliderDestroyedWithATextUpdatePendingIsNotTouche
     // The destroyed one lives in storage the test owns and marks, so that a write through a
     // stale pointer by the pending update shows as a changed byte.
     alignas (TextValueSlider) std::array<unsigned char, sizeof (TextValueSlider)> storage;
-    auto* slider = new (storage.data()) TextValueSlider (processor.getParameters(), ParameterIds::mix, 0, " %");
+    auto* slider = new (storage.data()) TextValueSlider (processor.getParameters(), ParameterIds::mix, 0, " %",
+                                                            [] (const juce::String&) { return std::optional<float>(); });
     setParameter (processor, ParameterIds::mix, 40.0f);
     slider->~TextValueSlider();
     storage.fill (0x5a);
