@@ -1,5 +1,9 @@
 #include "AudioInput.h"
 
+#include "processor/Edition.h"
+
+#include <juce_events/juce_events.h>
+
 #include <cmath>
 #include <cstdlib>
 
