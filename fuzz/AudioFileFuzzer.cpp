@@ -1,6 +1,9 @@
 #include "AudioInput.h"
 
-#include <cmath>
+#include "processor/Edition.h"
+
+#include <juce_events/juce_events.h>
+
 #include <cstdlib>
 
 #include <unistd.h>
@@ -37,7 +40,7 @@ const juce::File& audioFile()
 
 // Writes arbitrary bytes as an audio file (WAV, AIFF, FLAC, whatever the header says) and
 // reads it the way morvane-render reads its input and key: it opens or is refused with a
-// message, and what it reads is finite and within the channels either edition takes.
+// message, within the channels either edition takes, and reads to its end without a fault or hang.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& manager = formats();
@@ -61,13 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (int64_t position = 0; position < std::min (input.length(), maxFramesRead); position += blockSize)
     {
         buffer.clear();
+        // A float file may hold NaN or infinity; the processor's guard handles those, not the reader.
         const auto got = input.read (buffer.getArrayOfWritePointers(), position, blockSize);
         if (got < 0 || got > blockSize)
             std::abort();
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < got; ++i)
-                if (! std::isfinite (buffer.getSample (c, i)))
-                    std::abort();
     }
     return 0;
 }
