@@ -1,3 +1,4 @@
+#include "BenchSignals.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 
@@ -53,7 +54,7 @@ void switchEverythingOn (TalvoraAudioProcessor& processor)
                                { 0, 0, 1 });
 }
 
-/** Arguments: layout, oversampling mode, everything on (0/1). */
+/** Arguments: layout, oversampling mode, everything on (0/1), signal (BenchSignals::Signal). */
 void processBlock (benchmark::State& state)
 {
     const auto setup = setupFor (static_cast<Layout> (state.range (0)));
@@ -73,14 +74,14 @@ void processBlock (benchmark::State& state)
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    // A program-like signal: a decaying tone burst per channel, different on each.
+    // Two seconds of the signal (four swells of the noise, one bar of the music), looped.
+    const auto signal = static_cast<BenchSignals::Signal> (state.range (3));
     const auto numChannels = setup.set.size();
-    juce::AudioBuffer<float> source (numChannels, blockSize * 64);
+    juce::AudioBuffer<float> source (numChannels, blockSize * 188);
     for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < source.getNumSamples(); ++i)
-            source.setSample (c, i,
-                              0.8f * std::sin (0.02f * static_cast<float> (i * (c + 1)))
-                                  * std::exp (-0.0005f * static_cast<float> (i % 12000)));
+            source.setSample (c, i, BenchSignals::sample (signal, c, i));
+    state.SetLabel (BenchSignals::nameOf (signal));
 
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
@@ -104,9 +105,9 @@ void processBlock (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processBlock)
-    ->ArgNames ({ "layout", "oversampling", "everything" })
-    ->ArgsProduct ({ { static_cast<int> (Layout::Stereo) }, { 0, 1, 2, 3 }, { 0, 1 } })
-    ->ArgsProduct ({ { static_cast<int> (Layout::Surround51), static_cast<int> (Layout::Immersive714) }, { 0 }, { 0, 1 } })
+    ->ArgNames ({ "layout", "oversampling", "everything", "signal" })
+    ->ArgsProduct ({ { static_cast<int> (Layout::Stereo) }, { 0, 1, 2, 3 }, { 0, 1 }, { 0, 1, 2 } })
+    ->ArgsProduct ({ { static_cast<int> (Layout::Surround51), static_cast<int> (Layout::Immersive714) }, { 0 }, { 0, 1 }, { 0, 1, 2 } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Runs Morvane and two compressors users already have (LSP Compressor Stereo, Calf Compressor)
 # through one minimal LV2 host in one run, and prints times real time and Morvane's ratio to
-# the faster peer. Installs the peers and the host's library from Debian; the main build does
+# the faster peer, on each signal of bench/BenchSignals.h (swelling noise, a synthetic music mix,
+# decaying tones). Installs the peers and the host's library from Debian; the main build does
 # not depend on them. Needs a build with the LV2 plug-in (tools/build.sh, or the Morvane_LV2 target).
 #
-#   tools/bench-peers.sh [SECONDS]    (default 20 seconds of audio per plug-in)
+#   tools/bench-peers.sh [SECONDS] [ROUNDS]    (default 20 seconds of audio per plug-in and signal, 1 round)
+#
+# With several rounds the plug-ins take turns within each round, so a busy spell on a shared
+# machine hits all of them; every round prints its own table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-20}"
+rounds="${2:-1}"
 tools/install-deps.sh lsp-plugins-lv2 calf-plugins liblilv-dev
 
 bundle_dir=build/Source/Morvane_artefacts/Release/LV2
@@ -24,11 +29,27 @@ morvane=https://kalvenholt.audio/lv2/morvane
 lsp=http://lsp-plug.in/plugins/lv2/compressor_stereo
 calf=http://calf.sourceforge.net/plugins/Compressor
 
+signals=(noise music tones)
 echo "48 kHz stereo, 512-sample blocks, defaults, ${seconds} s each; times real time on one core"
-LV2_PATH="$PWD/$bundle_dir:/usr/lib/lv2" "$host" "$seconds" "$lsp" "$calf" "$morvane" | awk -v m="$morvane" '
-    { name[NR] = $1; speed[$1] = $2; printf "%-55s %8.0fx\n", $1, $2 }
-    END {
-        best = 0
-        for (i in name) if (name[i] != m && speed[name[i]] > best) best = speed[name[i]]
-        printf "Morvane / faster peer: %.2f\n", speed[m] / best
-    }'
+for ((round = 1; round <= rounds; ++round)); do
+    ((rounds > 1)) && echo "round $round"
+    for signal in "${signals[@]}"; do
+        LV2_PATH="$PWD/$bundle_dir:/usr/lib/lv2" "$host" "$seconds" "$signal" "$lsp" "$calf" "$morvane" |
+            sed "s/^/$signal /"
+    done | awk -v m="$morvane" -v order="${signals[*]}" '
+        { speed[$2, $1] = $3; if (!($2 in seen)) { seen[$2] = 1; names[++n] = $2 } }
+        END {
+            count = split(order, signal, " ")
+            printf "%-55s", "plug-in"; for (s = 1; s <= count; ++s) printf " %9s", signal[s]; printf "\n"
+            for (i = 1; i <= n; ++i) {
+                printf "%-55s", names[i]; for (s = 1; s <= count; ++s) printf " %8.0fx", speed[names[i], signal[s]]; printf "\n"
+            }
+            printf "%-55s", "Morvane / faster peer"
+            for (s = 1; s <= count; ++s) {
+                best = 0
+                for (i = 1; i <= n; ++i) if (names[i] != m && speed[names[i], signal[s]] > best) best = speed[names[i], signal[s]]
+                printf " %9.2f", best > 0 ? speed[m, signal[s]] / best : 0
+            }
+            printf "\n"
+        }'
+done

@@ -15,3 +15,15 @@ build/tools/guide/morvane-guide --pictures | while IFS='|' read -r picture editi
     tools/with-display.sh build/tools/screenshot/morvane-screenshot "docs/$picture" "${edition_options[@]}" \
         --preset "$name" --curve "$curve" < /dev/null
 done
+
+# The pictures of the editor's features, cropped to the part each section describes (design coordinates).
+feature() {
+    local picture=$1
+    shift
+    tools/with-display.sh build/tools/screenshot/morvane-screenshot "docs/guide/$picture" "$@" < /dev/null
+}
+feature ab-compare.png --crop 395,140,200,90
+feature lookahead.png --set lookahead=5 --crop 395,0,200,160
+feature listen.png --preset "Drum Bus Punch" --set listen=2 --play --crop 200,640,400,150
+feature readouts.png --preset "Drum Bus Punch" --play --wait 3000 --crop 795,0,155,800
+feature active-curves.png --preset "Focus the Mid" --curve mid --crop 250,690,300,100

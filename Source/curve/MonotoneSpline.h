@@ -38,6 +38,9 @@ public:
     */
     const std::vector<GainSegment>& gainSegments() const noexcept { return pieces; }
 
+    /** Every point and tangent on the unity diagonal: no level changes between the end points. */
+    bool isDiagonal() const noexcept { return diagonal; }
+
     /** The index of the gain piece that x falls in, found as evaluate() finds its segment. */
     std::size_t gainSegmentFor (float x) const noexcept;
 

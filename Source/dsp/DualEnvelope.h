@@ -108,12 +108,27 @@ struct EnvelopePair
         const auto risingBits = (e.rising1 != 0 ? 1 : 0) | (e.rising2 != 0 ? 2 : 0);
         rising = Vec4::fromBits ((rising.bits() & ~(3 << i)) | (risingBits << i));
         current = current | Vec4::fromBits (3 << i);
+        linearInDbTaken = false;
     }
 
-    /** The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 1, and 2 and 3. */
-    Vec4 levelsDb (Vec4 mixWeights, const FollowerCoefficients& k) const noexcept
+    /**
+        The curve levels of both envelopes (Release 2 mix r2), in lanes 0 and 1, and 2 and 3.
+        The dB forms it takes of the followers that step linear values are kept for the next
+        step, so that a follower that moves to dB steps does not take its logarithm again; they
+        are kept apart from `db`, whose lanes the phase decisions read, to stay off that chain.
+    */
+    Vec4 levelsDb (Vec4 mixWeights, const FollowerCoefficients& coefficients) noexcept
     {
-        const auto weighted = currentDb (k) * mixWeights;
+        const auto dbBehind = andNot (current | domainsInDb (rising, coefficients), Vec4::mask (true));
+        auto levels = db;
+        if (dbBehind.bits() != 0)
+        {
+            levels = select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
+            linearInDb = levels;
+            linearInDbTaken = true;
+        }
+
+        const auto weighted = levels * mixWeights;
         return weighted + weighted.swapPairs();
     }
 
@@ -129,25 +144,25 @@ struct EnvelopePair
         release; in between, a band of 0.01 % of the follower value (at least 1e-7) keeps the
         phase. The coefficients stay the same until finishBlock().
     */
-    void step (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    void step (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
     {
         // Most steps keep every follower in its domain, and most of those have all followers in
         // one domain: those steps take the short ways, which work on one form only.
-        const auto inDb = domainsInDb (rising, k);
+        const auto inDb = domainsInDb (rising, coefficients);
         const auto activeLanes = active.bits();
         const auto activeInDb = (inDb & active).bits();
 
-        if (activeInDb == activeLanes && k.anyInDb && ! belowKnee (active))
+        if (activeInDb == activeLanes && coefficients.anyInDb && ! belowKnee (active))
         {
-            if (stepInDb (x, active, k))
+            if (stepInDb (x, active, coefficients))
                 return;
         }
-        else if (activeInDb == 0 && stepLinear (x, active, k))
+        else if (activeInDb == 0 && stepLinear (x, active, coefficients))
         {
             return;
         }
 
-        stepMixed (x, active, k, inDb);
+        stepMixed (x, active, coefficients, inDb);
     }
 
     /** Lanes of `whenOn` where the mask is on, of `whenOff` elsewhere: followers of two pairs in one. */
@@ -158,11 +173,12 @@ struct EnvelopePair
         chosen.db = select (mask, whenOn.db, whenOff.db);
         chosen.rising = select (mask, whenOn.rising, whenOff.rising);
         chosen.current = select (mask, whenOn.current, whenOff.current);
+        chosen.linearInDbTaken = false;
         return chosen;
     }
 
     /** Brings both forms of every follower up to date; call after the last step of a block. */
-    void finishBlock (const FollowerCoefficients& k) noexcept { settle (domainsInDb (rising, k)); }
+    void finishBlock (const FollowerCoefficients& coefficients) noexcept { settle (domainsInDb (rising, coefficients)); }
 
 private:
     // 20 log10 (1 +- 1e-4): the relative band in dB, which holds from the knee up.
@@ -174,9 +190,9 @@ private:
     static Vec4 c (float value) noexcept { return Vec4::broadcast (value); }
 
     /** The lanes whose phase smooths in dB. */
-    static Vec4 domainsInDb (Vec4 risingLanes, const FollowerCoefficients& k) noexcept
+    static Vec4 domainsInDb (Vec4 risingLanes, const FollowerCoefficients& coefficients) noexcept
     {
-        return select (risingLanes, k.attackInDb, k.releaseInDb);
+        return select (risingLanes, coefficients.attackInDb, coefficients.releaseInDb);
     }
 
     bool belowKnee (Vec4 lanes) const noexcept { return ((db < c (bandKneeDb)) & lanes).bits() != 0; }
@@ -198,89 +214,88 @@ private:
         phases' steps are taken alongside the phase decision and chosen after it, which keeps
         the decision the only thing on the path from one step to the next.
     */
-    static Vec4 smooth (Vec4 value, Vec4 input, Vec4 nowRising, float floor, const FollowerCoefficients& k) noexcept
+    static Vec4 smooth (Vec4 value, Vec4 input, Vec4 nowRising, float floor, const FollowerCoefficients& coefficients) noexcept
     {
-        const auto attack = max (k.attackCoeff * value + k.attackKeep * input, c (floor));
-        const auto release = max (k.releaseCoeff * value + k.releaseKeep * input, c (floor));
+        const auto attack = max (coefficients.attackCoeff * value + coefficients.attackKeep * input, c (floor));
+        const auto release = max (coefficients.releaseCoeff * value + coefficients.releaseKeep * input, c (floor));
         return select (nowRising, attack, release);
     }
 
     void finishStep (Vec4 active, Vec4 nowRising) noexcept
     {
+        linearInDbTaken = false;
         rising = select (active, nowRising, rising);
         current = andNot (active, current);
     }
 
     /** The step of followers that all smooth in dB and stay there; false (nothing done) otherwise. */
-    bool stepInDb (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    bool stepInDb (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
     {
         const auto nowRising = risingOnDb (x);
-        if ((domainsInDb (nowRising, k) & active).bits() != active.bits())
+        if ((domainsInDb (nowRising, coefficients) & active).bits() != active.bits())
             return false;
 
-        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, k), db);
+        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, coefficients), db);
         finishStep (active, nowRising);
         return true;
     }
 
     /** The step of followers that all smooth linear values and stay there; false (nothing done) otherwise. */
-    bool stepLinear (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k) noexcept
+    bool stepLinear (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
     {
         const auto nowRising = risingOnLinear (x);
-        if ((domainsInDb (nowRising, k) & active).bits() != 0)
+        if ((domainsInDb (nowRising, coefficients) & active).bits() != 0)
             return false;
 
-        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, k), lin);
+        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, coefficients), lin);
         finishStep (active, nowRising);
         return true;
     }
 
     /** Any step: followers in both domains, or changing domain. */
-    void stepMixed (const FollowerInput& x, Vec4 active, const FollowerCoefficients& k, Vec4 inDb) noexcept
+    void stepMixed (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients, Vec4 inDb) noexcept
     {
         // Below the knee, or when no domain smooths in dB any more (so the input has no dB
         // form), every follower decides on its linear value, which is brought up to date.
         const auto deciding = inDb & active;
-        const auto linearDecides = belowKnee (deciding) || (! k.anyInDb && deciding.bits() != 0);
+        const auto linearDecides = belowKnee (deciding) || (! coefficients.anyInDb && deciding.bits() != 0);
         if (linearDecides)
             settle (inDb);
 
         const auto nowRising = linearDecides ? risingOnLinear (x) : select (inDb, risingOnDb (x), risingOnLinear (x));
 
         // A follower that changes domain starts from the form it did not keep.
-        if (((domainsInDb (nowRising, k) ^ inDb) & active).bits() != 0)
+        if (((domainsInDb (nowRising, coefficients) ^ inDb) & active).bits() != 0)
             settle (inDb);
 
-        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, k), lin);
-        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, k), db);
+        lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, coefficients), lin);
+        db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, coefficients), db);
         finishStep (active, nowRising);
     }
 
     /** Brings the forms left behind up to date; `inDb` tells which form each lane kept. */
     void settle (Vec4 inDb) noexcept
     {
-        if (current.bits() == 0xf)
+        const auto behind = andNot (current, Vec4::mask (true));
+        if (behind.bits() == 0)
             return;
 
-        const auto linBehind = andNot (current, inDb);
-        const auto dbBehind = andNot (current | inDb, Vec4::mask (true));
-        const auto linFromDb = max (LevelMath::Fast::dbToLin (db), c (LevelMath::floorLin));
-        db = select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
-        lin = select (linBehind, linFromDb, lin);
+        // Each conversion only when a lane needs it: most often the dB forms are current already.
+        const auto linBehind = behind & inDb;
+        if (linBehind.bits() != 0)
+            lin = select (linBehind, max (LevelMath::Fast::dbToLin (db), c (LevelMath::floorLin)), lin);
+
+        const auto dbBehind = andNot (inDb, behind);
+        if (dbBehind.bits() != 0)
+            db = select (dbBehind, linearInDbTaken ? linearInDb : max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
+
         current = Vec4::mask (true);
-    }
-
-    Vec4 currentDb (const FollowerCoefficients& k) const noexcept
-    {
-        const auto dbBehind = andNot (current | domainsInDb (rising, k), Vec4::mask (true));
-        if (dbBehind.bits() == 0)
-            return db;
-
-        return select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
     }
 
     Vec4 lin = Vec4::broadcast (LevelMath::floorLin);
     Vec4 db = Vec4::broadcast (LevelMath::floorDb);
     Vec4 rising = Vec4::mask (false);
     Vec4 current = Vec4::mask (true); // lanes whose linear and dB values are both up to date
+    Vec4 linearInDb {};                // levelsDb's dB form of the linear followers, since their last step
+    bool linearInDbTaken = false;
 };

@@ -2,6 +2,7 @@
 
 #include "ChunkFactors.h"
 #include "HalfWaveFollowers.h"
+#include "LaneOrder.h"
 #include "NonFiniteGuard.h"
 
 namespace
@@ -161,18 +162,18 @@ DynamicsEngine::Scratch DynamicsEngine::scratchFor (size_t numSamples)
         return array;
     };
 
-    Scratch s {};
-    s.xL = take();
-    s.xR = take();
-    s.signedL = take();
-    s.signedR = take();
-    for (auto*& factor : s.factor)
+    Scratch scratch {};
+    scratch.xL = take();
+    scratch.xR = take();
+    scratch.signedL = take();
+    scratch.signedR = take();
+    for (auto*& factor : scratch.factor)
         factor = take();
-    s.midFactor = take();
-    s.sideFactor = take();
-    s.xMid = take();
-    s.xSide = take();
-    return s;
+    scratch.midFactor = take();
+    scratch.sideFactor = take();
+    scratch.xMid = take();
+    scratch.xSide = take();
+    return scratch;
 }
 
 int DynamicsEngine::rampLengthFor (int mode) const noexcept
@@ -189,16 +190,16 @@ LevelDetector::Source DynamicsEngine::detectorInput (const LevelDetector::Source
 DynamicsEngine::Coefficients DynamicsEngine::coefficientsFor (int mode, const BlockSettings& settings) const noexcept
 {
     const auto m = static_cast<size_t> (mode);
-    Coefficients c { times.attack[m], times.release[m], times.release2[m], times.rms[m] };
+    Coefficients coefficients { times.attack[m], times.release[m], times.release2[m], times.rms[m] };
 
     // Linear-domain releases run three times as fast as dB-domain ones of the same setting.
     if (settings.releaseDomain == EnvDomain::Linear)
     {
-        c.release = c.release * c.release * c.release;
-        c.release2 = c.release2 * c.release2 * c.release2;
+        coefficients.release = coefficients.release * coefficients.release * coefficients.release;
+        coefficients.release2 = coefficients.release2 * coefficients.release2 * coefficients.release2;
     }
 
-    return c;
+    return coefficients;
 }
 
 bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Block& hostSidechain,
@@ -264,15 +265,17 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     {
         const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
         const auto coefficients = coefficientsFor (mode, running);
+        const FollowerCoefficients followerCoefficients (coefficients.attack, coefficients.release, coefficients.release2,
+                                                         running.attackDomain, running.releaseDomain);
         const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
                                                coefficients.rms, lowCut.isActive() };
         const auto msActive = inUse (curves.mid) || inUse (curves.side);
         const auto scratch = scratchFor (numWorking);
 
-        runStage1 (working, numInputs, source, context, coefficients, curves, msActive, scratch, feed);
+        runStage1 (working, numInputs, source, context, followerCoefficients, curves, msActive, scratch, feed);
 
         if (msActive)
-            runStage2 (working, numInputs, source, context, coefficients, curves, scratch, feed);
+            runStage2 (working, numInputs, source, context, followerCoefficients, curves, scratch, feed);
     }
 
     if (upsampled)
@@ -299,8 +302,8 @@ void DynamicsEngine::resetAfterOverflow() noexcept
 }
 
 void DynamicsEngine::runStage1 (const Block& working, int numInputs, const LevelDetector::Source& source,
-                                const LevelDetector::Context& context, const Coefficients& c, const CurveSet& curves,
-                                bool msActive, const Scratch& scratch, AnalysisFeed& feed) noexcept
+                                const LevelDetector::Context& context, const FollowerCoefficients& coefficients,
+                                const CurveSet& curves, bool msActive, const Scratch& scratch, AnalysisFeed& feed) noexcept
 {
     const auto numSamples = working.getNumSamples();
     const auto& settings = *context.settings;
@@ -311,9 +314,22 @@ void DynamicsEngine::runStage1 (const Block& working, int numInputs, const Level
                           { scratch.xL, scratch.xR, scratch.signedL, scratch.signedR });
 
     if (settings.asym)
-        followAsymmetric (numSamples, twoLanes, c, settings, curves.stereo, outFactor, scratch, feed);
+    {
+        followAsymmetric (numSamples, twoLanes, coefficients, settings, curves.stereo, outFactor, scratch, feed);
+    }
     else
-        followSymmetric (numSamples, twoLanes, c, settings, curves.stereo, outFactor, scratch, feed);
+    {
+        // One input has no right lane: its envelope is not stepped and its gain is unity.
+        const EnvelopePass lanes { envSym,
+                                   { scratch.xL, scratch.xR },
+                                   { &curves.stereo, twoLanes ? &curves.stereo : nullptr },
+                                   { scratch.factor[0], scratch.factor[1] },
+                                   { FeedSlot::L, FeedSlot::R } };
+        if (twoLanes)
+            followPair<true> (numSamples, coefficients, settings, outFactor, lanes, feed);
+        else
+            followPair<false> (numSamples, coefficients, settings, outFactor, lanes, feed);
+    }
 
     if (ramps.gainsRamping())
         for (size_t k = 0; k < (settings.asym ? 4u : 2u); ++k)
@@ -322,66 +338,66 @@ void DynamicsEngine::runStage1 (const Block& working, int numInputs, const Level
     applyStage1 (working, numInputs, settings.asym, twoLanes, scratch);
 }
 
-void DynamicsEngine::followSymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
-                                      const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
-                                      AnalysisFeed& feed) noexcept
+template <bool bothEnvelopes>
+void DynamicsEngine::followPair (size_t numSamples, const FollowerCoefficients& coefficients, const BlockSettings& settings,
+                                 float outFactor, const EnvelopePass& pass, AnalysisFeed& feed) noexcept
 {
-    const auto weights = EnvelopePair::mixWeights (s.release2Mix);
-    const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
-    const auto active = Vec4::fromBits (twoLanes ? 0xf : 0x3);
-    const auto* right = twoLanes ? &curve : nullptr;
-    CurveGains gains ({ &curve, right, &curve, right });
-    CurveGains feedGains ({ &curve, &curve, right, right });
+    // A constant mask, so the followers' branches on it fold away.
+    const auto active = Vec4::fromBits (bothEnvelopes ? 0xf : 0x3);
+    const auto weights = EnvelopePair::mixWeights (settings.release2Mix);
+    const auto [curveA, curveB] = pass.curves;
+    CurveGains gains (LaneOrder::twoSamples (curveA, curveB));
+    CurveGains feedGains (LaneOrder::levels (curveA, curveB));
     ChunkInputs inputs;
     ChunkLevels levels;
-    // Local copies, so that the followers' state stays in registers.
-    auto envelopes = envSym;
+    // A local copy, so that the followers' state stays in registers.
+    auto envelopes = pass.envelopes;
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
         const auto n = std::min (followChunk, numSamples - start);
-        inputs.fill (scratch.xL + start, scratch.xR + start, n, k.anyInDb);
+        inputs.fill (pass.inputs[0] + start, pass.inputs[1] + start, n, coefficients.anyInDb);
 
         for (size_t j = 0; j < n; ++j)
         {
-            envelopes.step (inputs.input (j), active, k);
-            levels.set (j, envelopes.levelsDb (weights, k));
+            envelopes.step (inputs.input (j), active, coefficients);
+            levels.set (j, envelopes.levelsDb (weights, coefficients));
         }
 
         levels.padToGroup (n);
-        ChunkFactors::pairs (gains, levels, n, s.mix, outFactor, scratch.factor[0] + start, scratch.factor[1] + start);
+        ChunkFactors::pairs (gains, levels, n, settings.mix, outFactor, pass.factors[0] + start, pass.factors[1] + start);
 
         for (size_t j = 0; j < n; j += feedInterval)
         {
             const auto level = levels[j];
             const auto gainDb = feedGains.at (level).db;
-            publish (feed, FeedSlot::L, level.lane<0>(), gainDb.lane<0>());
-            if (twoLanes)
-                publish (feed, FeedSlot::R, level.lane<2>(), gainDb.lane<2>());
+            publish (feed, pass.slots[0], level.lane<0>(), gainDb.lane<0>());
+            if (bothEnvelopes)
+                publish (feed, pass.slots[1], level.lane<2>(), gainDb.lane<2>());
         }
     }
 
-    envelopes.finishBlock (k);
-    envSym = envelopes;
+    envelopes.finishBlock (coefficients);
+    pass.envelopes = envelopes;
 }
 
-void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
-                                       const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
-                                       AnalysisFeed& feed) noexcept
+void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const FollowerCoefficients& coefficients,
+                                       const BlockSettings& settings, const MonotoneSpline& curve, float outFactor,
+                                       const Scratch& scratch, AnalysisFeed& feed) noexcept
 {
-    const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
     const auto lanes = Vec4::fromBits (twoLanes ? 0xf : 0x3);
-    CurveGains gains ({ &curve, &curve, &curve, &curve });
-    CurveGains feedGains ({ &curve, &curve, &curve, &curve });
+    // Half-wave levels come in the halfWaves order, stepped ones in twoSamples: one curve serves both.
+    CurveGains gains (LaneOrder::halfWaves (curve));
+    CurveGains feedGains (LaneOrder::halfWaves (curve));
     ChunkInputs inputs;
     ChunkLevels levels, stepped, sides;
-    HalfWaveFollowers followers (envPos, envNeg, EnvelopePair::mixWeights (s.release2Mix), k);
-    auto carried = ChunkFactors::wet (gains.at (followers.levels (twoLanes)).lin, s.mix, outFactor);
+    HalfWaveFollowers followers (envPos, envNeg, EnvelopePair::mixWeights (settings.release2Mix), coefficients);
+    auto carried = ChunkFactors::wet (gains.at (followers.levels (twoLanes)).lin, settings.mix, outFactor);
 
     for (size_t start = 0; start < numSamples; start += followChunk)
     {
         const auto n = std::min (followChunk, numSamples - start);
-        inputs.fill (scratch.xL + start, scratch.xR + start, n, k.anyInDb);
+        inputs.fill (scratch.xL + start, scratch.xR + start, n, coefficients.anyInDb);
         inputs.fillSigns (scratch.signedL + start, scratch.signedR + start, n);
         auto eachSteppedOne = twoLanes;
 
@@ -401,20 +417,20 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const C
         {
             stepped.padToGroup (n);
             sides.padToGroup (n);
-            carried = ChunkFactors::carried (gains, stepped, sides, n, s.mix, outFactor, carried, out);
+            carried = ChunkFactors::carried (gains, stepped, sides, n, settings.mix, outFactor, carried, out);
         }
         else
         {
             levels.padToGroup (n);
-            carried = ChunkFactors::quads (gains, levels, n, s.mix, outFactor, out);
+            carried = ChunkFactors::quads (gains, levels, n, settings.mix, outFactor, out);
         }
 
         for (size_t j = 0; j < n; j += feedInterval)
             publishHalfWaves (feed, levels[j], feedGains.at (levels[j]).db, twoLanes);
     }
 
-    followers.positive.finishBlock (k);
-    followers.negative.finishBlock (k);
+    followers.positive.finishBlock (coefficients);
+    followers.negative.finishBlock (coefficients);
     envPos = followers.positive;
     envNeg = followers.negative;
 }
@@ -474,11 +490,11 @@ void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym
 }
 
 void DynamicsEngine::runStage2 (const Block& working, int numInputs, const LevelDetector::Source& source,
-                                const LevelDetector::Context& context, const Coefficients& c, const CurveSet& curves,
-                                const Scratch& scratch, AnalysisFeed& feed) noexcept
+                                const LevelDetector::Context& context, const FollowerCoefficients& coefficients,
+                                const CurveSet& curves, const Scratch& scratch, AnalysisFeed& feed) noexcept
 {
     const auto numSamples = working.getNumSamples();
-    const auto& s = *context.settings;
+    const auto& settings = *context.settings;
 
     LevelDetector::Source lanes = source;
     if (! source.external)
@@ -492,7 +508,12 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
 
     detector.detectMidSide (context, detectorInput (lanes, numSamples), numSamples, scratch.xMid, scratch.xSide);
 
-    followMidSide (numSamples, c, s, curves, scratch, feed);
+    const EnvelopePass midSide { envMidSide,
+                                 { scratch.xMid, scratch.xSide },
+                                 { inUse (curves.mid) ? &curves.mid : nullptr, inUse (curves.side) ? &curves.side : nullptr },
+                                 { scratch.midFactor, scratch.sideFactor },
+                                 { FeedSlot::Mid, FeedSlot::Side } };
+    followPair<true> (numSamples, coefficients, settings, 1.0f, midSide, feed);
 
     if (ramps.gainsRamping())
     {
@@ -500,49 +521,7 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
         ramps.applyWetAndOutput (scratch.sideFactor, numSamples, true);
     }
 
-    applyStage2 (working, numInputs, s.outLin, scratch);
-}
-
-void DynamicsEngine::followMidSide (size_t numSamples, const Coefficients& c, const BlockSettings& s,
-                                    const CurveSet& curves, const Scratch& scratch, AnalysisFeed& feed) noexcept
-{
-    const auto weights = EnvelopePair::mixWeights (s.release2Mix);
-    const FollowerCoefficients k (c.attack, c.release, c.release2, s.attackDomain, s.releaseDomain);
-    const auto all = Vec4::mask (true);
-    const auto* mid = inUse (curves.mid) ? &curves.mid : nullptr;
-    const auto* side = inUse (curves.side) ? &curves.side : nullptr;
-    CurveGains gains ({ mid, side, mid, side });
-    CurveGains feedGains ({ mid, mid, side, side });
-    ChunkInputs inputs;
-    ChunkLevels levels;
-    // Local copies, so that the followers' state stays in registers.
-    auto envelopes = envMidSide;
-
-    for (size_t start = 0; start < numSamples; start += followChunk)
-    {
-        const auto n = std::min (followChunk, numSamples - start);
-        inputs.fill (scratch.xMid + start, scratch.xSide + start, n, k.anyInDb);
-
-        for (size_t j = 0; j < n; ++j)
-        {
-            envelopes.step (inputs.input (j), all, k);
-            levels.set (j, envelopes.levelsDb (weights, k));
-        }
-
-        levels.padToGroup (n);
-        ChunkFactors::pairs (gains, levels, n, s.mix, 1.0f, scratch.midFactor + start, scratch.sideFactor + start);
-
-        for (size_t j = 0; j < n; j += feedInterval)
-        {
-            const auto level = levels[j];
-            const auto gainDb = feedGains.at (level).db;
-            publish (feed, FeedSlot::Mid, level.lane<0>(), gainDb.lane<0>());
-            publish (feed, FeedSlot::Side, level.lane<2>(), gainDb.lane<2>());
-        }
-    }
-
-    envelopes.finishBlock (k);
-    envMidSide = envelopes;
+    applyStage2 (working, numInputs, settings.outLin, scratch);
 }
 
 void DynamicsEngine::applyStage2 (const Block& working, int numInputs, float outLin, const Scratch& scratch) noexcept

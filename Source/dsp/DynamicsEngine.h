@@ -119,19 +119,29 @@ private:
     Coefficients coefficientsFor (int mode, const BlockSettings& settings) const noexcept;
 
     void runStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, const LevelDetector::Source& source,
-                    const LevelDetector::Context& context, const Coefficients& c, const CurveSet& curves,
-                    bool msActive, const Scratch& scratch, AnalysisFeed& feed) noexcept;
+                    const LevelDetector::Context& context, const FollowerCoefficients& coefficients,
+                    const CurveSet& curves, bool msActive, const Scratch& scratch, AnalysisFeed& feed) noexcept;
     void runStage2 (const juce::dsp::AudioBlock<float>& working, int numInputs, const LevelDetector::Source& source,
-                    const LevelDetector::Context& context, const Coefficients& c, const CurveSet& curves,
-                    const Scratch& scratch, AnalysisFeed& feed) noexcept;
+                    const LevelDetector::Context& context, const FollowerCoefficients& coefficients,
+                    const CurveSet& curves, const Scratch& scratch, AnalysisFeed& feed) noexcept;
 
-    void followSymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
-                          const MonotoneSpline& curve, float outFactor, const Scratch& scratch, AnalysisFeed& feed) noexcept;
-    void followAsymmetric (size_t numSamples, bool twoLanes, const Coefficients& c, const BlockSettings& s,
-                           const MonotoneSpline& curve, float outFactor, const Scratch& scratch,
-                           AnalysisFeed& feed) noexcept;
-    void followMidSide (size_t numSamples, const Coefficients& c, const BlockSettings& s, const CurveSet& curves,
-                        const Scratch& scratch, AnalysisFeed& feed) noexcept;
+    /** Two envelopes stepped together in the followers order: the left and right lane, or Mid and Side. */
+    struct EnvelopePass
+    {
+        EnvelopePair& envelopes;
+        const float* inputs[2];
+        const MonotoneSpline* curves[2]; // null: unity gain
+        float* factors[2];
+        FeedSlot slots[2];
+    };
+
+    /** A pass of both envelopes, or of the first alone (one input has no right lane). */
+    template <bool bothEnvelopes>
+    void followPair (size_t numSamples, const FollowerCoefficients& coefficients, const BlockSettings& settings,
+                     float outFactor, const EnvelopePass& pass, AnalysisFeed& feed) noexcept;
+    void followAsymmetric (size_t numSamples, bool twoLanes, const FollowerCoefficients& coefficients,
+                           const BlockSettings& settings, const MonotoneSpline& curve, float outFactor,
+                           const Scratch& scratch, AnalysisFeed& feed) noexcept;
 
     void applyStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, bool asym, bool twoLanes,
                       const Scratch& scratch) noexcept;

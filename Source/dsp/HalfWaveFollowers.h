@@ -6,9 +6,9 @@
 struct HalfWaveFollowers
 {
     HalfWaveFollowers (const EnvelopePair& positiveEnvelopes, const EnvelopePair& negativeEnvelopes, Vec4 mixWeights,
-                       const FollowerCoefficients& coefficients) noexcept
-        : positive (positiveEnvelopes), negative (negativeEnvelopes), weights (mixWeights), k (coefficients),
-          positiveLevels (positive.levelsDb (weights, k)), negativeLevels (negative.levelsDb (weights, k))
+                       const FollowerCoefficients& followerCoefficients) noexcept
+        : positive (positiveEnvelopes), negative (negativeEnvelopes), weights (mixWeights), coefficients (followerCoefficients),
+          positiveLevels (positive.levelsDb (weights, coefficients)), negativeLevels (negative.levelsDb (weights, coefficients))
     {
     }
 
@@ -26,20 +26,20 @@ struct HalfWaveFollowers
 
         if ((positiveLanes & negativeLanes).bits() != 0)
         {
-            positive.step (input, positiveLanes, k);
-            negative.step (input, negativeLanes, k);
-            positiveLevels = positive.levelsDb (weights, k);
-            negativeLevels = negative.levelsDb (weights, k);
+            positive.step (input, positiveLanes, coefficients);
+            negative.step (input, negativeLanes, coefficients);
+            positiveLevels = positive.levelsDb (weights, coefficients);
+            negativeLevels = negative.levelsDb (weights, coefficients);
             return false;
         }
 
         // Each lane steps one of its envelopes: the two pairs' stepping lanes make one.
         auto stepping = EnvelopePair::merge (positiveLanes, positive, negative);
-        stepping.step (input, lanes, k);
+        stepping.step (input, lanes, coefficients);
         positive = EnvelopePair::merge (positiveLanes, stepping, positive);
         negative = EnvelopePair::merge (negativeLanes, stepping, negative);
 
-        steppedLevels = stepping.levelsDb (weights, k);
+        steppedLevels = stepping.levelsDb (weights, coefficients);
         steppedSides = evens (positiveLanes, negativeLanes);
         positiveLevels = select (positiveLanes, steppedLevels, positiveLevels);
         negativeLevels = select (negativeLanes, steppedLevels, negativeLevels);
@@ -55,6 +55,6 @@ struct HalfWaveFollowers
 
     EnvelopePair positive, negative;
     Vec4 weights;
-    FollowerCoefficients k;
+    FollowerCoefficients coefficients;
     Vec4 positiveLevels, negativeLevels;
 };

@@ -20,7 +20,7 @@ Vec4 snappedToZero (Vec4 x) noexcept
 }
 } // namespace
 
-void PolyphaseOversampler::Cascade::design (const Design::IIRPolyphaseAllpassStructure& structure, size_t numPairs)
+void PolyphaseOversampler::Cascade::design (const Design::IIRPolyphaseAllpassStructure& structure, size_t channelPairs)
 {
     // The sections in the framework's order: the direct path's, then the delayed path's after its pure delay.
     std::vector<float> sections;
@@ -40,7 +40,7 @@ void PolyphaseOversampler::Cascade::design (const Design::IIRPolyphaseAllpassStr
     }
 
     lastSectionLanes = numDirect > numDelayed ? directLanes : Vec4::mask (true);
-    states.assign (numPairs * alphas.size(), Vec4 {});
+    states.assign (channelPairs * alphas.size(), Vec4 {});
 }
 
 namespace

@@ -39,7 +39,7 @@ private:
         Vec4 lastSectionLanes;    // all lanes, or only the direct path's when it has one section more
         std::vector<Vec4> states; // alphas.size() per channel pair
 
-        void design (const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure, size_t numPairs);
+        void design (const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure, size_t channelPairs);
         void snapStatesToZero() noexcept;
 
         /** Calls perSample (i, filter) for each sample of a channel pair, where filter (x) steps the cascade. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClickableLabel.h"
+#include "../ui/ClickableLabel.h"
 
 /**
     The About overlay: a dimmed backdrop over the whole editor with a centred card that shows

@@ -1,7 +1,5 @@
 #include "EditHistory.h"
 
-#include "../processor/PluginProcessor.h"
-
 #include <algorithm>
 
 EditHistory::EditHistory (TalvoraAudioProcessor& processorToEdit)
@@ -11,10 +9,14 @@ EditHistory::EditHistory (TalvoraAudioProcessor& processorToEdit)
 {
     for (auto* parameter : parameters)
         parameter->addListener (this);
+
+    processor.addSettingListener (this);
 }
 
 EditHistory::~EditHistory()
 {
+    processor.removeSettingListener (this);
+
     for (auto* parameter : parameters)
         parameter->removeListener (this);
 }
@@ -108,6 +110,10 @@ void EditHistory::apply (const Step& step, bool forwards)
         change->parameter->setValueNotifyingHost (forwards ? change->after : change->before);
         change->parameter->endChangeGesture();
     }
+    else if (const auto* setting = std::get_if<SettingStep> (&step))
+    {
+        processor.getCompareSlots().apply (forwards ? setting->after : setting->before);
+    }
 }
 
 void EditHistory::forgetIfStateRestored()
@@ -121,6 +127,12 @@ void EditHistory::forgetIfStateRestored()
     undoSteps.clear();
     redoSteps.clear();
     openGestures.clear();
+}
+
+void EditHistory::settingChanged (const CompareSlots::Setting& before, const CompareSlots::Setting& after)
+{
+    if (! applying)
+        record (SettingStep { before, after });
 }
 
 // Gestures come from the editor's controls on the message thread. A gesture open across a

@@ -1,25 +1,26 @@
 #pragma once
 
 #include "../curveeditor/CurveShape.h"
+#include "../processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <deque>
 #include <variant>
 
-class TalvoraAudioProcessor;
-
 /**
     Undo and redo of the edits made in one editor session: curve edits, as the curve editors
-    report them, and parameter changes, one step per change gesture of the editor's controls
-    (whatever control sent it). Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo.
+    report them, parameter changes, one step per change gesture of the editor's controls
+    (whatever control sent it), and changes of the whole setting that the plug-in makes itself
+    (a preset load, an A/B switch), one step each. Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo.
 
     Steps are applied through the processor, whose published curves and parameters the
-    editor's controls follow. A restored state (a preset, the host's undo, a reloaded session)
-    clears the history: its steps were made on a state that is gone. Nothing of it is saved.
+    editor's controls follow. A state the host restores (its undo, a reloaded session) clears
+    the history: its steps were made on a state that is gone. Nothing of it is saved.
 */
 class EditHistory : public juce::KeyListener,
-                    private juce::AudioProcessorParameter::Listener
+                    private juce::AudioProcessorParameter::Listener,
+                    private TalvoraAudioProcessor::SettingListener
 {
 public:
     explicit EditHistory (TalvoraAudioProcessor& processorToEdit);
@@ -53,7 +54,12 @@ private:
         float before, after; // normalised
     };
 
-    using Step = std::variant<CurveStep, ParameterStep>;
+    struct SettingStep
+    {
+        CompareSlots::Setting before, after;
+    };
+
+    using Step = std::variant<CurveStep, ParameterStep, SettingStep>;
 
     struct OpenGesture
     {
@@ -68,6 +74,7 @@ private:
 
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void settingChanged (const CompareSlots::Setting& before, const CompareSlots::Setting& after) override;
 
     TalvoraAudioProcessor& processor;
     const juce::Array<juce::AudioProcessorParameter*>& parameters;

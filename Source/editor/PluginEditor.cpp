@@ -1,9 +1,10 @@
 #include "PluginEditor.h"
 
 #include "../processor/EditorScale.h"
+#include "../processor/ParameterIds.h"
+#include "../ui/ControlStyle.h"
 #include "../ui/FontHelper.h"
 #include "../ui/Theme.h"
-#include "ControlStyle.h"
 
 namespace
 {
@@ -11,6 +12,8 @@ namespace
 constexpr int designWidth = 950;
 constexpr int designHeight = 800;
 constexpr int curveAreaSize = 800;
+
+constexpr std::array<const char*, 3> curveModeNames { "Stereo", "Mid", "Side" };
 
 // The preset bar's name and edited mark follow the preset manager this often.
 constexpr double presetRefreshMs = 200.0;
@@ -35,6 +38,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
       midEditor (processorToEdit, CurveMode::Mid),
       sideEditor (processorToEdit, CurveMode::Side),
       topControls (processorToEdit.getParameters()),
+      listenIndicator (*processorToEdit.getParameters().getParameter (ParameterIds::listen)),
       about ("Morvane", "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio",
              AboutComponent::buildRightsNotice(), AboutComponent::buildWebLink())
 {
@@ -54,7 +58,9 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     addAndMakeVisible (topControls);
     addTopControlsToggle();
     addCurveModePicker();
+    addChildComponent (listenIndicator);
     addAndMakeVisible (presetBar);
+    addAndMakeVisible (compareBar);
     addAboutPanelAndLink();
 
     lastChannels = currentChannelFlags();
@@ -97,6 +103,20 @@ void TalvoraAudioProcessorEditor::openGLContextClosing()
     glRenderer.openGLContextClosing();
 }
 
+// Keys that a focused text field or the curve editor use never arrive here: they take them first.
+bool TalvoraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown() || aboutVisible)
+        return false;
+
+    const auto code = key.getKeyCode();
+    if (code != juce::KeyPress::pageUpKey && code != juce::KeyPress::pageDownKey)
+        return false;
+
+    presetBar.loadNeighbour (code == juce::KeyPress::pageUpKey ? -1 : 1);
+    return true;
+}
+
 //==============================================================================
 ChannelFlags TalvoraAudioProcessorEditor::currentChannelFlags() const
 {
@@ -124,6 +144,7 @@ void TalvoraAudioProcessorEditor::addCurveArea()
     }
 
     addAndMakeVisible (gainMeter);
+    addAndMakeVisible (gainReadouts);
     selectCurve (0);
 }
 
@@ -143,8 +164,11 @@ void TalvoraAudioProcessorEditor::addTopControlsToggle()
 
 void TalvoraAudioProcessorEditor::addCurveModePicker()
 {
-    ControlStyle::picker (curveModePicker, { "Stereo", "Mid", "Side" });
+    ControlStyle::picker (curveModePicker, { curveModeNames[0], curveModeNames[1], curveModeNames[2] });
+    markActiveCurves();
     curveModePicker.setCornerRadius (10.0f);
+    curveModePicker.setTooltip (juce::String::fromUTF8 ("Which curve to show and edit: Stereo (both channels), Mid or Side.\n"
+                                                        "A dot (\xe2\x80\xa2) marks a curve that changes the level."));
     curveModePicker.setSelectedIndex (0, false);
     curveModePicker.onChange = [this] (int index) { selectCurve (index); };
     addAndMakeVisible (curveModePicker);
@@ -160,6 +184,7 @@ void TalvoraAudioProcessorEditor::addAboutPanelAndLink()
     aboutLink.setFont (makeFont (12.5f));
     aboutLink.setLinkStyle (ui::withAlphaByte (primary, 0x8C), ui::withAlphaByte (primary, 0xF2), false);
     aboutLink.onClick = [this] { toggleAbout(); };
+    aboutLink.setTooltip ("About Morvane: version, licence and credits");
 
     addChildComponent (about);
     about.onClose = [this] { closeAbout(); };
@@ -212,10 +237,30 @@ void TalvoraAudioProcessorEditor::selectCurve (int index)
     repaint();
 }
 
+// A curve off the diagonal is marked in the picker, so a preset's Mid or Side curve shows at once.
+bool TalvoraAudioProcessorEditor::markActiveCurves()
+{
+    std::array<bool, 3> active {};
+    for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+        active[static_cast<size_t> (mode)] = ! audioProcessor.getCurveSnapshot (mode)->isDiagonal();
+
+    if (active == activeCurves)
+        return false;
+
+    activeCurves = active;
+    juce::StringArray items;
+    for (size_t i = 0; i < curveModeNames.size(); ++i)
+        items.add (juce::String (curveModeNames[i]) + (active[i] ? juce::String::fromUTF8 (" \xe2\x80\xa2") : juce::String()));
+
+    curveModePicker.setItems (items);
+    return true;
+}
+
 void TalvoraAudioProcessorEditor::setTopControlsVisible (bool shouldShow)
 {
     topControlsVisible = shouldShow;
     presetBar.setVisible (shouldShow);
+    compareBar.setVisible (shouldShow);
     updateChannelDependentVisibility (false);
 }
 
@@ -292,16 +337,21 @@ bool TalvoraAudioProcessorEditor::pollSources (double nowMs)
 {
     auto changed = followChannelLayout();
     gainMeter.sampleFeed();
+    gainReadouts.update (gainMeter.getReading());
     pushHistory (nowMs);
 
     for (auto* curveEditor : curveEditors())
         changed = curveEditor->followProcessor() || changed;
+
+    changed = markActiveCurves() || changed;
 
     if (nowMs - lastPresetRefreshMs >= presetRefreshMs)
     {
         presetBar.refresh();
         lastPresetRefreshMs = nowMs;
     }
+
+    compareBar.refresh();
 
     // Feed, history and curves show here: the frame's inputs are what the window shows.
     return glRenderer.requestFrameIfChanged() || changed;
@@ -349,10 +399,10 @@ void TalvoraAudioProcessorEditor::resized()
     layOutParts();
 }
 
-std::array<juce::Component*, 10> TalvoraAudioProcessorEditor::scaledParts() noexcept
+std::array<juce::Component*, 13> TalvoraAudioProcessorEditor::scaledParts() noexcept
 {
-    return { &stereoEditor, &midEditor, &sideEditor, &gainMeter, &topControls,
-             &topControlsToggle, &curveModePicker, &presetBar, &aboutLink, &about };
+    return { &stereoEditor, &midEditor, &sideEditor, &gainMeter, &gainReadouts, &topControls,
+             &topControlsToggle, &curveModePicker, &listenIndicator, &presetBar, &compareBar, &aboutLink, &about };
 }
 
 // One factor for the whole window: the largest that fits, within the limits.
@@ -372,6 +422,8 @@ void TalvoraAudioProcessorEditor::applyLayoutScale()
 void TalvoraAudioProcessorEditor::layOutParts()
 {
     gainMeter.setBounds (curveAreaSize, 0, designWidth - curveAreaSize, designHeight);
+    // Under the bar letters at the top of the meter, at the meter's width so that the bars line up.
+    gainReadouts.setBounds (gainMeter.getX(), 18, gainMeter.getWidth(), GainReadouts::height);
     for (auto* curveEditor : curveEditors())
         curveEditor->setBounds (0, 0, curveAreaSize, curveAreaSize);
 
@@ -380,8 +432,12 @@ void TalvoraAudioProcessorEditor::layOutParts()
 
     const auto curveArea = stereoEditor.getBounds();
     curveModePicker.setBounds (curveArea.getX() + (curveArea.getWidth() - 240) / 2, curveArea.getBottom() - 48, 240, 26);
+    listenIndicator.setBounds (curveArea.getCentreX() - ListenIndicator::preferredWidth / 2, curveModePicker.getY() - 36,
+                               ListenIndicator::preferredWidth, ListenIndicator::preferredHeight);
     aboutLink.setBounds (curveArea.getRight() - 70, curveArea.getBottom() - 28, 60, 18);
     about.setBounds (designBounds());
     // Under the output panel, in the column's width.
-    presetBar.setBounds (405, 82, PresetBar::preferredWidth, PresetBar::preferredHeight);
+    const auto outputPanel = topControls.getPanelBounds (ControlPanel::output);
+    presetBar.setBounds (outputPanel.getX(), outputPanel.getBottom() + 10, PresetBar::preferredWidth, PresetBar::preferredHeight);
+    compareBar.setBounds (presetBar.getX(), presetBar.getBottom() + 8, CompareBar::preferredWidth, CompareBar::preferredHeight);
 }

@@ -6,14 +6,17 @@
 #include "../gl/GainChangeGL.h"
 #include "../gl/GainChangeMeter.h"
 #include "../processor/PluginProcessor.h"
+#include "../ui/ClickableLabel.h"
+#include "../ui/IOSPicker.h"
+#include "../ui/RoundUiToggleButton.h"
 #include "AboutComponent.h"
-#include "ClickableLabel.h"
+#include "CompareBar.h"
 #include "EditHistory.h"
+#include "GainReadouts.h"
+#include "ListenIndicator.h"
 #include "PollPacer.h"
 #include "PresetBar.h"
 #include "TopControls.h"
-#include "widgets/IOSPicker.h"
-#include "widgets/RoundUiToggleButton.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -39,6 +42,9 @@ public:
 
     void paint (juce::Graphics&) override {}
     void resized() override;
+
+    /** Page Up and Page Down load the previous and next preset; other keys go on to the history. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** Polls every source once, whether due or not; see the class description. */
     void poll();
@@ -90,6 +96,7 @@ private:
     void makeResizable();
 
     void selectCurve (int index);
+    bool markActiveCurves();
     void toggleTopControlsFromCurve();
     void toggleAbout();
     void closeAbout();
@@ -98,13 +105,14 @@ private:
     void layOutParts();
 
     std::array<CurveEditor*, 3> curveEditors() noexcept { return { &stereoEditor, &midEditor, &sideEditor }; }
-    std::array<juce::Component*, 10> scaledParts() noexcept;
+    std::array<juce::Component*, 13> scaledParts() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
     EditHistory editHistory { audioProcessor };
     juce::OpenGLContext openGLContext;
     BackgroundGL background;
     GainChangeMeter gainMeter;
+    GainReadouts gainReadouts;
     GainChangeGL gainMeterRenderer;
     CurveEditor stereoEditor, midEditor, sideEditor;
     EditorGLRenderer glRenderer { *this, openGLContext, audioProcessor, background, gainMeter, gainMeterRenderer,
@@ -114,6 +122,8 @@ private:
     RoundUiToggleButton topControlsToggle;
     bool topControlsVisible = true;
     IOSPicker curveModePicker;
+    ListenIndicator listenIndicator;
+    std::array<bool, 3> activeCurves {};
 
     ChannelFlags lastChannels;
     PollPacer pollPacer { juce::Time::getMillisecondCounterHiRes() };
@@ -123,6 +133,7 @@ private:
     juce::VBlankAttachment refreshAttachment { this, [this] { pollIfDue(); } };
 
     PresetBar presetBar { audioProcessor.getPresets() };
+    CompareBar compareBar { audioProcessor.getCompareSlots() };
 
     ClickableLabel aboutLink;
     AboutComponent about;

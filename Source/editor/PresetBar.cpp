@@ -25,12 +25,12 @@ PresetBar::PresetBar (PresetManager& presetsToShow) : presets (presetsToShow)
     previousButton.setComponentID ("previousPreset");
     nextButton.setComponentID ("nextPreset");
     menuButton.setComponentID ("presetMenu");
-    previousButton.setTooltip ("Previous preset");
-    nextButton.setTooltip ("Next preset");
+    previousButton.setTooltip ("Previous preset (Page Up). Ctrl+Z undoes a preset change.");
+    nextButton.setTooltip ("Next preset (Page Down). Ctrl+Z undoes a preset change.");
     menuButton.setTooltip ("Presets: load, save, rename, delete");
 
-    previousButton.onClick = [this] { report (presets.loadNeighbour (-1)); };
-    nextButton.onClick = [this] { report (presets.loadNeighbour (1)); };
+    previousButton.onClick = [this] { loadNeighbour (-1); };
+    nextButton.onClick = [this] { loadNeighbour (1); };
     menuButton.onClick = [this] { showMenu(); };
 
     refresh();
@@ -88,6 +88,11 @@ void PresetBar::placeDialog()
     dialog->setCentrePosition (editor->getLocalBounds().getCentre());
 }
 
+void PresetBar::loadNeighbour (int step)
+{
+    reportLoad (presets.loadNeighbour (step));
+}
+
 void PresetBar::refresh()
 {
     const auto text = shownName (presets.getCurrentName(), presets.isEdited());
@@ -95,7 +100,7 @@ void PresetBar::refresh()
         return;
 
     shownText = text;
-    setTooltip (shownText);
+    setTooltip (shownText + "\nClick for the preset menu. Page Up and Page Down load the previous and next preset.");
     repaint();
 }
 
@@ -161,7 +166,14 @@ void PresetBar::handleMenuResult (int itemId)
 
     const auto names = presets.getAllPresetNames();
     if (juce::isPositiveAndBelow (itemId - firstPresetItem, names.size()))
-        report (presets.loadPreset (names[itemId - firstPresetItem]));
+        reportLoad (presets.loadPreset (names[itemId - firstPresetItem]));
+}
+
+void PresetBar::reportLoad (const juce::Result& result)
+{
+    if (result.wasOk() && presets.getLoadNotice().isNotEmpty())
+        showMessage ("Presets", presets.getLoadNotice());
+    report (result);
 }
 
 void PresetBar::report (const juce::Result& result)

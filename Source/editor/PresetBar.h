@@ -26,6 +26,9 @@ public:
     /** Shows the preset manager's current name and edited state; the editor polls it. */
     void refresh();
 
+    /** Loads the previous (-1) or next (1) preset, as the arrows do; a failure shows a message. */
+    void loadNeighbour (int step);
+
     /** What the bar shows: the name, with " *" when edited. */
     juce::String getShownText() const { return shownText; }
 
@@ -51,6 +54,8 @@ public:
 private:
     void showMenu();
     void report (const juce::Result& result);
+    /** Reports a preset load: its error, or what the user should hear about a preset that loaded. */
+    void reportLoad (const juce::Result& result);
 
     void askForName (const juce::String& title, const juce::String& buttonText, const juce::String& initialName,
                      std::function<void (const juce::String&)> action);

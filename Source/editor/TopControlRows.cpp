@@ -86,6 +86,10 @@ const std::vector<ControlRow>& topControlRows()
 
         value (id::mix, "Wet / Dry", " %", 0, nullptr, Panel::output, Column::right, 20),
         value (id::outGain, "Out Gain", " dB", 1, nullptr, Panel::output, Column::right, 45),
+        value (id::lookahead, "Lookahead", " ms", 1, ValueText::time, Panel::output, Column::right, 70),
+        choice (Kind::choiceUnderCaption, "listenPicker", id::listen, "Listen", "Off|SC|Delta", Panel::output, Column::right, 95)
+            .withTooltip ("What you hear: the output (Off), the signal the detector hears after trim and low cut (SC), "
+                          "or what the gain changes take away or add (Delta). Never saved as on."),
     };
 
     return rows;

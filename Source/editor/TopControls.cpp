@@ -1,8 +1,9 @@
 #include "TopControls.h"
 
 #include "../processor/ParameterIds.h"
+#include "../ui/ControlStyle.h"
 #include "../ui/Theme.h"
-#include "ControlStyle.h"
+#include "ControlTooltips.h"
 
 namespace
 {
@@ -75,6 +76,13 @@ juce::Component& TopControls::Control::widget() const noexcept
     return *toggle;
 }
 
+void TopControls::Control::showTooltip (const juce::String& text) const
+{
+    for (auto* component : std::initializer_list<juce::Component*> { caption.get(), &widget() })
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (component))
+            client->setTooltip (text);
+}
+
 TopControls::TopControls (juce::AudioProcessorValueTreeState& parameterTree) : tree (parameterTree)
 {
     setInterceptsMouseClicks (false, true);
@@ -130,6 +138,8 @@ void TopControls::addControl (const ControlRow& row)
     }
 
     control->widget().setComponentID (row.componentID);
+    control->tooltip = ControlTooltips::forRow (row, *tree.getParameter (row.parameterID), row.tooltip);
+    control->showTooltip (control->tooltip);
     addAndMakeVisible (control->widget());
     controls.push_back (std::move (control));
 }
@@ -164,9 +174,6 @@ void TopControls::makeToggle (Control& control)
     const auto& row = *control.row;
     control.toggle = std::make_unique<juce::ToggleButton> (juce::String::fromUTF8 (row.labels));
     ControlStyle::toggle (*control.toggle);
-
-    if (row.tooltip != nullptr)
-        control.toggle->setTooltip (row.tooltip);
 
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     control.buttonAttachment = std::make_unique<ButtonAttachment> (tree, row.parameterID, *control.toggle);
@@ -214,7 +221,7 @@ void TopControls::showSidechainSource (bool external)
             continue;
 
         control->toggle->setEnabled (! external);
-        control->toggle->setTooltip (external ? externalSidechainTooltip : control->row->tooltip);
+        control->toggle->setTooltip (external ? juce::String (externalSidechainTooltip) + "\n" + control->tooltip : control->tooltip);
     }
 }
 

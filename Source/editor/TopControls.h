@@ -1,9 +1,9 @@
 #pragma once
 
+#include "../ui/IOSPicker.h"
+#include "../ui/TextValueSlider.h"
+#include "../ui/UiPanel.h"
 #include "TopControlRows.h"
-#include "widgets/IOSPicker.h"
-#include "widgets/TextValueSlider.h"
-#include "widgets/UiPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,10 +39,14 @@ public:
 
     void resized() override;
 
+    /** Where a panel is, in this component's coordinates; empty while it has no row shown. */
+    juce::Rectangle<int> getPanelBounds (ControlPanel panel) const { return panels[static_cast<size_t> (panel)].getBounds(); }
+
 private:
     struct Control
     {
         const ControlRow* row = nullptr;
+        juce::String tooltip;
         std::unique_ptr<juce::Label> caption;
         std::unique_ptr<TextValueSlider> slider;
         std::unique_ptr<IOSPicker> picker;
@@ -52,6 +56,7 @@ private:
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachment;
 
         juce::Component& widget() const noexcept;
+        void showTooltip (const juce::String& text) const;
     };
 
     void addPanels();

@@ -2,6 +2,27 @@
 
 #include "FactoryPresets.h"
 
+#include "../processor/EditorScale.h"
+
+namespace
+{
+// A name becomes a file name with the extension added; most file systems take 255 bytes.
+constexpr int maxNameBytes = 255 - static_cast<int> (std::char_traits<char>::length (PresetManager::fileExtension));
+
+bool isControlCharacter (juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0);
+}
+
+bool hasForbiddenCharacter (const juce::String& name)
+{
+    for (const auto c : name)
+        if (c == '/' || c == '\\' || isControlCharacter (c))
+            return true;
+    return false;
+}
+} // namespace
+
 PresetManager::PresetManager (juce::AudioProcessor& processorToLoad, juce::AudioProcessorValueTreeState& tree, Edition editionToUse)
     : processor (processorToLoad),
       parameters (tree),
@@ -41,25 +62,36 @@ int PresetManager::getCurrentProgram() const
     return current != nullptr ? static_cast<int> (current - presets.data()) : 0;
 }
 
+std::uint64_t PresetManager::programRequest (std::uint32_t stamp, int index)
+{
+    return (static_cast<std::uint64_t> (stamp) << 32) | static_cast<std::uint32_t> (index + 1);
+}
+
 void PresetManager::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, factoryPresets (edition).size()))
         return;
 
-    pendingProgram = index;
+    pendingProgram = programRequest (restoreCount.load(), index);
     triggerAsyncUpdate();
-}
-
-void PresetManager::cancelPendingProgram()
-{
-    pendingProgram = -1;
 }
 
 void PresetManager::handleAsyncUpdate()
 {
-    const auto index = pendingProgram.exchange (-1);
-    if (index >= 0)
-        loadPreset (getProgramName (index));
+    const std::scoped_lock lock (restoreLock);
+    const auto request = pendingProgram.exchange (0);
+    const auto index = static_cast<int> (request & 0xffffffffu) - 1;
+
+    // Stamped with another count: a restore began after it was asked for, and that restore wins.
+    if (index < 0 || request != programRequest (restoreCount.load(), index))
+        return;
+
+    // The host chose it, so it is not told back: JUCE's VST3 hosting would queue that news as a
+    // program change of its own and could deliver it after a later restore.
+    loadingProgram = true;
+    const auto& preset = factoryPresets (edition)[static_cast<size_t> (index)];
+    restore (factoryPresetState (preset, edition), preset.name, false);
+    loadingProgram = false;
 }
 
 juce::String PresetManager::getCurrentName() const
@@ -79,7 +111,10 @@ bool PresetManager::isFactoryPreset (const juce::String& name) const
 
 juce::File PresetManager::userPresetFile (const juce::String& name) const
 {
-    return userFolder.getChildFile (juce::File::createLegalFileName (name) + fileExtension);
+    // The name is the file's name as the folder lists it; one that could lead out of the folder names no file.
+    if (name.isEmpty() || name.containsChar (juce::File::getSeparatorChar()))
+        return {};
+    return userFolder.getChildFile (name + fileExtension);
 }
 
 juce::StringArray PresetManager::getUserPresetNames() const
@@ -106,16 +141,35 @@ juce::StringArray PresetManager::getAllPresetNames() const
 
 juce::Result PresetManager::loadPreset (const juce::String& name)
 {
+    loadNotice.clear();
     if (const auto* preset = findFactoryPreset (edition, name))
-        return restore (PresetState::toBlock (factoryPresetState (*preset, edition)), preset->name);
+        return restore (factoryPresetState (*preset, edition), preset->name, true);
+    if (userPresetFile (name) == juce::File())
+        return juce::Result::fail ("There is no preset named \"" + name + "\".");
     return loadPresetFile (userPresetFile (name));
 }
 
 juce::Result PresetManager::loadPresetFile (const juce::File& file)
 {
+    loadNotice.clear();
     juce::MemoryBlock block;
-    const auto read = PresetState::readFile (file, block);
-    return read.failed() ? read : restore (block, file.getFileNameWithoutExtension());
+    if (const auto read = PresetState::readFile (file, block); read.failed())
+        return read;
+
+    const auto state = PresetState::fromBlock (block);
+    const auto name = file.getFileNameWithoutExtension();
+    const auto restored = restore (state, name, true);
+
+    // Values that are not numbers take their defaults, as in a host's state; the user hears of it.
+    juce::StringArray damaged;
+    for (const auto& parameterId : PresetState::nonFiniteValues (state))
+        if (const auto* parameter = parameters.getParameter (parameterId))
+            damaged.add (parameter->getName (64));
+
+    if (! damaged.isEmpty())
+        loadNotice = "Preset \"" + name + "\" holds values that are not numbers for " + damaged.joinIntoString (", ")
+                   + "; they were set to their defaults.";
+    return restored;
 }
 
 juce::Result PresetManager::loadNeighbour (int step)
@@ -123,24 +177,52 @@ juce::Result PresetManager::loadNeighbour (int step)
     const auto names = getAllPresetNames();
     const auto current = names.indexOf (getCurrentName());
     const auto size = names.size();
-    const auto next = current < 0 ? (step > 0 ? 0 : size - 1) : ((current + step) % size + size) % size;
-    return loadPreset (names[next]);
+    const auto start = current < 0 ? (step > 0 ? -1 : size) : current;
+
+    // A file that does not load is stepped over, so that it cannot hold the arrows in place.
+    juce::StringArray skipped;
+    for (int k = 1; k <= size; ++k)
+    {
+        const auto& name = names[((start + k * step) % size + size) % size];
+        const auto loaded = loadPreset (name);
+        if (loaded.failed())
+        {
+            skipped.add (loaded.getErrorMessage());
+            continue;
+        }
+        if (! skipped.isEmpty())
+            loadNotice = skipped.joinIntoString ("\n") + (loadNotice.isEmpty() ? "" : "\n" + loadNotice);
+        return loaded;
+    }
+    return juce::Result::fail (skipped.joinIntoString ("\n"));
 }
 
-juce::Result PresetManager::restore (const juce::MemoryBlock& block, const juce::String& name)
+juce::Result PresetManager::restore (juce::ValueTree state, const juce::String& name, bool tellHost)
 {
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    setCurrentName (name);
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+    // The window's size belongs to the session, not to the sound: a preset keeps the current one.
+    state.setProperty (EditorScale::stateAttribute, currentState().getProperty (EditorScale::stateAttribute, EditorScale::standard), nullptr);
+    const auto block = PresetState::toBlock (state);
+    wrapLoad ([&]
+    {
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        setCurrentName (name);
+    });
+
+    if (tellHost)
+        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+
     return juce::Result::ok();
 }
 
-juce::Result PresetManager::checkNewName (const juce::String& name) const
+juce::Result PresetManager::checkNewName (const juce::String& rawName) const
 {
-    if (name.trim().isEmpty() || juce::File::createLegalFileName (name.trim()) != name.trim())
-        return juce::Result::fail ("A preset name needs at least one character and none of \\ / : * ? \" < > |.");
-    if (isFactoryPreset (name.trim()))
-        return juce::Result::fail ("\"" + name.trim() + "\" is the name of a factory preset.");
+    const auto name = rawName.trim();
+    if (name.isEmpty() || hasForbiddenCharacter (name) || static_cast<int> (name.getNumBytesAsUTF8()) > maxNameBytes)
+        return juce::Result::fail ("A preset name needs 1 to " + juce::String (maxNameBytes)
+                                   + " bytes (as many plain letters, fewer accented or non-Latin ones), and no / or \\"
+                                   " or control character. Leading and trailing spaces are dropped.");
+    if (isFactoryPreset (name))
+        return juce::Result::fail ("\"" + name + "\" is the name of a factory preset.");
     return juce::Result::ok();
 }
 
@@ -159,13 +241,16 @@ juce::Result PresetManager::saveUserPreset (const juce::String& rawName)
 
     const auto previousName = getCurrentName();
     setCurrentName (name);
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
+    auto state = currentState();
+    state.removeProperty (EditorScale::stateAttribute, nullptr);
+    const auto block = PresetState::toBlock (state);
 
     // Written beside the target and moved over it, so a failed write leaves the old preset whole.
-    juce::TemporaryFile temporary (file);
-    if (! temporary.getFile().replaceWithData (block.getData(), block.getSize()) || ! temporary.overwriteTargetFileWithTemporary())
+    // The temporary name is short and not a preset's, so that a name of any allowed length fits.
+    const auto temporary = userFolder.getNonexistentChildFile (".saving", ".tmp", false);
+    if (! temporary.appendData (block.getData(), block.getSize()) || ! temporary.moveFileTo (file))
     {
+        temporary.deleteFile();
         setCurrentName (previousName);
         return juce::Result::fail ("The preset could not be written to " + file.getFullPathName() + ".");
     }
@@ -208,11 +293,16 @@ juce::Result PresetManager::deleteCurrentUserPreset()
     return juce::Result::ok();
 }
 
-PresetState::Content PresetManager::currentContent() const
+juce::ValueTree PresetManager::currentState() const
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-    return PresetState::Content::of (PresetState::fromBlock (block));
+    return PresetState::fromBlock (block);
+}
+
+PresetState::Content PresetManager::currentContent() const
+{
+    return PresetState::Content::of (currentState());
 }
 
 std::optional<PresetState::Content> PresetManager::contentOf (const juce::String& name) const

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <mutex>
+
 /**
     The processor's presets: the factory presets, which hosts see as programs, and the user's
     own, which are state files in a folder. Every preset loads through the processor's
@@ -32,13 +34,23 @@ public:
     int getCurrentProgram() const;
     /**
         A host's choice of program: loaded on the message thread right after, unless a state
-        restore comes first. A host's parameter queue may deliver a program change late; a
-        session or preset restored since then wins over it. An index out of range changes nothing.
+        restore begins first. A program asked for before or during a restore never loads after it,
+        so a session or preset restored since wins; one asked for after it loads as usual. An index
+        out of range changes nothing. Any thread; never blocks.
     */
     void setCurrentProgram (int index);
 
-    /** Drops a program change that has not been loaded yet; called by every state restore. */
-    void cancelPendingProgram();
+    /**
+        Runs one state restore: never at the same time as another restore or a program load, and
+        any program change asked for before it returns is dropped. Any thread but the audio thread.
+    */
+    template <typename Apply>
+    void restoreExclusively (Apply&& apply)
+    {
+        const std::scoped_lock lock (restoreLock);
+        const RestoreMark mark (*this);
+        apply();
+    }
 
     /** The name of the preset last loaded or saved; empty for a state that names none. */
     juce::String getCurrentName() const;
@@ -55,9 +67,18 @@ public:
 
     /** Loads a factory or user preset by name. */
     juce::Result loadPreset (const juce::String& name);
-    /** Loads a preset file; a damaged file changes nothing and says why. */
+    /**
+        Loads a preset file. A file that cannot be read or is damaged changes nothing and says
+        why. Values that are not numbers take their defaults, as in a host's state, and
+        getLoadNotice() names them. A preset never changes the window's size.
+    */
     juce::Result loadPresetFile (const juce::File& file);
-    /** Steps through getAllPresetNames() from the current preset, wrapping round. */
+    /** What the user should hear about the last preset loaded, though it loaded: empty for most. */
+    const juce::String& getLoadNotice() const noexcept { return loadNotice; }
+    /**
+        Steps through getAllPresetNames() from the current preset, wrapping round. Presets that
+        do not load are stepped over, and getLoadNotice() says why.
+    */
     juce::Result loadNeighbour (int step);
 
     /** Saves the current state as a user preset. A name in use is refused unless it is the current preset's. */
@@ -65,21 +86,52 @@ public:
     juce::Result renameCurrentUserPreset (const juce::String& newName);
     juce::Result deleteCurrentUserPreset();
 
+    /**
+        Whether a new preset may take a name: the rule is the same for saving and renaming, and
+        the message states it exactly as applied. Spaces around the name are dropped first.
+    */
+    juce::Result checkNewName (const juce::String& name) const;
+
+    /** The file of a user preset: the name as the folder lists it. None for a name with the path separator. */
     juce::File userPresetFile (const juce::String& name) const;
+
+    /** Every load runs inside this, so that the processor can make it a change of its own (one
+        step an open editor can undo) rather than a host's restore. By default it just loads. */
+    std::function<void (const std::function<void()>& load)> wrapLoad = [] (const std::function<void()>& load) { load(); };
 
 private:
     void handleAsyncUpdate() override;
-    juce::Result restore (const juce::MemoryBlock& block, const juce::String& name);
+    juce::Result restore (juce::ValueTree state, const juce::String& name, bool tellHost);
     void setCurrentName (const juce::String& name);
-    juce::Result checkNewName (const juce::String& name) const;
+    juce::ValueTree currentState() const;
     PresetState::Content currentContent() const;
     std::optional<PresetState::Content> contentOf (const juce::String& name) const;
+
+    /** Moves the restore count on at both ends of a restore that is not a program's own load, so
+        that a program change stamped before or during it no longer matches. */
+    struct RestoreMark
+    {
+        explicit RestoreMark (PresetManager& m) : manager (m), counts (! m.loadingProgram) { bump(); }
+        ~RestoreMark() { bump(); }
+        void bump() const { if (counts) manager.restoreCount.fetch_add (1); }
+        PresetManager& manager;
+        const bool counts;
+    };
+
+    static std::uint64_t programRequest (std::uint32_t stamp, int index);
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
     const Edition edition;
     juce::File userFolder;
-    std::atomic<int> pendingProgram { -1 };
+    juce::String loadNotice;
+
+    // A pending program change: the restore count when it was asked for (high half) and the
+    // index plus one (low half); 0 when none is pending.
+    std::atomic<std::uint64_t> pendingProgram { 0 };
+    std::atomic<std::uint32_t> restoreCount { 0 };
+    std::recursive_mutex restoreLock; // a program's load restores through it again on the same thread
+    bool loadingProgram = false;      // only touched under restoreLock
 
     // The content of the preset whose name was last compared, so that isEdited reads no file twice.
     juce::String referenceName;

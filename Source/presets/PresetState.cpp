@@ -1,5 +1,6 @@
 #include "PresetState.h"
 
+#include "../processor/RegularFile.h"
 #include "../processor/StateCodec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,22 +26,26 @@ juce::ValueTree fromBlock (const juce::MemoryBlock& block)
 juce::Result readFile (const juce::File& file, juce::MemoryBlock& block)
 {
     block.reset();
-    const auto name = "\"" + file.getFileName() + "\"";
-
-    if (! file.existsAsFile())
-        return juce::Result::fail ("Preset " + name + " does not exist.");
-    if (file.getSize() > maxFileBytes)
-        return juce::Result::fail ("Preset " + name + " is too large to be a preset of this plug-in; nothing was loaded.");
+    const auto name = "Preset \"" + file.getFileName() + "\" ";
 
     juce::MemoryBlock contents;
-    if (! file.loadFileAsData (contents))
-        return juce::Result::fail ("Preset " + name + " could not be read.");
+    if (const auto read = RegularFile::read (file, StateCodec::maxStateBytes, contents); read.failed())
+        return juce::Result::fail (name + read.getErrorMessage() + "; nothing was loaded.");
 
     if (! fromBlock (contents).isValid())
-        return juce::Result::fail ("Preset " + name + " is damaged or not a preset of this plug-in; nothing was loaded.");
+        return juce::Result::fail (name + "is damaged or not a preset of this plug-in; nothing was loaded.");
 
     block = std::move (contents);
     return juce::Result::ok();
+}
+
+juce::StringArray nonFiniteValues (const juce::ValueTree& state)
+{
+    juce::StringArray ids;
+    for (const auto& child : state)
+        if (const auto* value = child.getPropertyPointer (valueProperty); value != nullptr && ! std::isfinite (static_cast<double> (*value)))
+            ids.addIfNotAlreadyThere (child.getProperty (idProperty).toString());
+    return ids;
 }
 
 Content Content::of (const juce::ValueTree& state)

@@ -19,9 +19,6 @@ inline const juce::Identifier idProperty { "id" };
 inline const juce::Identifier valueProperty { "value" };
 inline const juce::Identifier nameProperty { "preset" };
 
-/** Larger files are not states of this plug-in; refused before they are read. */
-inline constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
-
 /** A state document in the binary container the processor reads. */
 juce::MemoryBlock toBlock (const juce::ValueTree& state);
 
@@ -30,9 +27,13 @@ juce::ValueTree fromBlock (const juce::MemoryBlock& block);
 
 /**
     Reads a preset file with the checks of a saved state. A missing, oversized, damaged or
-    foreign file gives an error that names it, and the block is left empty.
+    foreign file, or anything but a regular file, gives an error that names it, and the block
+    is left empty.
 */
 juce::Result readFile (const juce::File& file, juce::MemoryBlock& block);
+
+/** The IDs of parameters whose stored value is not a finite number. */
+juce::StringArray nonFiniteValues (const juce::ValueTree& state);
 
 /** What a preset sets: parameter values by ID and the three curves. */
 struct Content

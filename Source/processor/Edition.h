@@ -9,6 +9,9 @@ enum class Edition
     MultiChannel  // "MorvaneMC": 3 to 32 channels, no sidechain
 };
 
+/** The most channels either edition takes. */
+inline constexpr int maxEditionChannels = 32;
+
 inline juce::String editionName (Edition edition)
 {
     return edition == Edition::Stereo ? "Morvane" : "MorvaneMC";

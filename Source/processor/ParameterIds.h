@@ -22,4 +22,6 @@ inline constexpr auto rmsBlend = "rmsBlend";
 inline constexpr auto oversampling = "oversampling";
 inline constexpr auto centerToSC = "centerToSC";
 inline constexpr auto lfeToSC = "lfeToSC";
+inline constexpr auto lookahead = "lookahead";
+inline constexpr auto listen = "listen";
 } // namespace ParameterIds

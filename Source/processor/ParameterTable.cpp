@@ -17,7 +17,8 @@ public:
     explicit TypedFloatParameter (const ParameterSpec& specToUse)
         : juce::AudioParameterFloat ({ specToUse.id, 1 }, specToUse.name,
                                      { specToUse.minimum, specToUse.maximum, specToUse.step, specToUse.skew },
-                                     specToUse.defaultValue),
+                                     specToUse.defaultValue,
+                                     juce::AudioParameterFloatAttributes().withAutomatable (specToUse.automatable)),
           spec (specToUse)
     {
     }
@@ -39,14 +40,19 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& 
     switch (spec.kind)
     {
         case Kind::Bool:
-            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+            return std::make_unique<juce::AudioParameterBool> (
+                id, spec.name, spec.defaultValue > 0.5f, juce::AudioParameterBoolAttributes().withAutomatable (spec.automatable));
 
         case Kind::Choice:
         {
             juce::StringArray choices;
             for (auto* choice : spec.choices)
                 choices.add (choice);
-            return std::make_unique<juce::AudioParameterChoice> (id, spec.name, choices, static_cast<int> (spec.defaultValue));
+            return std::make_unique<juce::AudioParameterChoice> (id,
+                                                                 spec.name,
+                                                                 choices,
+                                                                 static_cast<int> (spec.defaultValue),
+                                                                 juce::AudioParameterChoiceAttributes().withAutomatable (spec.automatable));
         }
 
         case Kind::Float:
@@ -82,6 +88,9 @@ const std::vector<ParameterSpec>& parameterTable()
         { id::oversampling,  "Oversampling",        Kind::Choice, 0.0f,   3.0f,    0.0f, 1.0f, 0.0f, { "1x", "2x", "4x", "8x" } },
         { id::centerToSC,    "Center to Sidechain", Kind::Bool,   0.0f,   1.0f,    0.0f, 1.0f, 1.0f },
         { id::lfeToSC,       "LFE to Sidechain",    Kind::Bool },
+        // A latency that moved under automation would break the host's compensation.
+        { id::lookahead,     "Lookahead (ms)",      Kind::Float,  0.0f,   20.0f,   0.0f, 1.0f, 0.0f, {}, false, false },
+        { id::listen,        "Listen",              Kind::Choice, 0.0f,   2.0f,    0.0f, 1.0f, 0.0f, { "Off", "Sidechain", "Delta" } },
     };
     // clang-format on
 

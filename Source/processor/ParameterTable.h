@@ -26,6 +26,7 @@ struct ParameterSpec
     float defaultValue = 0.0f;
     std::vector<const char*> choices {};
     bool stereoEditionOnly = false;
+    bool automatable = true;
 };
 
 /** Every parameter in host order; the single definition of IDs, names, ranges and defaults. */

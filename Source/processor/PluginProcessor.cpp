@@ -11,23 +11,16 @@ constexpr std::array listenedParameters {
     ParameterIds::attack, ParameterIds::release, ParameterIds::release2,
     ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling,
 };
-
-// Formats with fixed ports (LV2) and the Standalone have no host that negotiates a layout,
-// so the multichannel edition offers them a 5.1 default that its own layout rule accepts.
-juce::AudioChannelSet multichannelDefaultSet()
-{
-    const auto format = juce::PluginHostType::getPluginLoadedAs();
-    const auto fixedLayout = format == juce::AudioProcessor::wrapperType_LV2
-                          || format == juce::AudioProcessor::wrapperType_Standalone;
-    return fixedLayout ? juce::AudioChannelSet::create5point1() : juce::AudioChannelSet::stereo();
-}
 } // namespace
 
 TalvoraAudioProcessor::BusesProperties TalvoraAudioProcessor::busesFor (Edition edition)
 {
     if (edition == Edition::MultiChannel)
     {
-        const auto set = multichannelDefaultSet();
+        // Hosts that negotiate set the track's layout; those that do not (LV2's fixed ports, the
+        // Standalone, and VST3 hosts that only switch the default's channels on and off) get 5.1,
+        // a layout the edition's own rule accepts.
+        const auto set = juce::AudioChannelSet::create5point1();
         return BusesProperties().withInput ("Input", set, true).withOutput ("Output", set, true);
     }
 
@@ -51,6 +44,8 @@ TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild, EditorFact
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         audioCurves.publish (mode, curves.load (mode));
+
+    presets.wrapLoad = [this] (const std::function<void()>& load) { changeSetting (load); };
 }
 
 TalvoraAudioProcessor::~TalvoraAudioProcessor()
@@ -75,7 +70,7 @@ bool TalvoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     const auto channels = out.size();
 
     if (edition == Edition::MultiChannel)
-        return channels >= 3 && channels <= 32 && layouts.inputBuses.size() < 2;
+        return channels >= 3 && channels <= maxEditionChannels && layouts.inputBuses.size() < 2;
 
     if (channels < 1 || channels > 2)
         return false;
@@ -157,7 +152,7 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (latencyDirty.exchange (false))
     {
         setLatencySamples (engine.latencyFor (settings.oversamplingMode));
-        updateHostDisplay();
+        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
     }
 
     const auto numMain = std::min (getMainBusNumOutputChannels(), buffer.getNumChannels());
@@ -219,7 +214,33 @@ void TalvoraAudioProcessor::setEditorScale (float scale) noexcept
     editorScale.store (EditorScale::sanitised (scale), std::memory_order_relaxed);
 }
 
+// A host call must never see an exception: a host that does not catch it goes down with the
+// whole session. A state that cannot be written is left empty; one that cannot be read changes
+// only what was restored before the failure.
 void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    try
+    {
+        writeState (destData);
+    }
+    catch (...)
+    {
+        destData.reset();
+    }
+}
+
+void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    try
+    {
+        readState (data, sizeInBytes);
+    }
+    catch (...)
+    {
+    }
+}
+
+void TalvoraAudioProcessor::writeState (juce::MemoryBlock& destData)
 {
     auto state = parameters->copyState();
     state.setProperty (EditorScale::stateAttribute, getEditorScale(), nullptr);
@@ -232,10 +253,13 @@ void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void TalvoraAudioProcessor::readState (const void* data, int sizeInBytes)
 {
-    presets.cancelPendingProgram();
+    presets.restoreExclusively ([&] { restoreState (data, sizeInBytes); });
+}
 
+void TalvoraAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = StateCodec::decodeStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
@@ -245,9 +269,17 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     StateCodec::sanitiseParameterValues (state, *parameters);
+
+    // Listening is monitoring, not part of a setting: a preset, an A/B switch or an undo leaves it.
+    if (isOwnChange())
+        StateCodec::setParameterValue (state, ParameterIds::listen, parameters->getRawParameterValue (ParameterIds::listen)->load());
+
     parameters->replaceState (state);
     StateCodec::alignDiscreteParameters (*parameters);
-    editorScale.store (EditorScale::fromState (state), std::memory_order_relaxed);
+
+    // The window size belongs to the session: the plug-in's own changes leave it.
+    if (! isOwnChange())
+        editorScale.store (EditorScale::fromState (state), std::memory_order_relaxed);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
     {
@@ -259,7 +291,36 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
             updateCurve (mode, points, flags);
     }
 
-    ++stateRestoreCount;
+    if (! isOwnChange())
+        ++stateRestoreCount;
+}
+
+bool TalvoraAudioProcessor::isOwnChange() const
+{
+    return ownChangeDepth > 0 && juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
+{
+    const auto told = ! settingListeners.isEmpty();
+    const auto before = told ? compareSlots.current() : CompareSlots::Setting {};
+
+    {
+        const juce::ScopedValueSetter<int> own (ownChangeDepth, ownChangeDepth + 1);
+        change();
+    }
+
+    if (! told)
+        return;
+
+    if (const auto after = compareSlots.current(); after != before)
+        settingListeners.call ([&] (SettingListener& l) { l.settingChanged (before, after); });
+}
+
+void TalvoraAudioProcessor::restoreOwnState (const juce::MemoryBlock& state)
+{
+    const juce::ScopedValueSetter<int> own (ownChangeDepth, ownChangeDepth + 1);
+    setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 }
 
 juce::AudioProcessorEditor* TalvoraAudioProcessor::createEditor()

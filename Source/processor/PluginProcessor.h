@@ -4,6 +4,7 @@
 #include "../dsp/CurveHandover.h"
 #include "../dsp/DynamicsEngine.h"
 #include "../presets/PresetManager.h"
+#include "CompareSlots.h"
 #include "Edition.h"
 #include "EditorScale.h"
 #include "EngineParameters.h"
@@ -57,6 +58,7 @@ public:
     Edition getEdition() const noexcept { return edition; }
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return *parameters; }
     PresetManager& getPresets() noexcept { return presets; }
+    const PresetManager& getPresets() const noexcept { return presets; }
 
     void updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags);
     void updateCurveMid (const CurvePoints& points, const SegmentFlags& flags);
@@ -74,8 +76,33 @@ public:
 
     const AnalysisFeed& getAnalysisFeed() const noexcept { return feed; }
 
-    /** Counts the states restored by setStateInformation; an open editor compares it to see one. */
+    /** Counts the states a host restored through setStateInformation; an open editor compares it
+        to see one. The plug-in's own changes (see changeSetting) do not count. */
     std::uint32_t getStateRestoreCount() const noexcept { return stateRestoreCount.load(); }
+
+    /** Told of each change of the whole setting that the plug-in makes itself. Message thread. */
+    struct SettingListener
+    {
+        virtual ~SettingListener() = default;
+        virtual void settingChanged (const CompareSlots::Setting& before, const CompareSlots::Setting& after) = 0;
+    };
+
+    void addSettingListener (SettingListener* listener) { settingListeners.add (listener); }
+    void removeSettingListener (SettingListener* listener) { settingListeners.remove (listener); }
+
+    /**
+        Runs a change of the whole setting that the plug-in makes itself: a preset load (from the
+        editor or a host's program change) or an A/B switch. Unlike a host's restore it keeps an
+        open editor's undo history, and the listeners get the setting before and after it.
+        Message thread.
+    */
+    void changeSetting (const std::function<void()>& change);
+
+    /** Restores a state as one of the plug-in's own changes: no listener is told, and listen and
+        the window size stay as they are. Message thread. */
+    void restoreOwnState (const juce::MemoryBlock& state);
+
+    CompareSlots& getCompareSlots() noexcept { return compareSlots; }
 
     /** The editor's size as a factor of its design size; saved with the state. Any thread. */
     float getEditorScale() const noexcept { return editorScale.load (std::memory_order_relaxed); }
@@ -91,11 +118,15 @@ public:
     const DynamicsEngine& getEngine() const noexcept { return engine; }
 
 private:
+    void writeState (juce::MemoryBlock& destData);
+    void readState (const void* data, int sizeInBytes);
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
+    bool isOwnChange() const;
     PublishedCurves::Snapshot publishCurveLocked (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
+    void restoreState (const void* data, int sizeInBytes);
     juce::dsp::AudioBlock<float> sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept;
 
     const Edition edition;
@@ -108,6 +139,9 @@ private:
     CurveHandover audioCurves;
     std::mutex curveWriteLock; // keeps the two curve publications in the same order
     std::atomic<std::uint32_t> stateRestoreCount { 0 };
+    int ownChangeDepth = 0; // message thread: inside changeSetting or restoreOwnState
+    juce::ListenerList<SettingListener> settingListeners;
+    CompareSlots compareSlots { *this };
     AnalysisFeed feed;
 
     std::atomic<bool> latencyDirty { true };

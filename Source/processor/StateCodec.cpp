@@ -15,6 +15,7 @@ const juce::Identifier segLinearProperty { "segLinear" };
 // The names the parameter tree gives a parameter's id and value in its state.
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
+const juce::Identifier parameterElementType { "PARAM" };
 
 constexpr juce::uint32 containerMagic = 0x21324356;
 constexpr size_t containerHeaderSize = 8;
@@ -49,6 +50,26 @@ bool hasProcessingInstructionAfterDeclaration (const char* text, const char* end
     }
 
     return rest.find ("<?") != std::string_view::npos;
+}
+
+// The framework turns an attribute named "base64:..." into a memory block sized by the number
+// its value starts with, so a hostile one asks for any amount. States hold no binary values;
+// such attributes are dropped before anything converts the document.
+void removeBinaryAttributes (juce::XmlElement& root)
+{
+    std::vector<juce::XmlElement*> pending { &root };
+    while (! pending.empty())
+    {
+        auto* element = pending.back();
+        pending.pop_back();
+
+        for (int i = element->getNumAttributes(); --i >= 0;)
+            if (element->getAttributeName (i).startsWith ("base64:"))
+                element->removeAttribute (element->getAttributeName (i));
+
+        for (auto* child : element->getChildIterator())
+            pending.push_back (child);
+    }
 }
 } // namespace
 
@@ -157,6 +178,23 @@ void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessor
     }
 }
 
+void setParameterValue (juce::ValueTree& state, const juce::String& parameterID, float value)
+{
+    auto found = false;
+
+    for (auto child : state)
+    {
+        if (child.getProperty (parameterIdProperty).toString() == parameterID)
+        {
+            child.setProperty (parameterValueProperty, value, nullptr);
+            found = true;
+        }
+    }
+
+    if (! found)
+        state.appendChild (juce::ValueTree (parameterElementType, { { parameterIdProperty, parameterID }, { parameterValueProperty, value } }), nullptr);
+}
+
 void alignDiscreteParameters (juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto* parameter : parameters.processor.getParameters())
@@ -198,6 +236,9 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
         || hasProcessingInstructionAfterDeclaration (text, terminator))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    if (xml != nullptr)
+        removeBinaryAttributes (*xml);
+    return xml;
 }
 } // namespace StateCodec

@@ -47,12 +47,18 @@ inline constexpr size_t maxCurvePoints = 10000;
 */
 void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters);
 
+/** Sets a parameter's value (in its own units) in a state, adding its element if the state lacks it. */
+void setParameterValue (juce::ValueTree& state, const juce::String& parameterID, float value);
+
 /**
     After a restore, sets each switch and choice to the exact normalised form of its restored
     value. The parameter tree skips a restored value equal to the current real value, which
     would leave a host-set stray such as 0.49 on a switch that reads as off.
 */
 void alignDiscreteParameters (juce::AudioProcessorValueTreeState& parameters);
+
+/** Larger files are not states of this plug-in: reading stops there. */
+inline constexpr size_t maxStateBytes = 4 * 1024 * 1024;
 
 /** The XML document inside a state block, or nullptr when the block is not a valid container. */
 std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes);

@@ -2,10 +2,13 @@
 // prints the CPU time each takes, as times real time on one core. tools/bench-peers.sh builds
 // and runs it; it is not part of the main build, which does not depend on the peers.
 //
-//   morvane-peer-bench SECONDS URI [URI...]
+//   morvane-peer-bench SECONDS SIGNAL URI [URI...]
 //
-// 48 kHz, 512-sample blocks, a decaying tone on each of the first two audio inputs (further
-// inputs, such as sidechains, get silence), every control input at its default.
+// 48 kHz, 512-sample blocks, SIGNAL (noise, music or tones, see bench/BenchSignals.h) on each of
+// the first two audio inputs (further inputs, such as sidechains, get silence), every control
+// input at its default.
+
+#include "../BenchSignals.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -45,13 +48,6 @@ double threadSeconds()
     return static_cast<double> (t.tv_sec) + 1.0e-9 * static_cast<double> (t.tv_nsec);
 }
 
-/** The benchmark's program signal, as bench/ProcessorBenchmark.cpp uses. */
-float programSample (int channel, long i)
-{
-    return 0.8f * std::sin (0.02f * static_cast<float> (i * (channel + 1)))
-           * std::exp (-0.0005f * static_cast<float> (i % 12000));
-}
-
 struct Nodes
 {
     LilvNode *audio, *control, *atom, *input;
@@ -70,7 +66,7 @@ struct Nodes
 };
 
 /** Times one plug-in; returns seconds of audio per CPU second, or a negative value on failure. */
-double run (const LilvPlugin* plugin, const Nodes& nodes, double seconds)
+double run (const LilvPlugin* plugin, const Nodes& nodes, double seconds, BenchSignals::Signal signal)
 {
     UridMap map;
     int32_t block = blockSize;
@@ -146,7 +142,7 @@ double run (const LilvPlugin* plugin, const Nodes& nodes, double seconds)
     {
         for (auto& [channel, samples] : inputs)
             for (uint32_t i = 0; i < blockSize; ++i)
-                samples[i] = programSample (channel, (b + numBlocks) * blockSize + i);
+                samples[i] = BenchSignals::sample (signal, channel, (b + numBlocks) * static_cast<long> (blockSize) + i);
 
         for (auto& atom : atoms)
             if (reinterpret_cast<LV2_Atom*> (atom.data())->type == map.map (&map, LV2_ATOM__Chunk))
@@ -166,9 +162,10 @@ double run (const LilvPlugin* plugin, const Nodes& nodes, double seconds)
 
 int main (int argc, char** argv)
 {
-    if (argc < 3)
+    auto signal = BenchSignals::Signal::Noise;
+    if (argc < 4 || ! BenchSignals::fromName (argv[2], signal))
     {
-        std::fprintf (stderr, "usage: morvane-peer-bench SECONDS URI [URI...]\n");
+        std::fprintf (stderr, "usage: morvane-peer-bench SECONDS noise|music|tones URI [URI...]\n");
         return 2;
     }
 
@@ -179,11 +176,11 @@ int main (int argc, char** argv)
     const auto seconds = std::atof (argv[1]);
     auto failed = 0;
 
-    for (int a = 2; a < argc; ++a)
+    for (int a = 3; a < argc; ++a)
     {
         auto* uri = lilv_new_uri (world, argv[a]);
         const auto* plugin = lilv_plugins_get_by_uri (plugins, uri);
-        const auto realtime = plugin != nullptr ? run (plugin, nodes, seconds) : -1.0;
+        const auto realtime = plugin != nullptr ? run (plugin, nodes, seconds, signal) : -1.0;
         lilv_node_free (uri);
 
         if (realtime < 0.0)

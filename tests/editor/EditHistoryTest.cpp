@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 #include "curveeditor/CurveEditorTestSupport.h"
 
+#include "editor/PresetBar.h"
 #include "processor/ParameterIds.h"
 
 using namespace editortest;
@@ -219,11 +220,13 @@ TEST (EditHistoryInAFrame, UndoAndRedoWorkAtOnceAfterAValueWasTyped)
     auto shown = std::make_unique<OnDesktop> (frame);
     Mouse mouse (frame);
     Keyboard keyboard (frame);
+    pumpMessages (100); // the editor settles, as a person would see it
     ASSERT_TRUE (pumpUntil ([&] { frame.grabKeyboardFocus(); return frame.hasKeyboardFocus (false); })) << "the frame takes the focus";
 
     auto& mix = child<TextValueSlider> (*editor, ParameterIds::mix);
     const auto typeIntoMix = [&] (const char* text, int closingKey)
     {
+        ASSERT_TRUE (focusWindow (frame));
         mouse.click (mouse.centreOf (mix));
         ASSERT_NE (mix.getCurrentTextEditor(), nullptr);
         ASSERT_TRUE (mix.getCurrentTextEditor()->hasKeyboardFocus (false));
@@ -267,6 +270,49 @@ TEST_F (EditHistoryTest, ARestoredStateClearsTheHistory)
     undo();
     expectShown (stereo, restored, "after Ctrl+Z");
     EXPECT_EQ (plainValue (window->processor, ParameterIds::asymMode), 0.0f);
+}
+
+TEST_F (EditHistoryTest, EachPresetChangeIsOneStepThatGivesBackTheExactStateBefore)
+{
+    auto& stereo = curveEditor ("stereoEditor");
+    auto& bar = child<PresetBar> (*window->editor, "presetBar");
+    const auto state = [this]
+    {
+        juce::MemoryBlock block;
+        window->processor.getStateInformation (block);
+        return block;
+    };
+
+    const auto original = state();
+    dragIn (stereo, belowCurve (stereo, -30.0f), { 0.0f, 50.0f });
+    mouse().click (mouse().centreOf (toggleWithText (*window->editor, "Asym")));
+    const auto edited = state();
+    const auto editedCurve = shapeOf (stereo);
+
+    const std::initializer_list<std::pair<const char*, std::function<void()>>> ways {
+        { "from the menu", [&] { bar.handleMenuResult (PresetBar::firstPresetItem + 3); } },
+        { "with the next arrow", [&] { mouse().click (mouse().centreOf (child (bar, "nextPreset"))); } },
+        { "by the host's program change", [&] { window->processor.setCurrentProgram (5); } },
+    };
+
+    for (const auto& [way, load] : ways)
+    {
+        load();
+        ASSERT_TRUE (pumpUntil ([&] { return state() != edited; })) << way;
+        const auto loaded = state();
+
+        undo();
+        EXPECT_TRUE (state() == edited) << way << ": Ctrl+Z gives back the edited state, curves and name included";
+        expectShown (stereo, editedCurve, way);
+
+        redo();
+        EXPECT_TRUE (state() == loaded) << way << ": Ctrl+Shift+Z loads the preset again";
+        undo();
+    }
+
+    undo();
+    undo();
+    EXPECT_TRUE (state() == original) << "the edits before the presets are still there to undo";
 }
 
 TEST (EditHistoryCapacity, KeepsTheLatestTwoHundredSteps)

@@ -97,7 +97,14 @@ void expectFixedParts (TalvoraAudioProcessorEditor& editor)
                     { part ("attackPanel"), { 33, 12, 171, 61 } },
                     { part ("releasePanel"), { 33, 82, 171, 111 } },
                     { part ("rmsPanel"), { 33, 202, 171, 61 } },
-                    { part ("outputPanel"), { 405, 12, 171, 61 } },
+                    { caption ("Lookahead"), { 415, 70, 78, 20 } },
+                    { part (ParameterIds::lookahead), { 501, 70, 65, 20 } },
+                    { caption ("Listen"), { 415, 95, 151, 20 } },
+                    { part ("listenPicker"), { 415, 118, 145, 22 } },
+                    { part ("outputPanel"), { 405, 12, 171, 136 } },
+                    { part ("presetBar"), { 405, 158, 171, 26 } },
+                    { part ("compareBar"), { 405, 192, 171, 24 } },
+                    { part ("gainReadouts"), { 800, 18, 150, 15 } },
                     { part ("oversamplingPanel"), { 33, 272, 171, 92 } } });
 
     expectHidden (editor, { part ("midEditor"), part ("sideEditor"), part ("about") });
@@ -177,8 +184,8 @@ TEST (EditorLayout, MultichannelEditionIn51)
     EXPECT_EQ (findWithID (editor, "scSourcePicker"), nullptr);
     EXPECT_EQ (findCaption (editor, "SC Source"), nullptr);
     EXPECT_TRUE (window["centerToScToggle"].isEnabled());
-    EXPECT_EQ (child<juce::ToggleButton> (editor, "lfeToScToggle").getTooltip(),
-               "Include LFE channel in INTERNAL detector (phantom center to L/R)");
+    EXPECT_TRUE (child<juce::ToggleButton> (editor, "lfeToScToggle").getTooltip().startsWith (
+        "Include LFE channel in INTERNAL detector (phantom center to L/R)\n"));
 }
 
 TEST (EditorLayout, EveryControlIsBoundToItsParameter)
@@ -239,7 +246,7 @@ TEST (EditorTopControls, TheRoundToggleHidesAndShowsEveryParameterControl)
     for (auto* c : editor.getChildren())
     {
         const auto id = c->getComponentID();
-        const auto staysShown = id == "topControlsToggle" || id == "aboutLink" || id == "gainMeter" || id == "stereoEditor"
+        const auto staysShown = id == "topControlsToggle" || id == "aboutLink" || id == "gainMeter" || id == "gainReadouts" || id == "stereoEditor"
                                 || id == "topControls" || dynamic_cast<juce::ResizableCornerComponent*> (c) != nullptr;
         EXPECT_EQ (c->isVisible(), staysShown) << (id.isEmpty() ? c->getName() : id) << " " << c->getBounds().toString();
     }
@@ -324,7 +331,7 @@ void expectInternalDetectorToggles (TalvoraAudioProcessorEditor& editor, bool en
     {
         auto& toggle = child<juce::ToggleButton> (editor, componentID);
         EXPECT_EQ (toggle.isEnabled(), enabled) << componentID << " " << context;
-        EXPECT_EQ (toggle.getTooltip(), enabled ? internalTip : externalTip) << componentID << " " << context;
+        EXPECT_TRUE (toggle.getTooltip().startsWith ((enabled ? internalTip : externalTip) + "\n")) << componentID << " " << context;
     }
 }
 
@@ -394,7 +401,7 @@ TEST (EditorSidechainSource, AnEditorOpenedWithExtStartsWithTheToggleDisabled)
     auto& centre = child<juce::ToggleButton> (editor, "centerToScToggle");
     EXPECT_TRUE (centre.isVisible());
     EXPECT_FALSE (centre.isEnabled());
-    EXPECT_EQ (centre.getTooltip(), "Disabled: External sidechain selected");
+    EXPECT_TRUE (centre.getTooltip().startsWith ("Disabled: External sidechain selected\n"));
 }
 
 //==============================================================================

@@ -1,4 +1,4 @@
-#include "editor/widgets/IOSPicker.h"
+#include "ui/IOSPicker.h"
 #include "gl/FrameReader.h"
 #include "gl/GLTestSupport.h"
 #include "gl/QuadProgram.h"

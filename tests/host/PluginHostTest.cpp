@@ -159,15 +159,15 @@ TEST_P (HostedPlugin, AcceptsAndRefusesLayouts)
 {
     const auto& plugin = GetParam();
 
+    // The default is what LV2's fixed ports and hosts that never negotiate (Ardour's VST3) run
+    // with, so the plug-in's own rule must accept it.
+    const auto fixed = instance->getBusesLayout();
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (fixed));
+    EXPECT_EQ (fixed.getMainInputChannels(), plugin.edition == Edition::Stereo ? 2 : 6);
+    EXPECT_EQ (fixed.inputBuses.size(), plugin.edition == Edition::Stereo ? 2 : 1);
+
     if (plugin.format == Format::Lv2)
-    {
-        // LV2 ports are fixed: the plug-in offers one layout, which its own rule accepts.
-        const auto fixed = instance->getBusesLayout();
-        EXPECT_TRUE (instance->checkBusesLayoutSupported (fixed));
-        EXPECT_EQ (fixed.getMainInputChannels(), plugin.edition == Edition::Stereo ? 2 : 6);
-        EXPECT_EQ (fixed.inputBuses.size(), plugin.edition == Edition::Stereo ? 2 : 1);
         return;
-    }
 
     const std::vector<std::pair<Layout, bool>> cases = plugin.edition == Edition::Stereo
         ? std::vector<std::pair<Layout, bool>> {

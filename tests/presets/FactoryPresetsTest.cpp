@@ -1,9 +1,9 @@
-#include "dsp/ProcessorHarness.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetState.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorHarness.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

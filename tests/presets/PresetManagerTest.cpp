@@ -1,9 +1,13 @@
 #include "presets/PresetManager.h"
+#include "processor/EditorScale.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -19,6 +23,32 @@ void setParameter (TalvoraAudioProcessor& processor, const char* id, float value
     auto* p = processor.getParameters().getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
+
+/** Runs an action once, on whichever thread changes a parameter first: a moment inside a restore or a program's load. */
+class OnFirstParameterChange : private juce::AudioProcessorListener
+{
+public:
+    OnFirstParameterChange (juce::AudioProcessor& p, std::function<void()> actionToRun)
+        : processor (p), action (std::move (actionToRun))
+    {
+        processor.addListener (this);
+    }
+
+    ~OnFirstParameterChange() override { processor.removeListener (this); }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        if (! fired.exchange (true))
+            action();
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+    std::function<void()> action;
+    std::atomic<bool> fired { false };
+};
 
 const CurvePoints drawnCurve { { -180.0f, -180.0f }, { -30.0f, -30.0f }, { 0.0f, -12.0f } };
 
@@ -60,7 +90,9 @@ TEST_F (UserPresets, SavedPresetIsTheSavedStateAndReloadsInAnotherInstance)
 
     juce::MemoryBlock fileBytes;
     file.loadFileAsData (fileBytes);
-    EXPECT_EQ (fileBytes, stateOf (processor)) << "a preset file holds exactly what a host saves";
+    auto hostState = PresetState::fromBlock (stateOf (processor));
+    hostState.removeProperty (EditorScale::stateAttribute, nullptr);
+    EXPECT_EQ (fileBytes, PresetState::toBlock (hostState)) << "a preset file holds what a host saves, but the window size";
 
     TalvoraAudioProcessor other;
     other.getPresets().setUserFolder (folder);
@@ -210,4 +242,181 @@ TEST_F (UserPresets, AHostsProgramChangeLoadsOnTheMessageThreadUnlessARestoreCom
     test::runMessageLoop();
     EXPECT_EQ (processor.getCurrentProgram(), 5);
     EXPECT_FALSE (presets().isEdited());
+}
+
+TEST_F (UserPresets, AnythingButARegularFileIsRefusedWithoutBlockingAndChangesNothing)
+{
+    makeSomethingOwn();
+    ASSERT_TRUE (presets().saveUserPreset ("Good").wasOk());
+    const auto before = stateOf (processor);
+    const auto named = [this] (const char* name) { return folder.getChildFile (juce::String (name) + PresetManager::fileExtension); };
+
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (named ("zero"), true));
+    ASSERT_EQ (mkfifo (named ("fifo").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (named ("folder").createDirectory());
+    ASSERT_TRUE (named ("nowhere").createSymbolicLink (named ("dangling"), true));
+    // Larger than any state, though sparse: the limit holds whatever the file claims to be.
+    ASSERT_TRUE (named ("huge").create());
+    ASSERT_EQ (truncate (named ("huge").getFullPathName().toRawUTF8(), 64 * 1024 * 1024), 0);
+
+    const std::pair<const char*, const char*> cases[] {
+        { "zero", "is not a regular file" }, { "fifo", "is not a regular file" }, { "folder", "is a folder" },
+        { "dangling", "leads nowhere" }, { "huge", "is larger than 4" },
+    };
+    for (const auto& [name, expected] : cases)
+    {
+        const auto result = presets().loadPreset (name);
+        EXPECT_TRUE (result.failed()) << name;
+        EXPECT_TRUE (result.getErrorMessage().contains (named (name).getFileName())) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().contains (expected)) << result.getErrorMessage();
+        EXPECT_EQ (stateOf (processor), before) << name;
+        EXPECT_FALSE (presets().isEdited()) << name;
+    }
+
+    // The arrows step over them to the next preset that loads, and say what they passed.
+    for (const auto step : { 1, -1 })
+    {
+        ASSERT_TRUE (presets().loadPreset ("Good").wasOk());
+        ASSERT_TRUE (presets().loadNeighbour (step).wasOk());
+        EXPECT_TRUE (presets().isFactoryPreset (presets().getCurrentName())) << presets().getCurrentName();
+        EXPECT_TRUE (presets().getLoadNotice().contains (step > 0 ? "huge" : "fifo")) << presets().getLoadNotice();
+    }
+}
+
+TEST_F (UserPresets, NamesTakeEveryCharacterButSeparatorsAndControlsAndTheMessageStatesTheRule)
+{
+    const auto longest = juce::String::repeatedString ("x", 241);
+    const auto accentedTooLong = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 121); // 242 bytes
+    for (const auto& accepted : { juce::String ("Drums #2"), juce::String ("a:b*c?\"<>|"), juce::String (".hidden"),
+                                  juce::String::fromUTF8 ("Ch\xc5\x93ur \xe2\x80\x94 \xe5\xa3\xb0"), longest })
+    {
+        ASSERT_TRUE (presets().saveUserPreset (accepted).wasOk()) << accepted;
+        EXPECT_TRUE (folder.getChildFile (accepted + PresetManager::fileExtension).existsAsFile()) << "the file bears the name itself";
+        ASSERT_TRUE (presets().loadPreset ("Init").wasOk());
+        ASSERT_TRUE (presets().loadPreset (accepted).wasOk()) << accepted;
+        EXPECT_EQ (presets().getCurrentName(), accepted);
+    }
+
+    for (const auto& refused : { juce::String(), juce::String ("  "), juce::String ("a/b"), juce::String ("a\\b"),
+                                 juce::String ("tab\there"), juce::String ("bell\a"), longest + "x", accentedTooLong })
+    {
+        const auto result = presets().saveUserPreset (refused);
+        EXPECT_TRUE (result.failed()) << refused;
+        EXPECT_TRUE (result.getErrorMessage().contains ("1 to 241 bytes") && result.getErrorMessage().contains ("/"))
+            << result.getErrorMessage();
+    }
+    EXPECT_TRUE (presets().saveUserPreset ("Gate").getErrorMessage().contains ("factory preset"));
+}
+
+TEST_F (UserPresets, EveryFileTheFolderListsLoadsWhateverItsName)
+{
+    makeSomethingOwn();
+    const auto state = stateOf (processor);
+    folder.createDirectory();
+    const juce::StringArray names { "Drums #2", "back\\slash", "semi;colon, comma", "  spaced  ", "100%" };
+    for (const auto& name : names)
+        ASSERT_TRUE (folder.getChildFile (name + PresetManager::fileExtension).replaceWithData (state.getData(), state.getSize()));
+
+    const auto listed = presets().getUserPresetNames();
+    for (const auto& name : names)
+    {
+        EXPECT_TRUE (listed.contains (name)) << name;
+        ASSERT_TRUE (presets().loadPreset ("Init").wasOk());
+        const auto loaded = presets().loadPreset (name);
+        EXPECT_TRUE (loaded.wasOk()) << name << ": " << loaded.getErrorMessage();
+        EXPECT_EQ (presets().getCurrentName(), name);
+        EXPECT_FALSE (presets().isEdited()) << name;
+    }
+    EXPECT_TRUE (presets().loadPreset ("../outside").failed()) << "a name never leads out of the folder";
+}
+
+TEST_F (UserPresets, APresetKeepsTheWindowSizeOfTheSession)
+{
+    processor.setEditorScale (2.0f);
+    ASSERT_TRUE (presets().saveUserPreset ("Big").wasOk());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (presets().userPresetFile ("Big").loadFileAsData (bytes));
+    EXPECT_FALSE (PresetState::fromBlock (bytes).hasProperty (EditorScale::stateAttribute));
+
+    // A preset from an older version still holds a size; neither kind changes the window.
+    processor.setEditorScale (0.75f);
+    const auto older = folder.getChildFile (juce::String ("Older") + PresetManager::fileExtension);
+    const auto session = stateOf (processor);
+    auto withSize = PresetState::fromBlock (session);
+    withSize.setProperty (EditorScale::stateAttribute, 2.0, nullptr);
+    const auto olderBytes = PresetState::toBlock (withSize);
+    ASSERT_TRUE (older.replaceWithData (olderBytes.getData(), olderBytes.getSize()));
+
+    for (const auto* name : { "Big", "Older", "Init" })
+    {
+        ASSERT_TRUE (presets().loadPreset (name).wasOk()) << name;
+        EXPECT_FLOAT_EQ (processor.getEditorScale(), 0.75f) << name;
+    }
+
+    // A session, unlike a preset, does bring its size back.
+    processor.setStateInformation (olderBytes.getData(), static_cast<int> (olderBytes.getSize()));
+    EXPECT_FLOAT_EQ (processor.getEditorScale(), 2.0f);
+}
+
+TEST_F (UserPresets, ValuesThatAreNotNumbersTakeTheirDefaultsAndTheNoticeNamesThem)
+{
+    makeSomethingOwn();
+    auto state = PresetState::fromBlock (stateOf (processor));
+    for (auto child : state)
+    {
+        const auto id = child.getProperty (PresetState::idProperty).toString();
+        if (id == ParameterIds::attack || id == ParameterIds::mix)
+            child.setProperty (PresetState::valueProperty, id == ParameterIds::attack ? "nan" : "inf", nullptr);
+    }
+    const auto bytes = PresetState::toBlock (state);
+    const auto file = folder.getChildFile (juce::String ("Damaged") + PresetManager::fileExtension);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    ASSERT_TRUE (presets().loadPreset ("Damaged").wasOk());
+    const auto notice = presets().getLoadNotice();
+    EXPECT_TRUE (notice.contains ("Damaged")) << notice;
+    for (const auto* id : { ParameterIds::attack, ParameterIds::mix })
+    {
+        auto* parameter = processor.getParameters().getParameter (id);
+        EXPECT_TRUE (notice.contains (parameter->getName (64))) << notice;
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+    }
+    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->points, drawnCurve) << "the rest loads";
+
+    ASSERT_TRUE (presets().loadPreset ("Init").wasOk());
+    EXPECT_TRUE (presets().getLoadNotice().isEmpty());
+}
+
+// Hosts ask for programs from their own threads while a session restores on another, and the
+// message thread that loads programs may run late: the restored session must win every race.
+TEST_F (UserPresets, AProgramAskedForBeforeOrDuringARestoreNeverOverridesIt)
+{
+    makeSomethingOwn();
+    const auto session = stateOf (processor);
+    const auto restoreSession = [&] { processor.setStateInformation (session.getData(), static_cast<int> (session.getSize())); };
+
+    {
+        SCOPED_TRACE ("asked for while the restore is under way");
+        setParameter (processor, ParameterIds::mix, 10.0f);
+        const OnFirstParameterChange during (processor, [&] { processor.setCurrentProgram (5); });
+        restoreSession();
+        test::runMessageLoop();
+        EXPECT_EQ (stateOf (processor), session);
+    }
+    {
+        SCOPED_TRACE ("asked for on one host thread, restored on another, the message thread late");
+        setParameter (processor, ParameterIds::mix, 10.0f);
+        std::thread ([&] { processor.setCurrentProgram (5); }).join();
+        std::thread (restoreSession).join();
+        test::runMessageLoop();
+        EXPECT_EQ (stateOf (processor), session);
+    }
+    {
+        SCOPED_TRACE ("asked for after the restore completed");
+        processor.setCurrentProgram (5);
+        test::runMessageLoop();
+        EXPECT_EQ (processor.getCurrentProgram(), 5);
+        EXPECT_FALSE (presets().isEdited());
+    }
 }

@@ -23,7 +23,7 @@ TEST (ParameterTable, EditionsListTheTableInOrder)
         const auto expected = parametersOf (edition);
 
         ASSERT_EQ (hostParameters.size(), static_cast<int> (expected.size()));
-        EXPECT_EQ (expected.size(), edition == Edition::Stereo ? 19u : 18u);
+        EXPECT_EQ (expected.size(), edition == Edition::Stereo ? 21u : 20u);
 
         for (int i = 0; i < hostParameters.size(); ++i)
         {
@@ -32,6 +32,7 @@ TEST (ParameterTable, EditionsListTheTableInOrder)
             EXPECT_EQ (withId->getParameterID(), expected[static_cast<size_t> (i)].id);
             EXPECT_EQ (withId->getName (100), expected[static_cast<size_t> (i)].name);
             EXPECT_EQ (withId->getVersionHint(), 1);
+            EXPECT_EQ (withId->isAutomatable(), expected[static_cast<size_t> (i)].automatable) << withId->getParameterID();
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateCodec.h"
 
-#include "dsp/ProcessorHarness.h"
+#include "processor/ProcessorHarness.h"
 #include "support/BusLayouts.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,7 @@ TEST (State, BlockLayoutIsMagicLengthAndXml)
     const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, static_cast<int> (length)));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PARAMETERS");
-    EXPECT_EQ (xml->getNumChildElements(), 19 + 3);
+    EXPECT_EQ (xml->getNumChildElements(), 21 + 3);
 
     for (auto* type : { "Spline", "SplineMid", "SplineSide" })
     {
@@ -402,4 +402,26 @@ TEST (State, RestoreSetsSwitchesAndChoicesToTheExactRestoredPosition)
                 EXPECT_EQ (parameter->getValue(), parameter->convertTo0to1 (parameter->convertFrom0to1 (saved)))
                     << parameter->paramID << " saved at " << saved << ", stray " << stray;
         }
+}
+
+// The framework reads an attribute named "base64:..." as a memory block sized by the number its
+// value starts with: "-120." asks for 2^64 - 120 bytes. Such attributes are dropped, the rest restores.
+TEST (State, BinaryAttributesAreDroppedBeforeTheFrameworkSizesThem)
+{
+    const char* documents[] {
+        "<PARAMETERS base64:y=\"-120.AAAA\"><PARAM id=\"attack\" value=\"42\"/></PARAMETERS>",
+        "<PARAMETERS><PARAM id=\"attack\" value=\"42\" base64:value=\"-1.AAAA\"/><X base64:y=\"-120.AAAA\"/></PARAMETERS>",
+        "<PARAMETERS><PARAM id=\"attack\" value=\"42\"/><Spline><P x=\"0\" y=\"0\" base64:x=\"99999999999.A\"/></Spline></PARAMETERS>",
+    };
+
+    for (const auto* document : documents)
+    {
+        TalvoraAudioProcessor processor;
+        EXPECT_NO_THROW (restore (processor, rawBlock (static_cast<int> (std::strlen (document)), document))) << document;
+        EXPECT_FLOAT_EQ (realValue (processor, ParameterIds::attack), 42.0f) << document;
+
+        const auto saved = savedXml (processor);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_FALSE (saved->toString().contains ("base64")) << document;
+    }
 }

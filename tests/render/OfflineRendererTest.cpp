@@ -123,7 +123,7 @@ protected:
 TEST_F (Render, WrongInputFailsWithOneLineAndLeavesNoOutput)
 {
     const std::pair<const char*, const char*> cases[] {
-        { "@missing.wav @out.wav", "no such input file" },
+        { "@missing.wav @out.wav", "does not exist" },
         { "@demo.wav @out.wav --set nope=1", "unknown parameter ID 'nope'" },
         { "@demo.wav @out.wav --set attack=300", "outside the range of attack" },
         { "@demo.wav @out.wav --set oversampling=16x", "give one of 1x, 2x, 4x, 8x" },
@@ -482,4 +482,149 @@ TEST_F (Render, MultichannelLayoutsFollowTheChannelCountOrTheNamedLayout)
         const auto changeDb = juce::Decibels::gainToDecibels (output.getRMSLevel (0, 0, 48000) / loud.getRMSLevel (0, 0, 48000));
         EXPECT_EQ (changeDb < -1.0f, c.processed) << commandLine << ": " << changeDb << " dB";
     }
+}
+
+TEST_F (Render, ReadsOnlyRegularFilesAndRefusesAnythingElseAtOnce)
+{
+    ASSERT_EQ (mkfifo (file ("fifo").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (file ("folder").createDirectory());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file ("zero"), true));
+    ASSERT_TRUE (file ("nowhere").createSymbolicLink (file ("dangling"), true));
+    ASSERT_TRUE (file ("loop-b").createSymbolicLink (file ("loop-a"), true));
+    ASSERT_TRUE (file ("loop-a").createSymbolicLink (file ("loop-b"), true));
+    const juce::StringArray present { "demo.wav", "fifo", "folder", "zero", "dangling", "loop-a", "loop-b" };
+
+    const std::pair<const char*, const char*> kinds[] {
+        { "fifo", "is not a regular file" },
+        { "zero", "is not a regular file" },
+        { "folder", "is a folder" },
+        { "dangling", "leads nowhere or in a circle" },
+        { "loop-a", "leads nowhere or in a circle" },
+    };
+    // Each way a file is read: the input, the key, a state and a preset.
+    const char* roles[] {
+        "@X @out.wav",
+        "@demo.wav @out.wav --sidechain @X --set scSource=Ext",
+        "--state @X --save-state @saved.state",
+        "--preset @X --save-state @saved.state",
+    };
+
+    for (const auto& [name, expected] : kinds)
+        for (const auto* role : roles)
+        {
+            const auto commandLine = juce::String (role).replace ("@X", "@" + juce::String (name));
+            expectFailure (commandLine, expected);
+            expectFailure (commandLine, name);
+            EXPECT_EQ (leftovers (present), juce::StringArray()) << commandLine;
+        }
+}
+
+namespace
+{
+/** A WAV or AIFF header that claims `channels` of `bits` over a few bytes of data. */
+juce::MemoryBlock headerClaiming (bool aiff, int channels, int bits)
+{
+    juce::MemoryOutputStream body;
+    const auto frameBytes = static_cast<short> ((channels * bits / 8) & 0xffff);
+    if (aiff)
+    {
+        body.write ("AIFFCOMM", 8);
+        body.writeIntBigEndian (18);
+        body.writeShortBigEndian (static_cast<short> (channels));
+        body.writeIntBigEndian (4);
+        body.writeShortBigEndian (static_cast<short> (bits));
+        const unsigned char rate48k[10] { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+        body.write (rate48k, sizeof (rate48k));
+        body.write ("SSND", 4);
+        body.writeIntBigEndian (8 + 64);
+        body.writeIntBigEndian (0);
+        body.writeIntBigEndian (0);
+    }
+    else
+    {
+        body.write ("WAVEfmt ", 8);
+        body.writeInt (16);
+        body.writeShort (1);
+        body.writeShort (static_cast<short> (channels));
+        body.writeInt (48000);
+        body.writeInt (48000 * frameBytes);
+        body.writeShort (frameBytes);
+        body.writeShort (static_cast<short> (bits));
+        body.write ("data", 4);
+        body.writeInt (64);
+    }
+    body.writeRepeatedByte (0, 64);
+
+    juce::MemoryOutputStream whole;
+    whole.write (aiff ? "FORM" : "RIFF", 4);
+    aiff ? whole.writeIntBigEndian (static_cast<int> (body.getDataSize())) : whole.writeInt (static_cast<int> (body.getDataSize()));
+    whole << body.getMemoryBlock();
+    return whole.getMemoryBlock();
+}
+} // namespace
+
+TEST_F (Render, HeadersClaimingMoreChannelsThanAnyEditionTakesAreRefusedWithTheRealCount)
+{
+    // From these counts on, the framework's readers would loop forever on the first read.
+    const struct
+    {
+        bool aiff;
+        int channels, bits;
+        const char* expected;
+    } cases[] {
+        { false, 2881, 16, "has 2881 channels" }, { false, 1921, 24, "has 1921 channels" },
+        { false, 65535, 16, "has 65535 channels" }, { true, 2881, 16, "has 2881 channels" },
+        { true, 65535, 24, "has 65535 channels" }, { false, 33, 16, "has 33 channels" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String (c.channels) + (c.aiff ? ".aiff" : ".wav");
+        const auto header = headerClaiming (c.aiff, c.channels, c.bits);
+        ASSERT_TRUE (file (name).replaceWithData (header.getData(), header.getSize()));
+
+        for (const auto* edition : { "stereo", "mc" })
+        {
+            const auto commandLine = "@" + name + " @out.wav --edition " + edition;
+            expectFailure (commandLine, c.expected);
+            expectFailure (commandLine, "no edition takes more than 32");
+            EXPECT_FALSE (run (commandLine).err.contains ("--edition")) << "no edition takes the file";
+        }
+        expectFailure ("@demo.wav @out.wav --sidechain @" + name + " --set scSource=Ext", c.expected);
+    }
+
+    // A real file of 33 channels says the same; an edition is suggested only when it takes the file.
+    write ("c33.wav", juce::AudioBuffer<float> (33, 64), 48000.0, 16);
+    expectFailure ("@c33.wav @out.wav --edition mc", "has 33 channels; no edition takes more than 32");
+    expectFailure ("@demo.wav @out.wav --edition mc", "(use --edition stereo)");
+    write ("c3.wav", juce::AudioBuffer<float> (3, 64), 48000.0, 16);
+    expectFailure ("@c3.wav @out.wav", "(use --edition mc)");
+}
+
+TEST_F (Render, EveryOutputIsCheckedBeforeTheRenderAndNoneReplacesAPresetItRead)
+{
+    ASSERT_TRUE (run ("--save-state @p.state").status == 0);
+    ASSERT_TRUE (file ("p.state").copyFileTo (file ("p.png")));
+    const juce::StringArray present { "demo.wav", "p.state", "p.png" };
+    const auto presetBytes = file ("p.png").loadFileAsString();
+
+    const std::pair<const char*, const char*> cases[] {
+        { "@demo.wav @out.wav --plot @nodir/p.png", "the folder" },
+        { "@demo.wav @nodir/out.wav", "does not exist" },
+        { "@demo.wav @out.wav --save-state @nodir/s.state", "does not exist" },
+        { "--save-state @demo.wav/s.state", "does not exist" },
+        { "@demo.wav @out.wav --preset @p.png --plot @p.png", "it is the same file as" },
+        { "@demo.wav @p.state --preset @p.state", "it is the same file as" },
+        { "--preset @p.state --save-state @p.state", "it is the same file as" },
+    };
+    for (const auto& [commandLine, expected] : cases)
+    {
+        expectFailure (commandLine, expected);
+        EXPECT_EQ (leftovers (present), juce::StringArray()) << commandLine << ": nothing is rendered or written";
+        EXPECT_EQ (file ("p.png").loadFileAsString(), presetBytes) << commandLine;
+    }
+
+    // A state may still be updated in place.
+    const auto updated = run ("--state @p.state --set mix=40 --save-state @p.state");
+    EXPECT_EQ (updated.status, 0) << updated.err;
 }

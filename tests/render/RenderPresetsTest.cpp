@@ -1,5 +1,6 @@
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
+#include "RenderPresets.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetState.h"
 
@@ -101,4 +102,37 @@ TEST_F (RenderWithPresets, PlotShowsTheGainChangeOfTheRender)
     const juce::Rectangle<int> gainPanel { 60, 450, 600, 180 };
     EXPECT_GT (bluishPixels (compressed, gainPanel), 1000);
     EXPECT_EQ (bluishPixels (plotOf ("Init"), gainPanel), 0) << "the identity curve changes no gain";
+}
+
+TEST (RenderPlotAxes, GainAxisReachesTheDeepestChangeAndTheCurvePanelIsNumbered)
+{
+    // Half the render at -50 dB of gain change, half at a gate's -60 dB: both must show as drawn.
+    TalvoraAudioProcessor processor;
+    RenderPlot plot;
+    for (int i = 0; i < 200; ++i)
+        plot.addBlock (-20.0f, -70.0f, i < 100 ? -50.0f : -60.0f, -30.0f);
+    const auto image = plot.draw (processor, 0.01);
+
+    const auto column = [&image] (int x) { return bluishPixels (image, { x, 440, 1, 202 }); };
+    EXPECT_LT (column (150) + 10, column (550)) << "-60 dB lies deeper than -50 dB";
+
+    // Numbers under the transfer-curve panel, on its x-axis.
+    int bright = 0;
+    for (int y = 646; y < 664; ++y)
+        for (int x = 782; x < 1376; ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.45f)
+                ++bright;
+    EXPECT_GT (bright, 100);
+}
+
+TEST_F (RenderWithPresets, ListedPresetsNameTheirRealFilesWhateverTheirNames)
+{
+    TalvoraAudioProcessor processor;
+    processor.getPresets().setUserFolder (folder);
+    for (const auto* name : { "Drums #2", "a:b*c", "back\\slash" })
+    {
+        const auto preset = folder.getChildFile (juce::String (name) + PresetManager::fileExtension);
+        ASSERT_TRUE (preset.replaceWithText ("x"));
+        EXPECT_TRUE (RenderPresets::describe (processor.getPresets()).contains ("(" + preset.getFullPathName() + ")")) << name;
+    }
 }

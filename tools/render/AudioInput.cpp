@@ -1,5 +1,8 @@
 #include "AudioInput.h"
 
+#include "processor/Edition.h"
+#include "processor/RegularFile.h"
+
 /** A file stream that remembers where the first seek after `watchSeeks` went, and whether a reader found nothing left. */
 class AudioInput::WatchedStream final : public juce::InputStream
 {
@@ -64,8 +67,9 @@ juce::Result AudioInput::open (juce::AudioFormatManager& formats, const juce::Fi
     source = file;
     roleName = role;
 
-    if (! file.existsAsFile())
-        return juce::Result::fail ("no such " + role + " file " + quoted (file));
+    // A FIFO or device would block or never end; only a regular file is opened.
+    if (const auto checked = RegularFile::check (file); checked.failed())
+        return juce::Result::fail ("the " + role + " file " + quoted (file) + " " + checked.getErrorMessage());
 
     auto owned = std::make_unique<WatchedStream> (file);
     stream = owned.get();
@@ -75,6 +79,12 @@ juce::Result AudioInput::open (juce::AudioFormatManager& formats, const juce::Fi
     reader.reset (formats.createReaderFor (std::move (owned)));
     if (reader == nullptr)
         return juce::Result::fail ("cannot read audio from " + quoted (file));
+
+    if (const auto checked = checkHeader(); checked.failed())
+    {
+        reader.reset();
+        return checked;
+    }
 
     compressed = isCompressed (formats, *reader);
     realLength = reader->lengthInSamples;
@@ -97,6 +107,23 @@ juce::Result AudioInput::open (juce::AudioFormatManager& formats, const juce::Fi
 
     if (available < realLength)
         endAt (available);
+    return juce::Result::ok();
+}
+
+juce::Result AudioInput::checkHeader() const
+{
+    // WAV and AIFF keep the count in 16 bits, which the framework reads as signed: 65535 arrives
+    // as 2^32 - 1. Their readers also loop forever once a frame outgrows their buffer, so
+    // nothing may be read before the count and the sample size are known to be sane.
+    const auto claimed = reader->numChannels > 0xffff ? (reader->numChannels & 0xffff) : reader->numChannels;
+    if (claimed == 0 || claimed > static_cast<unsigned int> (maxEditionChannels))
+        return juce::Result::fail ("the " + roleName + " file " + quoted (source) + " has " + juce::String (claimed)
+                                   + " channels; no edition takes more than " + juce::String (maxEditionChannels));
+
+    if (reader->bitsPerSample == 0 || reader->bitsPerSample > 64 || ! (reader->sampleRate > 0.0 && reader->sampleRate <= 1.0e6))
+        return juce::Result::fail ("the " + roleName + " file " + quoted (source) + " has a damaged header ("
+                                   + juce::String (reader->bitsPerSample) + " bits per sample at "
+                                   + juce::String (reader->sampleRate) + " Hz)");
     return juce::Result::ok();
 }
 

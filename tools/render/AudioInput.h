@@ -31,6 +31,7 @@ public:
 private:
     class WatchedStream;
 
+    juce::Result checkHeader() const;
     void endAt (int64_t frames);
 
     std::unique_ptr<juce::AudioFormatReader> reader;

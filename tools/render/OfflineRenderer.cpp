@@ -11,6 +11,7 @@
 
 #include "dsp/ChannelRouting.h"
 #include "processor/ParameterIds.h"
+#include "processor/RegularFile.h"
 #include "processor/StateCodec.h"
 
 namespace
@@ -93,8 +94,8 @@ juce::Result OfflineRenderer::configure()
 juce::Result OfflineRenderer::loadState()
 {
     juce::MemoryBlock bytes;
-    if (! options.stateToLoad.loadFileAsData (bytes))
-        return juce::Result::fail (fileError ("cannot read state file", options.stateToLoad));
+    if (const auto read = RegularFile::read (options.stateToLoad, StateCodec::maxStateBytes, bytes); read.failed())
+        return juce::Result::fail (fileError ("cannot read state file", options.stateToLoad) + ": it " + read.getErrorMessage());
 
     const auto xml = StateCodec::decodeStateBlock (bytes.getData(), static_cast<int> (bytes.getSize()));
     if (xml == nullptr || ! xml->hasTagName ("PARAMETERS"))
@@ -180,13 +181,14 @@ juce::Result OfflineRenderer::openInputs (Inputs& inputs, RenderSummary& summary
 juce::Result OfflineRenderer::setLayout (int numChannels, int numSidechainChannels, RenderSummary& summary)
 {
     const auto edition = processor.getEdition();
-    const auto accepted = edition == Edition::Stereo ? (numChannels == 1 || numChannels == 2)
-                                                     : (numChannels >= 3 && numChannels <= 32);
-    if (! accepted)
+    const auto takes = [] (Edition e, int n) { return e == Edition::Stereo ? (n == 1 || n == 2) : (n >= 3 && n <= maxEditionChannels); };
+    const auto other = edition == Edition::Stereo ? Edition::MultiChannel : Edition::Stereo;
+    if (! takes (edition, numChannels))
         return juce::Result::fail ("the " + editionName (edition) + " edition takes "
-                                   + (edition == Edition::Stereo ? "1 or 2" : "3 to 32") + " channels, the input has "
-                                   + juce::String (numChannels) + " (use --edition "
-                                   + (edition == Edition::Stereo ? "mc" : "stereo") + ")");
+                                   + (edition == Edition::Stereo ? "1 or 2" : "3 to " + juce::String (maxEditionChannels))
+                                   + " channels, the input has " + juce::String (numChannels)
+                                   + (takes (other, numChannels) ? juce::String (" (use --edition ") + (other == Edition::Stereo ? "stereo" : "mc") + ")"
+                                                                 : juce::String()));
 
     if (numSidechainChannels > 2)
         return juce::Result::fail ("the sidechain must have 1 or 2 channels, it has " + juce::String (numSidechainChannels));

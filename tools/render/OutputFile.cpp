@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "RenderInterrupt.h"
+
 #include <cstdio>
 #include <optional>
 
@@ -62,6 +64,14 @@ juce::Result OutputFile::check() const
             return juce::Result::fail ("refusing to write " + quoted (target) + ": it is the same file as "
                                        + quoted (read) + ", which this run reads");
 
+    // The temporary file is created beside the target, so its folder must take new files.
+    const auto folder = file.getParentDirectory();
+    const auto folderStatus = statusOf (folder);
+    if (! folderStatus || ! S_ISDIR (folderStatus->st_mode))
+        return juce::Result::fail ("cannot write " + quoted (target) + ": the folder " + quoted (folder) + " does not exist");
+    if (access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+        return juce::Result::fail ("cannot write " + quoted (target) + ": the folder " + quoted (folder) + " is not writable");
+
     const auto status = statusOf (file);
     if (! status)
         return juce::Result::ok();
@@ -87,6 +97,7 @@ std::unique_ptr<juce::FileOutputStream> OutputFile::open (juce::Result& error)
     temporary = file.getParentDirectory().getNonexistentChildFile ("." + file.getFileNameWithoutExtension() + ".partial",
                                                                    file.getFileExtension(), false);
     auto stream = std::make_unique<juce::FileOutputStream> (temporary);
+    RenderInterrupt::setTemporaryFile (temporary.getFullPathName().toRawUTF8());
     if (stream->failedToOpen())
     {
         error = juce::Result::fail ("cannot write " + quoted (target) + ": " + stream->getStatus().getErrorMessage());
@@ -109,6 +120,7 @@ juce::Result OutputFile::commit()
     if (std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
         return juce::Result::fail ("cannot write " + quoted (target));
 
+    RenderInterrupt::setTemporaryFile (nullptr);
     temporary = juce::File();
     return juce::Result::ok();
 }
@@ -116,6 +128,9 @@ juce::Result OutputFile::commit()
 void OutputFile::removeTemporary()
 {
     if (temporary != juce::File())
+    {
+        RenderInterrupt::setTemporaryFile (nullptr);
         temporary.deleteFile();
+    }
     temporary = juce::File();
 }

@@ -98,6 +98,8 @@ int RenderCommand::run (const juce::StringArray& args, std::ostream& out, std::o
 
     if (const auto configured = renderer.configure(); configured.failed())
         return fail (err, configured);
+    if (const auto& notice = renderer.getProcessor().getPresets().getLoadNotice(); notice.isNotEmpty())
+        warn (err, { notice });
 
     if (options.input != juce::File())
     {

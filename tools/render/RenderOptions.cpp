@@ -3,6 +3,7 @@
 #include "ChannelLayouts.h"
 #include "CurveText.h"
 #include "NumberText.h"
+#include "RenderPresets.h"
 
 namespace
 {
@@ -272,6 +273,13 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
     return checkWhatToDo (parser);
 }
 
+juce::Array<juce::File> RenderOptions::withPresetFiles (juce::Array<juce::File> files) const
+{
+    if (preset.isNotEmpty())
+        files.addArray (RenderPresets::filesOf (preset));
+    return files;
+}
+
 juce::String RenderOptions::helpText()
 {
     // Each option's synopsis, then its help in a column of its own.
@@ -307,8 +315,10 @@ Layouts for --layout (* is the one a file of that channel count gets without it)
 pairs, and the processor passes them through untouched (a warning says so).
 
 Files are treated as cp treats them: an output is written through a symbolic link, never
-over the input, a read-only file or anything but a regular file, and only once the render
-is complete (Ctrl+C leaves the old file and nothing beside it). A file whose header claims
+over a file the run reads, a read-only file or anything but a regular file, and only once
+the render is complete (Ctrl+C leaves the old file and nothing beside it). Every output's
+folder is checked before the render starts. Files are read only if they are regular files,
+and audio of more than 32 channels is refused before it is read. A file whose header claims
 more audio than it holds is rendered as far as it goes, with a warning; an integer output
 that clips is reported with its peak and the number of clipped samples.
 

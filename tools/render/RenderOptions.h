@@ -49,12 +49,16 @@ struct RenderOptions
 
     static juce::String helpText();
 
-    /** The files the output must not be: those the run reads, and the saved state. */
-    juce::Array<juce::File> filesBesideOutput() const { return { input, sidechain, stateToLoad, stateToSave, plotToWrite }; }
+    /** The files the output must not be: those the run reads, and the other outputs. */
+    juce::Array<juce::File> filesBesideOutput() const { return withPresetFiles ({ input, sidechain, stateToLoad, stateToSave, plotToWrite }); }
 
     /** The files a saved state must not be; it may replace the state it was loaded from. */
-    juce::Array<juce::File> filesBesideSavedState() const { return { input, sidechain, output, plotToWrite }; }
+    juce::Array<juce::File> filesBesideSavedState() const { return withPresetFiles ({ input, sidechain, output, plotToWrite }); }
 
     /** The files a plot must not be. */
-    juce::Array<juce::File> filesBesidePlot() const { return { input, sidechain, stateToLoad, stateToSave, output }; }
+    juce::Array<juce::File> filesBesidePlot() const { return withPresetFiles ({ input, sidechain, stateToLoad, stateToSave, output }); }
+
+private:
+    /** Adds the files --preset may read: the path given, and the user preset of that name. */
+    juce::Array<juce::File> withPresetFiles (juce::Array<juce::File> files) const;
 };

@@ -1,5 +1,6 @@
 #include "RenderPlot.h"
 
+#include "processor/StateCodec.h"
 #include "ui/FontHelper.h"
 #include "ui/Theme.h"
 
@@ -43,6 +44,30 @@ void drawDbGrid (juce::Graphics& g, juce::Rectangle<float> area, float lowDb, fl
         g.drawText (juce::String (juce::roundToInt (db)), juce::Rectangle<float> (area.getX() - 44.0f, y - 8.0f, 40.0f, 16.0f),
                     juce::Justification::centredRight);
     }
+}
+
+/** Vertical grid lines with dB labels below the area. */
+void drawDbAxisX (juce::Graphics& g, juce::Rectangle<float> area, float lowDb, float highDb, float stepDb)
+{
+    g.setFont (makeFont (12.0f));
+    for (auto db = std::ceil (lowDb / stepDb) * stepDb; db <= highDb; db += stepDb)
+    {
+        const auto x = area.getX() + (db - lowDb) / (highDb - lowDb) * area.getWidth();
+        g.setColour (gridColour);
+        g.drawVerticalLine (juce::roundToInt (x), area.getY(), area.getBottom());
+        g.setColour (theme.textCaption);
+        g.drawText (juce::String (juce::roundToInt (db)), juce::Rectangle<float> (x - 20.0f, area.getBottom() + 4.0f, 40.0f, 16.0f),
+                    juce::Justification::centred);
+    }
+}
+
+/** A grid step for a range of dB that gives at most about eight lines. */
+float gridStepFor (float rangeDb)
+{
+    for (auto step : { 6.0f, 12.0f, 24.0f, 48.0f })
+        if (rangeDb <= 8.0f * step)
+            return step;
+    return 96.0f;
 }
 
 void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> area, double seconds)
@@ -127,18 +152,21 @@ void RenderPlot::drawLevels (juce::Graphics& g, juce::Rectangle<float> area, dou
 
 void RenderPlot::drawGain (juce::Graphics& g, juce::Rectangle<float> area, double secondsPerBlock) const
 {
+    // The axis follows the deepest cut and the largest boost, so that a gate's range is drawn to its floor.
     auto lowest = -6.0f, highest = 0.0f;
     for (const auto& b : blocks)
     {
+        if (! std::isfinite (b.gainDb))
+            continue;
         lowest = std::min (lowest, b.gainDb);
         highest = std::max (highest, b.gainDb);
     }
-    // Whole 6 dB steps; a rounding error above 0 dB opens no boost range.
-    lowest = std::floor (std::max (lowest, -48.0f) / 6.0f) * 6.0f;
-    highest = std::ceil (std::min (highest, 24.0f) / 6.0f - 0.01f) * 6.0f;
+    // Whole 6 dB steps; a rounding error past a step opens no further one.
+    lowest = std::floor (std::max (lowest, -StateCodec::maxStoredCurveDb) / 6.0f + 0.01f) * 6.0f;
+    highest = std::ceil (std::min (highest, StateCodec::maxStoredCurveDb) / 6.0f - 0.01f) * 6.0f;
 
     drawFrame (g, area, "Gain change (dB)");
-    drawDbGrid (g, area, lowest, highest, lowest - highest < -24.0f ? 12.0f : 6.0f);
+    drawDbGrid (g, area, lowest, highest, gridStepFor (highest - lowest));
     drawTimeAxis (g, area, static_cast<double> (blocks.size()) * secondsPerBlock);
 
     std::vector<float> gains;
@@ -161,6 +189,7 @@ void RenderPlot::drawCurves (juce::Graphics& g, juce::Rectangle<float> area, con
 {
     drawFrame (g, area, "Transfer curves (detected dB in, dB out)");
     drawDbGrid (g, area, curveFloorDb, 0.0f, 12.0f);
+    drawDbAxisX (g, area, curveFloorDb, 0.0f, 12.0f);
 
     const auto toX = [area] (float db) { return area.getX() + (db - curveFloorDb) / -curveFloorDb * area.getWidth(); };
 

@@ -19,13 +19,28 @@ struct Options
     int waitMs = 1500;
     juce::String preset;
     int curve = 0;
+    juce::StringPairArray settings; // parameter ID to plain value
+    bool play = false;
+    juce::Rectangle<int> crop;      // in design coordinates; empty for the whole window
 };
 
 const juce::StringArray curveNames { "stereo", "mid", "side" };
 
 const char* usage = "usage: morvane-screenshot [output.png] [--multichannel] [--layout stereo|mono|mono-sc|5.1]\n"
                     "                          [--about] [--hide-controls] [--components-only] [--scale factor]\n"
-                    "                          [--wait ms] [--preset NAME] [--curve stereo|mid|side]\n";
+                    "                          [--wait ms] [--preset NAME] [--curve stereo|mid|side]\n"
+                    "                          [--set ID=VALUE]... [--play] [--crop x,y,w,h]\n";
+
+// "x,y,w,h" with a positive size, or nothing.
+juce::Rectangle<int> parseCrop (const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ",", "");
+    if (parts.size() != 4)
+        return {};
+
+    const juce::Rectangle<int> area { parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue(), parts[3].getIntValue() };
+    return area.getWidth() > 0 && area.getHeight() > 0 ? area : juce::Rectangle<int>();
+}
 
 bool parseArguments (const juce::StringArray& args, Options& options)
 {
@@ -52,6 +67,15 @@ bool parseArguments (const juce::StringArray& args, Options& options)
             options.preset = args[++i];
         else if (arg == "--curve" && hasValue && curveNames.contains (args[i + 1]))
             options.curve = curveNames.indexOf (args[++i]);
+        else if (arg == "--set" && hasValue && args[i + 1].containsChar ('='))
+        {
+            const auto setting = args[++i];
+            options.settings.set (setting.upToFirstOccurrenceOf ("=", false, false), setting.fromFirstOccurrenceOf ("=", false, false));
+        }
+        else if (arg == "--play")
+            options.play = true;
+        else if (arg == "--crop" && hasValue && ! parseCrop (args[i + 1]).isEmpty())
+            options.crop = parseCrop (args[++i]);
         else if (! arg.startsWith ("-"))
             options.output = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
         else
@@ -148,6 +172,17 @@ public:
             }
         }
 
+        for (const auto& id : options.settings.getAllKeys())
+        {
+            auto* parameter = processor.getParameters().getParameter (id);
+            if (parameter == nullptr)
+            {
+                std::cerr << "no parameter " << id << "\n";
+                return false;
+            }
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (options.settings[id].getFloatValue()));
+        }
+
         processor.prepareToPlay (48000.0, 512);
         processor.setEditorScale (options.scale); // as a restored session would
         editor.reset (processor.createEditorIfNeeded());
@@ -165,6 +200,9 @@ public:
         if (auto* picker = dynamic_cast<IOSPicker*> (editor->findChildWithID ("curveModePicker")))
             picker->setSelectedIndex (options.curve, true);
 
+        if (options.play)
+            player.startTimer (10);
+
         startTimer (options.waitMs);
         return true;
     }
@@ -172,6 +210,7 @@ public:
     ~ScreenshotSession() override
     {
         stopTimer();
+        player.stopTimer();
         if (window != nullptr)
             window->clearContentComponent();
         window.reset();
@@ -207,6 +246,9 @@ private:
         if (! image.isValid())
             image = paintComponents (*editor);
 
+        if (! options.crop.isEmpty())
+            image = image.getClippedImage (options.crop * options.scale);
+
         options.output.deleteFile();
         juce::FileOutputStream stream (options.output);
         juce::PNGImageFormat png;
@@ -216,8 +258,32 @@ private:
         juce::MessageManager::getInstance()->stopDispatchLoop();
     }
 
+    /** Plays noise whose level swells and falls through the processor, as a host would, so that meters move. */
+    struct Player : juce::Timer
+    {
+        explicit Player (TalvoraAudioProcessor& p) : processor (p) {}
+
+        void timerCallback() override
+        {
+            juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 480);
+            juce::MidiBuffer midi;
+            const auto peak = 0.2f + 0.8f * std::abs (std::sin (static_cast<float> (blocks++) * 0.02f));
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, peak * (random.nextFloat() * 2.0f - 1.0f));
+
+            processor.processBlock (buffer, midi);
+        }
+
+        TalvoraAudioProcessor& processor;
+        juce::Random random { 1 };
+        int blocks = 0;
+    };
+
     Options options;
     TalvoraAudioProcessor processor;
+    Player player { processor };
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
     bool written = false;

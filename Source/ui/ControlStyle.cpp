@@ -1,7 +1,7 @@
 #include "ControlStyle.h"
 
-#include "../ui/FontHelper.h"
-#include "../ui/Theme.h"
+#include "FontHelper.h"
+#include "Theme.h"
 
 namespace ControlStyle
 {

@@ -1,6 +1,6 @@
 #include "RoundUiToggleButton.h"
 
-#include "../../ui/Theme.h"
+#include "Theme.h"
 
 RoundUiToggleButton::RoundUiToggleButton() = default;
 

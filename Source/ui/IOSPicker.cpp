@@ -1,6 +1,6 @@
 #include "IOSPicker.h"
 
-#include "../../ui/FontHelper.h"
+#include "FontHelper.h"
 
 IOSPicker::IOSPicker() : font (makeFont (13.0f)) {}
 

@@ -3,7 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** A segmented control: a few items side by side, one of them selected. */
-class IOSPicker : public juce::Component
+class IOSPicker : public juce::Component,
+                  public juce::SettableTooltipClient
 {
 public:
     class Listener

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P (
         LaneCase { "mono is a centre channel feeding both lanes", Edition::Stereo, juce::AudioChannelSet::mono(),
                    { { Type::centre, 0.5f } }, false, 0.0f, 0.707f * 0.5f, LevelMath::floorLin }));
 
-TEST (LevelDetector, FullLinkWithOneFullScaleChannelDrivesBothLanesAtMinusTwoDb)
+TEST (LevelDetectorPipeline, FullLinkWithOneFullScaleChannelDrivesBothLanesAtMinusTwoDb)
 {
     ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
     h.set (id::chLink, 100.0f);
@@ -105,7 +105,7 @@ TEST (LevelDetector, FullLinkWithOneFullScaleChannelDrivesBothLanesAtMinusTwoDb)
         EXPECT_NEAR (juce::Decibels::gainToDecibels (h->getAnalysisFeed().envLevel (slot)), -1.94f, 0.01f);
 }
 
-TEST (LevelDetector, LowCutRemovesDcFromTheDetectorOnlyAboveItsThreshold)
+TEST (LevelDetectorPipeline, LowCutRemovesDcFromTheDetectorOnlyAboveItsThreshold)
 {
     for (const auto& [lowCutHz, expectDetected] : { std::pair { 9.0f, true }, std::pair { 10.0f, false } })
     {
@@ -124,7 +124,7 @@ TEST (LevelDetector, LowCutRemovesDcFromTheDetectorOnlyAboveItsThreshold)
     }
 }
 
-TEST (LevelDetector, RmsBlendAtFullAmountMeasuresTheSineRms)
+TEST (LevelDetectorPipeline, RmsBlendAtFullAmountMeasuresTheSineRms)
 {
     ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
     h.set (id::rmsBlend, 100.0f);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/IOSPicker.h"
-#include "widgets/TextValueSlider.h"
+#include "IOSPicker.h"
+#include "TextValueSlider.h"
 
 /** The theme's look for the editor's controls, in one place for every control that needs it. */
 namespace ControlStyle

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+class TalvoraAudioProcessor;
+
+/**
+    A/B compare: two complete settings (every parameter and the three curves), one of them
+    the processor's current state, the other held here. They last as long as the processor,
+    whether its window is open or not, and are never saved: a host sees only the active one.
+
+    A setting travels as a saved state, so a switch restores exactly what was left. Listen and
+    the window size are not part of a setting: a switch leaves them as they are. Message thread.
+*/
+class CompareSlots
+{
+public:
+    enum class Slot
+    {
+        A,
+        B
+    };
+
+    /** The whole setting as an undo step keeps it: the current state and the slot it is in. */
+    struct Setting
+    {
+        juce::MemoryBlock state;
+        Slot slot = Slot::A;
+
+        bool operator== (const Setting& other) const { return slot == other.slot && state == other.state; }
+        bool operator!= (const Setting& other) const { return ! operator== (other); }
+    };
+
+    explicit CompareSlots (TalvoraAudioProcessor& owner) : processor (owner) {}
+
+    Slot getActive() const noexcept { return active; }
+
+    /** Makes the other slot current and keeps the current setting in this one. One change of the
+        processor's own, so an open editor can undo it. Before any copy B starts as A. */
+    void switchSlot();
+
+    /** Copies the current setting into the other slot. */
+    void copyToOther();
+
+    /** The current setting, read from the processor. */
+    Setting current() const;
+
+    /** Makes a setting current. When it belongs to the other slot, the setting left is kept in
+        this one, as a switch does; the processor's listeners are not told (undo and redo use it). */
+    void apply (const Setting& setting);
+
+    static Slot other (Slot slot) noexcept { return slot == Slot::A ? Slot::B : Slot::A; }
+    static const char* nameOf (Slot slot) noexcept { return slot == Slot::A ? "A" : "B"; }
+
+private:
+    TalvoraAudioProcessor& processor;
+    Slot active = Slot::A;
+    std::optional<juce::MemoryBlock> held;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompareSlots)
+};
