@@ -2,6 +2,8 @@
 
 #include "../ui/FontHelper.h"
 
+#include <LicenceText.h>
+
 namespace
 {
 constexpr int cardMargin = 20;
@@ -56,8 +58,23 @@ AboutComponent::AboutComponent (juce::String product, juce::String subtitleText,
     setUpRow (link, webLink, makeFont (13.0f), juce::Colour (0xBFFFFFFF));
     setUpRow (rightsLabel, rightsNotice, makeFont (12.0f), juce::Colour (0x8CFFFFFF));
 
-    for (auto* label : { &titleLabel, &subtitleLabel, &versionLabel, &creditLabel, static_cast<juce::Label*> (&link), &rightsLabel })
+    setUpRow (licenceNotice, licenceNoticeText, makeFont (12.0f), juce::Colour (0xBFFFFFFF));
+    setUpRow (licenceLink, juce::String (juce::CharPointer_UTF8 ("Read the licence\xe2\x80\xa6")), makeFont (12.0f), juce::Colour (0xBFFFFFFF));
+
+    for (auto* label : { &titleLabel, &subtitleLabel, &versionLabel, &creditLabel, static_cast<juce::Label*> (&link), &rightsLabel,
+                         &licenceNotice, static_cast<juce::Label*> (&licenceLink) })
         addAndMakeVisible (label);
+
+    licenceLink.setLinkStyle (juce::Colour (0xBFFFFFFF), juce::Colour (0xFAFFFFFF), false);
+    licenceLink.onClick = [this] { showLicence (! licenceText.isVisible()); };
+
+    licenceText.setMultiLine (true, true);
+    licenceText.setReadOnly (true);
+    licenceText.setScrollbarsShown (true);
+    licenceText.setEscapeAndReturnKeysConsumed (false); // Escape still closes the panel
+    licenceText.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain));
+    licenceText.setText (juce::String::fromUTF8 (LicenceText::LICENSE, LicenceText::LICENSESize), false);
+    addChildComponent (licenceText);
 
     link.setLinkStyle (juce::Colour (0xBFFFFFFF), juce::Colour (0xFAFFFFFF), false);
     link.onClick = [this] { openWebLink(); };
@@ -65,6 +82,8 @@ AboutComponent::AboutComponent (juce::String product, juce::String subtitleText,
 }
 
 AboutComponent::~AboutComponent() = default;
+
+const char* const AboutComponent::licenceNoticeText = "Free software under the GNU GPL 3.0, WITHOUT ANY WARRANTY.";
 
 juce::String AboutComponent::buildRightsNotice()
 {
@@ -80,6 +99,7 @@ juce::String AboutComponent::buildWebLink()
 void AboutComponent::refresh()
 {
     versionLabel.setText ("Version " + juce::String (MORVANE_VERSION_TEXT), juce::dontSendNotification);
+    showLicence (false);
 
     if (isVisible())
         grabKeyboardFocus();
@@ -116,6 +136,16 @@ void AboutComponent::openWebLink()
 
     if (target.isNotEmpty() && openUrl)
         openUrl (juce::URL (target));
+}
+
+// The text covers the card's upper rows; the licence link below it stays free to hide it again.
+void AboutComponent::showLicence (bool shouldShow)
+{
+    licenceText.setVisible (shouldShow);
+    licenceLink.setText (shouldShow ? "Hide the licence" : juce::String (juce::CharPointer_UTF8 ("Read the licence\xe2\x80\xa6")),
+                         juce::dontSendNotification);
+    if (shouldShow)
+        licenceText.moveCaretToTop (false);
 }
 
 void AboutComponent::mouseDown (const juce::MouseEvent& e)
@@ -168,4 +198,7 @@ void AboutComponent::resized()
     place (creditLabel, 110, 20);
     place (link, 174, 20);
     place (rightsLabel, 206, 20);
+    place (licenceNotice, 134, 18);
+    place (licenceLink, 152, 18);
+    licenceText.setBounds (card.getX() + 10, card.getY() + 10, juce::jmax (card.getWidth() - 20, 0), 140);
 }

@@ -4,8 +4,9 @@
 
 /**
     The About overlay: a dimmed backdrop over the whole editor with a centred card that shows
-    the product, its version, the maker and a web link. It asks its owner to close it on
-    Escape or on a click outside the card.
+    the product, its version, the maker, a web link and the licence notice, whose link shows
+    the licence's full text over the card. It asks its owner to close it on Escape or on a
+    click outside the card.
 */
 class AboutComponent : public juce::Component
 {
@@ -45,14 +46,25 @@ public:
     void resized() override;
 
     ClickableLabel& getLink() noexcept { return link; }
+    ClickableLabel& getLicenceLink() noexcept { return licenceLink; }
+    const juce::Label& getLicenceNotice() const noexcept { return licenceNotice; }
+    /** The licence's full text, shown over the card by the licence link. */
+    const juce::TextEditor& getLicenceText() const noexcept { return licenceText; }
+
+    /** The one-line notice of the licence and the absence of any warranty. */
+    static const char* const licenceNoticeText;
     const juce::Label& getVersionLabel() const noexcept { return versionLabel; }
 
 private:
     void openWebLink();
+    void showLicence (bool shouldShow);
 
     const juce::String productName, subtitle, credit, rightsNotice, webLink;
     juce::Label titleLabel, subtitleLabel, versionLabel, creditLabel, rightsLabel;
     ClickableLabel link;
+    juce::Label licenceNotice;
+    ClickableLabel licenceLink;
+    juce::TextEditor licenceText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutComponent)
 };

@@ -71,11 +71,6 @@ void PresetBar::mouseUp (const juce::MouseEvent& e)
         showMenu();
 }
 
-void PresetBar::loadNeighbour (int step)
-{
-    reportLoad (presets.loadNeighbour (step));
-}
-
 void PresetBar::parentSizeChanged()
 {
     placeDialog();
@@ -91,6 +86,11 @@ void PresetBar::placeDialog()
 
     dialog->setTransform (getTransform());
     dialog->setCentrePosition (editor->getLocalBounds().getCentre());
+}
+
+void PresetBar::loadNeighbour (int step)
+{
+    reportLoad (presets.loadNeighbour (step));
 }
 
 void PresetBar::refresh()

@@ -154,33 +154,37 @@ void TextValueSlider::editorShown (juce::TextEditor* textEditor)
     textEditor->addMouseListener (&doubleClickWatch, true);
 }
 
+// Return also arrives when the field loses the focus (a click elsewhere); only a key typed into
+// the field hands the focus on.
 void TextValueSlider::textEditorReturnKeyPressed (juce::TextEditor& textEditor)
 {
+    const auto typing = textEditor.hasKeyboardFocus (false);
     juce::Label::textEditorReturnKeyPressed (textEditor);
-    returnKeyboardFocus();
+    if (typing)
+        returnKeyboardFocus();
 }
 
 void TextValueSlider::textEditorEscapeKeyPressed (juce::TextEditor& textEditor)
 {
+    const auto typing = textEditor.hasKeyboardFocus (false);
     {
         const juce::ScopedValueSetter<bool> discard (discardingTypedText, true);
         juce::Label::textEditorEscapeKeyPressed (textEditor);
     }
-    returnKeyboardFocus();
+    if (typing)
+        returnKeyboardFocus();
 }
 
-// The closed field took the focus with it; the keys that follow (Ctrl+Z) belong to the window
-// around the slider, not to whatever window the host or the Standalone wraps it in.
+// The closed field took the focus with it; the keys that follow (Ctrl+Z) belong to the nearest
+// window part around the slider that takes keys, not to a host's or the Standalone's window.
 void TextValueSlider::returnKeyboardFocus()
 {
-    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
-        return;
-
     for (auto* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
     {
         if (c->getWantsKeyboardFocus())
         {
-            c->grabKeyboardFocus();
+            if (! c->hasKeyboardFocus (true))
+                c->grabKeyboardFocus();
             return;
         }
     }

@@ -19,9 +19,10 @@ TEST (AboutCard, RowsSitInsideTheCard)
     about.setBounds (0, 0, 950, 800);
     about.refresh();
 
-    const int tops[] { 290, 322, 354, 380, 444, 476 };
-    ASSERT_EQ (about.getNumChildComponents(), 6);
-    for (int i = 0; i < 6; ++i)
+    // title, subtitle, version, credit, link, rights, licence notice, licence link
+    const int tops[] { 290, 322, 354, 380, 444, 476, 404, 422 };
+    ASSERT_EQ (about.getNumChildComponents(), 9);
+    for (int i = 0; i < 8; ++i)
     {
         const auto bounds = about.getChildComponent (i)->getBounds();
         EXPECT_EQ (bounds.getX(), 285) << i;
@@ -141,6 +142,31 @@ TEST_F (AboutPanelTest, TheEditorsLinkBrightensUnderTheMouse)
 
     window.mouse->moveTo ({ 400.0f, 500.0f });
     EXPECT_EQ (link.findColour (juce::Label::textColourId), juce::Colour (0x8CFFFFFF));
+}
+
+TEST_F (AboutPanelTest, CarriesTheLicenceNoticeAndShowsTheLicenceText)
+{
+    const auto notice = about.getLicenceNotice().getText();
+    EXPECT_TRUE (notice.contains ("GPL 3.0") && notice.containsIgnoreCase ("without any warranty")) << notice;
+    EXPECT_TRUE (about.getLicenceNotice().isShowing());
+    EXPECT_FALSE (about.getLicenceText().isShowing());
+
+    window.mouse->click (window.mouse->centreOf (about.getLicenceLink()));
+    const auto& text = about.getLicenceText();
+    EXPECT_TRUE (text.isShowing());
+    EXPECT_TRUE (text.getText().startsWith ("                    GNU GENERAL PUBLIC LICENSE"));
+    EXPECT_TRUE (text.getText().contains ("THERE IS NO WARRANTY FOR THE PROGRAM"));
+    EXPECT_TRUE (about.getLicenceText().isReadOnly());
+    expectOpen (true);
+
+    window.mouse->click (window.mouse->centreOf (about.getLicenceLink()));
+    EXPECT_FALSE (text.isShowing()) << "the link hides it again";
+
+    ASSERT_TRUE (focusWindow (editor));
+    window.mouse->click (window.mouse->centreOf (about.getLicenceLink()));
+    window.keyboard->press (juce::KeyPress::escapeKey);
+    pumpMessages();
+    expectOpen (false);
 }
 
 TEST (AboutPanelLink, AClickOnTheLinkOpensItAndLeavesThePanelOpen)

@@ -115,6 +115,19 @@ private:
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
+/** Gives a window the keyboard focus, as a person working in it has; false if the display will not. */
+inline bool focusWindow (juce::Component& topLevel)
+{
+    return pumpUntil ([&topLevel]
+    {
+        auto* peer = topLevel.getPeer();
+        if (peer == nullptr)
+            return false;
+        peer->grabFocus();
+        return peer->isFocused();
+    });
+}
+
 /** Sends keys through a window's peer to the focused component, as the window system does. */
 class Keyboard
 {

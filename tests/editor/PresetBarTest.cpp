@@ -17,7 +17,7 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("morvane-bar", "");
         ui.processor.getPresets().setUserFolder (folder);
         // The window has the focus, as when the user works in it.
-        pumpUntil ([this] { ui.editor->getPeer()->grabFocus(); return ui.editor->getPeer()->isFocused(); });
+        focusWindow (*ui.editor);
     }
 
     void TearDown() override { folder.deleteRecursively(); }

@@ -35,6 +35,7 @@ protected:
     /** Clicks the slider, types `text` with the keyboard and closes the field with `keyCode`. */
     void typeInto (TextValueSlider& target, const juce::String& text, int keyCode = juce::KeyPress::returnKey)
     {
+        ASSERT_TRUE (focusWindow (*window.editor));
         window.mouse->click (window.mouse->centreOf (target));
         auto* textEditor = target.getCurrentTextEditor();
         ASSERT_NE (textEditor, nullptr);

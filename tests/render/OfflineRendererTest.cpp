@@ -126,6 +126,8 @@ TEST_F (Render, WrongInputFailsWithOneLineAndLeavesNoOutput)
         { "@missing.wav @out.wav", "does not exist" },
         { "@demo.wav @out.wav --set nope=1", "unknown parameter ID 'nope'" },
         { "@demo.wav @out.wav --set attack=300", "outside the range of attack" },
+        { "@demo.wav @out.wav --set attack=0.3s", "outside the range of attack" },
+        { "@demo.wav @out.wav --set attack=5Hz", "'5Hz' is not a value for attack" },
         { "@demo.wav @out.wav --set oversampling=16x", "give one of 1x, 2x, 4x, 8x" },
         { "@demo.wav @out.wav --set oversampling=2", "given by their labels, not by number" },
         { "@demo.wav @out.wav --set asymMode=maybe", "give on or off" },
@@ -230,7 +232,8 @@ TEST_F (Render, LookaheadAndListenAreNamedAndTheOutputStaysAligned)
 
 TEST_F (Render, StateFileRoundTripsAndCarriesCurvesAndParameters)
 {
-    ASSERT_EQ (run ("--save-state @a.state --set attack=12 --set asymMode=on --curve side=-180:-180,-40:-40,0:-20 --flags side=01").err, "");
+    ASSERT_EQ (run ("--save-state @a.state --set attack=12 --set release=1.5s --set lowCut=1k --set asymMode=on "
+                    "--curve side=-180:-180,-40:-40,0:-20 --flags side=01").err, "");
     ASSERT_EQ (run ("--state @a.state --save-state @b.state").err, "");
     ASSERT_EQ (run ("--state @b.state --save-state @b.state").err, "") << "a state may be updated in place";
 
@@ -242,6 +245,8 @@ TEST_F (Render, StateFileRoundTripsAndCarriesCurvesAndParameters)
     TalvoraAudioProcessor processor;
     processor.setStateInformation (a.getData(), static_cast<int> (a.getSize()));
     EXPECT_FLOAT_EQ (processor.getParameters().getRawParameterValue ("attack")->load(), 12.0f);
+    EXPECT_NEAR (processor.getParameters().getRawParameterValue ("release")->load(), 1500.0f, 0.01f);
+    EXPECT_FLOAT_EQ (processor.getParameters().getRawParameterValue ("lowCut")->load(), 1000.0f);
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->points.size(), 3u);
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->segLinear, (SegmentFlags { 0, 1 }));
 }

@@ -1,6 +1,7 @@
 #include "ParameterText.h"
 
 #include "NumberText.h"
+#include "processor/TypedValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,16 +46,19 @@ juce::Result parseSwitch (const ParameterSpec& spec, const juce::String& text, f
     return juce::Result::ok();
 }
 
+// Read as the editor reads typed values ("1.5s", "1k"), but a value out of range is refused rather than limited.
 juce::Result parseNumber (const ParameterSpec& spec, const juce::String& text, float& value)
 {
-    const auto number = finiteNumberIn (text);
+    const auto unit = TypedValue::unitOfName (spec.name);
+    const auto number = TypedValue::read (text, unit);
     if (! number)
-        return juce::Result::fail ("'" + text + "' is not a value for " + spec.id + ": give a number");
+        return juce::Result::fail ("'" + text + "' is not a value for " + spec.id + ": give a number"
+                                   + (unit == TypedValue::Unit::none ? juce::String() : ", with or without a unit that fits"));
 
     if (*number < spec.minimum || *number > spec.maximum)
         return juce::Result::fail ("value " + text + " is outside the range of " + spec.id + " (" + juce::String (spec.minimum)
                                    + " .. " + juce::String (spec.maximum) + ")");
-    value = *number;
+    value = static_cast<float> (*number);
     return juce::Result::ok();
 }
 } // namespace

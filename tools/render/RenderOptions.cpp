@@ -142,7 +142,8 @@ const OptionSpec optionTable[] {
           return juce::Result::ok();
       } },
     { "--set", "ID=VALUE",
-      "a parameter by ID: a number in its unit (attack=10), on or off for a\n"
+      "a parameter by ID: a number in its unit (attack=10) or another that\n"
+      "fits (release=1.5s, lowCut=1k), on or off for a\n"
       "switch (asymMode=on), a label for a choice (oversampling=4x,\n"
       "scSource=Ext). Repeatable; --list-parameters shows them all",
       [] (Parser& p, const juce::String& v)
