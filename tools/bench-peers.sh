@@ -48,7 +48,7 @@ for ((round = 1; round <= rounds; ++round)); do
             for (s = 1; s <= count; ++s) {
                 best = 0
                 for (i = 1; i <= n; ++i) if (names[i] != m && speed[names[i], signal[s]] > best) best = speed[names[i], signal[s]]
-                printf " %9.2f", best > 0 ? speed[m, signal[s]] / best : 0
+                printf " %9.2f", (best > 0 ? speed[m, signal[s]] / best : 0)
             }
             printf "\n"
         }'

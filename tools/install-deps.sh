@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Morvane needs on Debian 12, or the packages named as
 # arguments instead (tools/bench-peers.sh uses that). Skips apt when all is present.
+#   tools/install-deps.sh --hosts   also installs the host checks' packages (headless Ardour 7,
+#                                   sox, numpy, scipy); without them those checks are skipped.
 set -euo pipefail
 
 packages=(
@@ -12,10 +14,13 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils lv2-dev
     xvfb xauth x11-utils openbox mesa-utils libgl1-mesa-dri
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev patch
 )
+host_packages=(ardour sox python3-numpy python3-scipy)
 
-if (($#)); then
+if [[ ${1:-} == --hosts ]]; then
+    packages+=("${host_packages[@]}")
+elif (($#)); then
     packages=("$@")
 fi
 

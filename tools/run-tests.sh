@@ -6,9 +6,31 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 tools/build.sh
+
 # A window test can, rarely, lose its X connection to a BadWindow error from a window the shared
-# display already destroyed; a second run tells that apart from a fault, which fails both times.
-tools/with-display.sh ctest --test-dir build --output-on-failure -j2 --timeout 600 --repeat until-pass:2
+# display already destroyed. Only the window suites get a second run, each rerun is named in the
+# log, and a test that fails twice fails the suite; every other test must pass the first time.
+window_suites='^(morvane_editor_tests|morvane_curveeditor_tests|morvane_gl_tests)$'
+
+if ! tools/with-display.sh ctest --test-dir build --output-on-failure -j2 --timeout 600; then
+    mapfile -t failed < <(sed 's/^[0-9]*://' build/Testing/Temporary/LastTestsFailed.log)
+    mapfile -t window_tests < <(ctest --test-dir build -N -L "$window_suites" | sed -n 's/^ *Test *#[0-9]*: //p')
+    status=0
+
+    for name in "${failed[@]}"; do
+        if ! printf '%s\n' "${window_tests[@]}" | grep -qxF -- "$name"; then
+            echo "FAILED (not a window test, no rerun): $name"
+            status=1
+            continue
+        fi
+
+        echo "RERUN after a failure in a window suite: $name"
+        pattern="^$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$name")\$"
+        tools/with-display.sh ctest --test-dir build --output-on-failure --timeout 600 -R "$pattern" || status=1
+    done
+
+    ((status == 0)) || exit 1
+fi
 
 # The realtime core once more with the plain C++ lanes that builds without SSE2 use.
 cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DMORVANE_PORTABLE_VEC4=ON -DMORVANE_BUILD_BENCHMARKS=OFF >/dev/null

@@ -25,7 +25,7 @@ constexpr float viewZoomPerPixel = 0.0055f;
 } // namespace
 
 CurveEditor::CurveEditor (TalvoraAudioProcessor& processorToEdit, CurveMode curveMode)
-    : history (processorToEdit, curveMode), processor (processorToEdit), mode (curveMode)
+    : processor (processorToEdit), mode (curveMode)
 {
     setOpaque (false);
     showCurve (processor.getCurveSnapshot (mode));
@@ -407,7 +407,7 @@ void CurveEditor::showCurve (PublishedCurves::Snapshot published)
 
     ensureSegSize();
     shownSnapshot = std::move (published);
-    fill.setCurve (points, segLinear, modelMinDb);
+    displayed.setCurve (points, segLinear, modelMinDb);
 }
 
 // The rest of the press does nothing: its moves were made on a curve that is gone.
@@ -467,7 +467,7 @@ void CurveEditor::publishCurve()
     }
 
     shownSnapshot = std::move (published);
-    fill.setCurve (points, segLinear, modelMinDb);
+    displayed.setCurve (points, segLinear, modelMinDb);
 }
 
 void CurveEditor::schedulePublish()
@@ -482,6 +482,5 @@ void CurveEditor::setViewWindow (float minDb, float maxDb)
 {
     viewMinDb = minDb;
     viewMaxDb = maxDb;
-    history.view.set (minDb, maxDb);
-    fill.view.set (minDb, maxDb);
+    displayed.view.set (minDb, maxDb);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "../gl/CurveFillGL.h"
-#include "../gl/WaveHistoryGL.h"
+#include "../display/DisplayedCurve.h"
 #include "../processor/PublishedCurves.h"
 #include "CurveShape.h"
 #include "CurveViewTransform.h"
@@ -14,7 +13,8 @@ class TalvoraAudioProcessor;
 
 /**
     Shapes one transfer curve with the mouse and keyboard over a zoomable dB window, and
-    hands every edit to the processor and to its curve fill renderer.
+    hands every edit to the processor, and its curve and view window to the DisplayedCurve
+    that the renderers draw.
 
     A press near the curve inserts or grabs a point, a press elsewhere drives the view
     window, a popup-menu click on the curve toggles the segment under it between spline and
@@ -40,8 +40,8 @@ public:
     /** Called once per finished edit that changed the curve: a whole press, or a segment toggle. */
     std::function<void (CurveMode, const CurveShape& before, const CurveShape& after)> onEdit;
 
-    WaveHistoryGL history;
-    CurveFillGL fill;
+    /** The curve and view window as they are to be drawn. */
+    const DisplayedCurve& getDisplayedCurve() const noexcept { return displayed; }
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -59,6 +59,9 @@ public:
     /** Replaces the working copy with the processor's curve if someone else published one since
         this editor last did; ends a press in progress. Returns true if it did. */
     bool followProcessor();
+
+    /** Shows the dB window [minDb, maxDb] on the input and output axes. */
+    void setViewWindow (float minDb, float maxDb);
 
     /** Vertical pixel distance between a pointer position and the curve at the pointer's x. */
     float distanceToCurve (float mx, float my) const;
@@ -106,10 +109,10 @@ private:
     void sortMiddlePoints();
     void publishCurve();
     void schedulePublish();
-    void setViewWindow (float minDb, float maxDb);
 
     TalvoraAudioProcessor& processor;
     const CurveMode mode;
+    DisplayedCurve displayed;
 
     CurvePoints points;
     SegmentFlags segLinear;

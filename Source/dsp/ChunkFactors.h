@@ -6,7 +6,9 @@
 /**
     The stage factors of a chunk from its curve levels: each gain's dry/wet blend times the
     output factor, written in whole groups of four samples (the destinations have room for
-    the rounding up).
+    the rounding up). Only what changed is looked up: two envelopes (symmetric, Mid/Side) put
+    two samples to a register, and in asymmetric mode only the stepped half-wave envelopes'
+    gains are looked up while the others carry their factors.
 */
 namespace ChunkFactors
 {

@@ -80,8 +80,16 @@ struct FollowerCoefficients
     pace. Within a block each follower steps only the value its current domain smooths and
     decides its phase on that value; the other form is brought up to date only when it is
     needed (levels, a change of domain, the end of the block). A dB-domain follower decides on
-    dB thresholds that match the linear hysteresis band above the knee where the band stops
-    being relative; below it, every follower decides on its linear value.
+    dB thresholds that match the linear hysteresis band, 20 log10 (1 +- 1e-4), which holds
+    above -60 dB, where the band's 1e-7 floor takes over; below it, every follower decides on
+    its linear value. This keeps exp and log off the chain from one step to the next while
+    the domain stays: the chain is the phase decision, one select and one maximum. Blends, not
+    branches, pick each lane's phase, coefficient and domain.
+
+    On signals whose level moves every sample (music, noise), followers change phase, and with
+    the default domains also domain, on a third of their steps. A change of domain needs the
+    other form, so its conversion joins the chain; the logarithm the levels took of the linear
+    followers is kept for that, so it is not taken twice.
 */
 struct EnvelopePair
 {

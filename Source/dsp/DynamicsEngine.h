@@ -1,5 +1,28 @@
 #pragma once
 
+// How a block flows through the engine
+//
+// Lanes. Any layout folds to two detector lanes, left and right (LevelDetector). Every envelope
+// is two followers (DualEnvelope), and two envelopes step together in one Vec4 (EnvelopePair):
+// left and right in symmetric mode, Mid and Side in stage 2, and in asymmetric mode the half-wave
+// envelope that each lane's sign picks (HalfWaveFollowers). LaneOrder.h names the four orders in
+// which lanes hold followers, levels and gains, and which order each CurveGains reads.
+//
+// Chunks. The detector works through the block in chunks of 64 working samples, the followers in
+// chunks of followChunk (ChunkInputs, ChunkLevels), so that each pass's data stays in the cache.
+//
+// Passes, per stage:
+//   1. detector, over the block: trim, low cut, RMS blend and link, four samples or channels at
+//      a time, into one lane value per sample (Scratch);
+//   2. followers, per follower chunk: one step per sample, the only sequential chain; it stores
+//      the curve levels and nothing more;
+//   3. gains, per follower chunk (ChunkFactors): curve look-ups, dry/wet and output factor, four
+//      lanes at a time and off that chain;
+//   4. apply, over the block: the factors on the channels (stage 1), or the Mid/Side
+//      re-encoding (stage 2).
+// Stage 2 runs the same passes on the stage-1 result. Oversampling wraps both stages; the DC
+// blocker follows in asymmetric mode.
+
 #include "AnalysisFeed.h"
 #include "AutomationRamps.h"
 #include "BlockSettings.h"

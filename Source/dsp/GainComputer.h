@@ -18,6 +18,11 @@ struct LaneGains
     output level minus the input level is the gain in dB. Each lane remembers the curve piece
     its last level fell in, so a level that moves smoothly finds its piece without a search.
     Make one per block, as the curves may change between blocks.
+
+    Each curve keeps its gain as a table of cubic pieces in t, one per segment plus the two
+    constant ends (GainSegment, built when the curve is published), so a look-up is a bounds
+    check and one polynomial, and one exp turns four gains into factors. The results stay
+    within a few float steps of MonotoneSpline::evaluate().
 */
 class CurveGains
 {

@@ -10,6 +10,13 @@
     two lane values and the signed lanes (stage 1), or a Mid and a Side value (stage 2).
     Applies the trim, the low cut, the peak/RMS blend and the channel link, and folds any
     layout to a left and a right lane through the channel routing.
+
+    Each chunk runs step by step over all its rows. Only the recursions are sequential, and they
+    step four at a time in the lanes of a Vec4, four samples transposed per load: the low cut
+    over the channels four by four, the mean squares over the left lane, the right lane and the
+    channels (stereo fills one register), Mid and Side together; two groups of four rows share
+    one loop so that their chains overlap. Trim, guard, lane sums, the loudest channel and the
+    blends run four samples at a time. The per-lane arithmetic is the scalar one.
 */
 class LevelDetector
 {

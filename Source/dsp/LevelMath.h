@@ -33,7 +33,10 @@ inline float dbToLinCut (float db) noexcept { return db > cutDb ? dbToLin (db) :
 /** The linear factor of a dB value that is -100 dB or less for silence (trim, output gain). */
 inline float gainFromDb (float db) noexcept { return dbToLinCut (db); }
 
-/** The same conversions for the inner loops, within the error bounds of FastMath. */
+/**
+    The same conversions for the inner loops, within the error bounds of FastMath, on the same
+    arguments as the exact ones (db * ln 10 / 20, ln x * 20 / ln 10).
+*/
 namespace Fast
 {
 /** For x at or above the floor. */

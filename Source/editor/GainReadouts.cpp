@@ -25,12 +25,11 @@ GainReadouts::GainReadouts()
 {
     setComponentID ("gainReadouts");
     setTooltip ("Largest gain change of each bar (L, R, M, S) since the last click, in dB.\nClick to reset.");
-    setRepaintsOnMouseActivity (false);
 }
 
-void GainReadouts::update (const GainChangeMeter::Reading& reading)
+void GainReadouts::update (const GainChangeModel::Reading& reading)
 {
-    const auto count = reading.channelCount >= 2 ? GainChangeMeter::maxBars : 1;
+    const auto count = reading.channelCount >= 2 ? GainChangeModel::maxBars : 1;
     auto changed = count != barCount;
     barCount = count;
 

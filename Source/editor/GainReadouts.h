@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../gl/GainChangeMeter.h"
+#include "../display/GainChangeModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +16,7 @@ public:
     GainReadouts();
 
     /** Takes one reading; repaints only when a shown number changes. */
-    void update (const GainChangeMeter::Reading& reading);
+    void update (const GainChangeModel::Reading& reading);
 
     /** Clears the held values. */
     void reset();
@@ -30,7 +30,7 @@ public:
     static constexpr int height = 15;
 
 private:
-    std::array<float, GainChangeMeter::maxBars> held {};
+    std::array<float, GainChangeModel::maxBars> held {};
     int barCount = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainReadouts)

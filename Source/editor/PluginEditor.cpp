@@ -33,7 +33,7 @@ int scaled (int designLength, float scale)
 TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       audioProcessor (processorToEdit),
-      gainMeter (processorToEdit),
+      gainMeter (renderFeed),
       stereoEditor (processorToEdit, CurveMode::Stereo),
       midEditor (processorToEdit, CurveMode::Mid),
       sideEditor (processorToEdit, CurveMode::Side),
@@ -69,6 +69,9 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     nameChildren();
     makeResizable();
     addKeyListener (&editHistory);
+    // The focus comes back here when a value field closes, so the undo keys work at once
+    // rather than stopping at a host's or the Standalone's window.
+    setWantsKeyboardFocus (true);
     addMouseListener (&inputWatch, true);
     setSize (scaled (designWidth, savedScale), scaled (designHeight, savedScale));
 }
@@ -222,15 +225,12 @@ void TalvoraAudioProcessorEditor::selectCurve (int index)
     midEditor.setVisible (index == 1);
     sideEditor.setVisible (index == 2);
 
-    for (auto* curveEditor : curveEditors())
-    {
-        const auto shown = curveEditor->isVisible();
-        curveEditor->history.active = shown;
+    const auto shown = static_cast<size_t> (index == 1 || index == 2 ? index : 0);
 
-        if (shown)
-            curveEditor->history.pushOneSample();
-    }
+    for (size_t i = 0; i < histories.size(); ++i)
+        histories[i].active = i == shown;
 
+    pushHistorySample();
     repaint();
 }
 
@@ -334,7 +334,7 @@ bool TalvoraAudioProcessorEditor::pollSources (double nowMs)
 {
     auto changed = followChannelLayout();
     gainMeter.sampleFeed();
-    gainReadouts.update (gainMeter.getReading());
+    gainReadouts.update (gainMeter.getModel().getReading());
     pushHistory (nowMs);
 
     for (auto* curveEditor : curveEditors())
@@ -369,25 +369,26 @@ bool TalvoraAudioProcessorEditor::followChannelLayout()
 // One sample per push interval passed, so that the history keeps its time span at any poll rate.
 void TalvoraAudioProcessorEditor::pushHistory (double nowMs)
 {
-    const auto due = static_cast<int> ((nowMs - lastHistoryPushMs) / WaveHistoryGL::pushIntervalMs);
+    const auto due = static_cast<int> ((nowMs - lastHistoryPushMs) / LevelHistory::pushIntervalMs);
 
     if (due <= 0)
         return;
 
     // After a long pause (a stalled message thread) the history restarts its time base.
-    lastHistoryPushMs = due > WaveHistoryGL::historyLength ? nowMs : lastHistoryPushMs + due * WaveHistoryGL::pushIntervalMs;
+    lastHistoryPushMs = due > LevelHistory::historyLength ? nowMs : lastHistoryPushMs + due * LevelHistory::pushIntervalMs;
 
-    for (auto* curveEditor : curveEditors())
-    {
-        if (! curveEditor->isVisible())
-            continue;
+    for (int i = 0; i < std::min (due, LevelHistory::historyLength); ++i)
+        pushHistorySample();
+}
 
-        if (curveEditor->history.active)
-            for (int i = 0; i < std::min (due, WaveHistoryGL::historyLength); ++i)
-                curveEditor->history.pushOneSample();
+void TalvoraAudioProcessorEditor::pushHistorySample()
+{
+    const auto channels = renderFeed.channelCount();
+    const auto asymmetric = renderFeed.isAsymmetric();
 
-        break;
-    }
+    for (auto& history : histories)
+        if (history.active)
+            history.push (renderFeed.feed, channels, asymmetric);
 }
 
 void TalvoraAudioProcessorEditor::resized()

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "../curveeditor/CurveEditor.h"
-#include "../gl/BackgroundGL.h"
+#include "../display/LevelHistory.h"
 #include "../gl/EditorGLRenderer.h"
-#include "../gl/GainChangeGL.h"
-#include "../gl/GainChangeMeter.h"
 #include "../processor/PluginProcessor.h"
 #include "../ui/ClickableLabel.h"
 #include "../ui/IOSPicker.h"
@@ -12,10 +10,12 @@
 #include "AboutComponent.h"
 #include "CompareBar.h"
 #include "EditHistory.h"
+#include "GainChangeMeter.h"
 #include "GainReadouts.h"
 #include "ListenIndicator.h"
 #include "PollPacer.h"
 #include "PresetBar.h"
+#include "RenderFeed.h"
 #include "TopControls.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -67,6 +67,13 @@ public:
 
     const EditorGLRenderer& getGLRenderer() const noexcept { return glRenderer; }
 
+    /** The level history of a curve, as the renderer draws it. */
+    const LevelHistory& getLevelHistory (CurveMode mode) const noexcept { return histories[static_cast<size_t> (mode)]; }
+
+    /** Records one sample of the analysis feed in the visible curve's history, as the poll does
+        once per push interval. */
+    void pushHistorySample();
+
 private:
     /** Tells the editor about every mouse event in the window. */
     struct InputWatch : juce::MouseListener
@@ -108,15 +115,20 @@ private:
     std::array<juce::Component*, 13> scaledParts() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
+    const RenderFeed renderFeed { audioProcessor };
     EditHistory editHistory { audioProcessor };
     juce::OpenGLContext openGLContext;
-    BackgroundGL background;
     GainChangeMeter gainMeter;
     GainReadouts gainReadouts;
-    GainChangeGL gainMeterRenderer;
     CurveEditor stereoEditor, midEditor, sideEditor;
-    EditorGLRenderer glRenderer { *this, openGLContext, audioProcessor, background, gainMeter, gainMeterRenderer,
-                                  stereoEditor, midEditor, sideEditor };
+
+    // Indexed by CurveMode.
+    std::array<LevelHistory, 3> histories { { LevelHistory (CurveMode::Stereo), LevelHistory (CurveMode::Mid), LevelHistory (CurveMode::Side) } };
+
+    EditorGLRenderer glRenderer { *this, openGLContext, renderFeed.feed, gainMeter, gainMeter.getModel(),
+                                  { { { stereoEditor, histories[0], stereoEditor.getDisplayedCurve() },
+                                      { midEditor, histories[1], midEditor.getDisplayedCurve() },
+                                      { sideEditor, histories[2], sideEditor.getDisplayedCurve() } } } };
 
     TopControls topControls;
     RoundUiToggleButton topControlsToggle;

@@ -76,6 +76,23 @@ void PresetBar::loadNeighbour (int step)
     reportLoad (presets.loadNeighbour (step));
 }
 
+void PresetBar::parentSizeChanged()
+{
+    placeDialog();
+}
+
+// The dialog scales with the editor's parts, whose transform the bar shares, and sits in the
+// middle of the window.
+void PresetBar::placeDialog()
+{
+    auto* editor = getParentComponent();
+    if (dialog == nullptr || editor == nullptr)
+        return;
+
+    dialog->setTransform (getTransform());
+    dialog->setCentrePosition (editor->getLocalBounds().getCentre());
+}
+
 void PresetBar::refresh()
 {
     const auto text = shownName (presets.getCurrentName(), presets.isEdited());
@@ -130,11 +147,11 @@ void PresetBar::handleMenuResult (int itemId)
         case saveItem:
         {
             const auto suggestion = presets.isFactoryPreset (current) ? current + " (mine)" : current;
-            askForName ("Save preset", "Save", suggestion, [this] (const juce::String& name) { return presets.saveUserPreset (name); });
+            askForName ("Save preset", "Save", suggestion, [this] (const juce::String& name) { saveAs (name); });
             return;
         }
         case renameItem:
-            askForName ("Rename preset", "Rename", current, [this] (const juce::String& name) { return presets.renameCurrentUserPreset (name); });
+            askForName ("Rename preset", "Rename", current, [this] (const juce::String& name) { report (presets.renameCurrentUserPreset (name)); });
             return;
         case deleteItem:
             confirmDelete();
@@ -166,8 +183,32 @@ void PresetBar::report (const juce::Result& result)
     refresh();
 }
 
+// Saving under the current preset's name replaces its file, so it asks first. Other names in use
+// are refused by the preset manager.
+void PresetBar::saveAs (const juce::String& name)
+{
+    if (! (presets.isUserPreset (name) && name == presets.getCurrentName()))
+    {
+        report (presets.saveUserPreset (name));
+        return;
+    }
+
+    const auto question = "\"" + name + "\" exists. Replace it with the current settings?";
+    auto window = std::make_unique<juce::AlertWindow> ("Replace preset", question, juce::MessageBoxIconType::QuestionIcon);
+    window->setDescription (question);
+    window->addButton ("Replace", 1);
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    openDialog (std::move (window),
+                [this, name] (int button, juce::AlertWindow&)
+                {
+                    if (button == 1)
+                        report (presets.saveUserPreset (name));
+                });
+}
+
 void PresetBar::askForName (const juce::String& title, const juce::String& buttonText, const juce::String& initialName,
-                            std::function<juce::Result (const juce::String&)> action)
+                            std::function<void (const juce::String&)> action)
 {
     auto window = std::make_unique<juce::AlertWindow> (title, "Name:", juce::MessageBoxIconType::NoIcon);
     window->addTextEditor (nameField, initialName);
@@ -178,8 +219,21 @@ void PresetBar::askForName (const juce::String& title, const juce::String& butto
                 [this, action] (int button, juce::AlertWindow& closed)
                 {
                     if (button == 1)
-                        report (action (closed.getTextEditorContents (nameField)));
+                        action (closed.getTextEditorContents (nameField).trim());
                 });
+
+    // Typing goes to the name at once, replacing the suggestion. Once more when the dialog has
+    // shown, in case the window only got the focus back after the menu closed.
+    const auto focusName = [safeField = juce::Component::SafePointer<juce::TextEditor> (dialog->getTextEditor (nameField))]
+    {
+        if (safeField != nullptr && ! safeField->hasKeyboardFocus (false))
+        {
+            safeField->grabKeyboardFocus();
+            safeField->selectAll();
+        }
+    };
+    focusName();
+    juce::MessageManager::callAsync (focusName);
 }
 
 void PresetBar::confirmDelete()
@@ -210,11 +264,12 @@ void PresetBar::showMessage (const juce::String& title, const juce::String& mess
 void PresetBar::openDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int, juce::AlertWindow&)> onClose)
 {
     dialog = std::move (window);
+    dialog->setLookAndFeel (&dialogLook);
 
     if (auto* editor = getParentComponent())
     {
         editor->addAndMakeVisible (*dialog);
-        dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+        placeDialog();
     }
 
     dialog->enterModalState (true,

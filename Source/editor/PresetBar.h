@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../presets/PresetManager.h"
+#include "DialogLookAndFeel.h"
 #include "../ui/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,6 +21,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void parentSizeChanged() override;
 
     /** Shows the preset manager's current name and edited state; the editor polls it. */
     void refresh();
@@ -56,7 +58,9 @@ private:
     void reportLoad (const juce::Result& result);
 
     void askForName (const juce::String& title, const juce::String& buttonText, const juce::String& initialName,
-                     std::function<juce::Result (const juce::String&)> action);
+                     std::function<void (const juce::String&)> action);
+    void saveAs (const juce::String& name);
+    void placeDialog();
     void confirmDelete();
     void showMessage (const juce::String& title, const juce::String& message);
     void openDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int, juce::AlertWindow&)> onClose);
@@ -67,6 +71,7 @@ private:
     juce::ArrowButton menuButton { "preset menu", 0.25, ui::THEME_WarmCurrent.textCaption };
     juce::Rectangle<int> nameArea;
     juce::String shownText;
+    DialogLookAndFeel dialogLook;
     std::unique_ptr<juce::AlertWindow> dialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)

@@ -1,7 +1,5 @@
 #include "CurveFillGL.h"
 
-#include "../curve/MonotoneSpline.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -130,46 +128,9 @@ float lutInput (int index, float modelMinDb) noexcept
 {
     return modelMinDb + (0.0f - modelMinDb) * static_cast<float> (index) / static_cast<float> (CurveFillGL::lutSize - 1);
 }
-
-std::vector<float> identityLut (float modelMinDb)
-{
-    std::vector<float> table (CurveFillGL::lutSize);
-
-    for (int i = 0; i < CurveFillGL::lutSize; ++i)
-        table[static_cast<size_t> (i)] = lutInput (i, modelMinDb);
-
-    return table;
-}
 } // namespace
 
-CurveFillGL::CurveFillGL() : lut (identityLut (defaultModelMinDb)) {}
-
-void CurveFillGL::setCurve (const CurvePoints& points, const SegmentFlags& flags, float modelMinDb)
-{
-    MonotoneSpline spline;
-    spline.setControlPoints (points, flags);
-
-    std::vector<float> fresh (lutSize, 0.0f);
-
-    if (! points.empty())
-        for (int i = 0; i < lutSize; ++i)
-            fresh[static_cast<size_t> (i)] = std::clamp (spline.evaluate (lutInput (i, modelMinDb)), modelMinDb, 0.0f);
-
-    {
-        const std::scoped_lock lock (lutLock);
-        lut.swap (fresh);
-        lutModelMinDb = modelMinDb;
-        lutPending = true;
-    }
-    // The replaced table is freed here, outside the lock.
-    ++curveVersion;
-}
-
-std::vector<float> CurveFillGL::copyLut() const
-{
-    const std::scoped_lock lock (lutLock);
-    return lut;
-}
+CurveFillGL::CurveFillGL (const DisplayedCurve& curveToDraw) : curve (curveToDraw) {}
 
 void CurveFillGL::initialise (juce::OpenGLContext& context)
 {
@@ -192,9 +153,7 @@ void CurveFillGL::initialise (juce::OpenGLContext& context)
     noFadeLocation = shader.uniform ("uNoFade");
 
     texture = glhelpers::createFloatTexture1D (lutSize);
-
-    const std::scoped_lock lock (lutLock);
-    lutPending = true;
+    uploadedVersion = 0;
 }
 
 void CurveFillGL::release()
@@ -208,22 +167,7 @@ void CurveFillGL::release()
 
 void CurveFillGL::uploadPendingLutIfNeeded()
 {
-    auto copied = false;
-
-    {
-        const std::scoped_lock lock (lutLock);
-
-        if (lutPending && lut.size() == uploadBuffer.size())
-        {
-            std::copy (lut.begin(), lut.end(), uploadBuffer.begin());
-            drawnModelMinDb = lutModelMinDb;
-            copied = true;
-        }
-
-        lutPending = false;
-    }
-
-    if (copied)
+    if (curve.copyLutIfNewer (uploadedVersion, uploadBuffer, drawnModelMinDb))
         glhelpers::uploadFloatTexture1D (texture, uploadBuffer.data(), lutSize);
 }
 
@@ -240,8 +184,8 @@ bool CurveFillGL::beginPass (juce::Rectangle<int> area)
     if (pixelLocation >= 0)
         glUniform2f (pixelLocation, 2.0f / static_cast<float> (viewport.width), 2.0f / static_cast<float> (viewport.height));
 
-    glhelpers::setUniform (viewMinLocation, view.minDb());
-    glhelpers::setUniform (viewMaxLocation, view.maxDb());
+    glhelpers::setUniform (viewMinLocation, curve.view.minDb());
+    glhelpers::setUniform (viewMaxLocation, curve.view.maxDb());
     glhelpers::setUniform (modelMinLocation, drawnModelMinDb);
     glhelpers::setUniform (fadePowerLocation, fadePower);
     glhelpers::bindTexture1D (texture, curveLocation);
@@ -250,7 +194,7 @@ bool CurveFillGL::beginPass (juce::Rectangle<int> area)
 
 juce::Range<int> CurveFillGL::bandRows (juce::Rectangle<int> area, int left, int right) const noexcept
 {
-    const auto minDb = view.minDb(), maxDb = view.maxDb();
+    const auto minDb = curve.view.minDb(), maxDb = curve.view.maxDb();
     const auto span = std::max (maxDb - minDb, 1.0e-6f);
     const auto width = static_cast<float> (std::max (area.getWidth(), 1));
     const auto inputAt = [&] (int column)
@@ -278,7 +222,7 @@ juce::Range<int> CurveFillGL::bandRows (juce::Rectangle<int> area, int left, int
 
 juce::Range<int> CurveFillGL::bandColumns (juce::Rectangle<int> area) const noexcept
 {
-    const auto minDb = view.minDb(), maxDb = view.maxDb();
+    const auto minDb = curve.view.minDb(), maxDb = curve.view.maxDb();
     const auto span = std::max (maxDb - minDb, 1.0e-6f);
     const auto entryAt = [this] (float db)
     { return (db - drawnModelMinDb) / std::max (0.0f - drawnModelMinDb, 1.0e-6f) * static_cast<float> (lutSize - 1); };
@@ -345,7 +289,7 @@ void CurveFillGL::drawOverBand (juce::Rectangle<int> area, juce::Range<int> colu
 
 void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength)
 {
-    const auto minDb = view.minDb(), maxDb = view.maxDb();
+    const auto minDb = curve.view.minDb(), maxDb = curve.view.maxDb();
 
     // Outside the view the shader discards everything; inside, nothing reaches further than
     // the glow, which ends glowReach pixels from the cursor.

@@ -1,21 +1,15 @@
 #pragma once
 
-#include "../curve/CurveMode.h"
+#include "../display/DisplayedCurve.h"
 #include "GLHelpers.h"
 #include "QuadProgram.h"
-#include "ViewWindow.h"
-
-#include <array>
-#include <mutex>
-#include <vector>
 
 /**
-    Draws the band between a curve editor's transfer curve and the unity diagonal (a soft
-    haze), and the glowing live-level cursors confined to that band.
+    Draws the band between a DisplayedCurve's transfer curve and the unity diagonal (a soft
+    haze), and the glowing live-level cursors confined to that band, against its view window.
 
-    The curve reaches the GPU as a lookup table of output dB over the input range
-    [model floor, 0 dB], built on the message thread and swapped in under a lock; the render
-    thread copies a pending table under the lock and uploads it after releasing it.
+    The curve reaches the GPU as its lookup table of output dB over the input range
+    [model floor, 0 dB], uploaded whenever the curve has a newer one.
 
     Every pass is clipped to the rows and columns the band can reach, worked out from the
     table on the CPU, so a software rasteriser shades (and reads the table for) only those.
@@ -23,30 +17,16 @@
 class CurveFillGL
 {
 public:
-    static constexpr int lutSize = 1024;
-    static constexpr float defaultModelMinDb = -180.0f;
+    static constexpr int lutSize = DisplayedCurve::lutSize;
 
-    /** Starts with the identity line, so a context created before any setCurve draws no band. */
-    CurveFillGL();
-
-    /** Message thread: samples the curve into a new LUT and marks it for upload. */
-    void setCurve (const CurvePoints& points, const SegmentFlags& flags, float modelMinDb);
-
-    /** Message thread: changes with every setCurve. */
-    juce::uint32 getCurveVersion() const noexcept { return curveVersion; }
-
-    /** The curve editor's view window, as the render thread sees it. */
-    ViewWindow view;
-
-    /** A copy of the LUT last handed over; for tests. */
-    std::vector<float> copyLut() const;
+    explicit CurveFillGL (const DisplayedCurve& curveToDraw);
 
     /** Render thread, from the context's creation callback: program, quad and texture. The
-        kept LUT is flagged for upload, so a re-created context shows the last curve at once.
-        Stays inactive if its shader fails. */
+        curve's table is uploaded at the first pass, so a re-created context shows the last
+        curve at once. Stays inactive if its shader fails. */
     void initialise (juce::OpenGLContext& context);
 
-    /** Render thread, from the context's closing callback. The LUT survives. */
+    /** Render thread, from the context's closing callback. */
     void release();
 
     bool isReady() const noexcept { return shader.isReady() && texture != 0; }
@@ -85,16 +65,13 @@ private:
     GLuint texture = 0;
     glhelpers::Viewport viewport;
 
-    juce::uint32 curveVersion = 0;
+    const DisplayedCurve& curve;
 
-    mutable std::mutex lutLock;
-    std::vector<float> lut;
-    bool lutPending = true;
-    float lutModelMinDb = defaultModelMinDb;
-
-    // Render thread only: the table being uploaded and the floor it was sampled from.
-    std::array<float, lutSize> uploadBuffer {};
-    float drawnModelMinDb = defaultModelMinDb;
+    // Render thread only: the table in the texture, the floor it was sampled from and its
+    // version (0, which no table has, when the texture holds none).
+    DisplayedCurve::Table uploadBuffer {};
+    float drawnModelMinDb = DisplayedCurve::defaultModelMinDb;
+    juce::uint32 uploadedVersion = 0;
     const float fadePower = 2.2f;
 
     JUCE_DECLARE_NON_COPYABLE (CurveFillGL)

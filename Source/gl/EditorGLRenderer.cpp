@@ -1,10 +1,6 @@
 #include "EditorGLRenderer.h"
 
-#include "../curveeditor/CurveEditor.h"
 #include "../ui/Theme.h"
-#include "BackgroundGL.h"
-#include "GainChangeGL.h"
-#include "GainChangeMeter.h"
 #include "GLHelpers.h"
 
 #include <ctime>
@@ -16,7 +12,7 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// The curve editors are given in this order.
+// The curve areas are given in this order.
 constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side };
 
 // With a software rasteriser every pixel of a frame costs CPU time: our layers, and then the
@@ -43,7 +39,7 @@ bool tileViewport (juce::Rectangle<int> a, juce::Rectangle<int> b, int width, in
 
 bool EditorGLRenderer::FrameInputs::operator== (const FrameInputs& other) const noexcept
 {
-    const auto meterValues = [] (const GainChangeMeter::Reading& r)
+    const auto meterValues = [] (const GainChangeModel::Reading& r)
     { return std::tie (r.barDb, r.positiveDb, r.negativeDb, r.scaleDb, r.channelCount, r.asymmetric); };
 
     return meterValues (meter) == meterValues (other.meter)
@@ -51,7 +47,7 @@ bool EditorGLRenderer::FrameInputs::operator== (const FrameInputs& other) const 
                == std::tie (other.cursorDb, other.visibleCurve, other.historyVersion, other.curveVersion, other.viewMinDb, other.viewMaxDb);
 }
 
-EditorGLRenderer::CursorSlots EditorGLRenderer::cursorSlots (CurveMode mode, const GainChangeMeter::Reading& reading) noexcept
+EditorGLRenderer::CursorSlots EditorGLRenderer::cursorSlots (CurveMode mode, const GainChangeModel::Reading& reading) noexcept
 {
     switch (mode)
     {
@@ -82,34 +78,35 @@ juce::Rectangle<int> EditorGLRenderer::BoundsMirror::bounds() const noexcept
     return { x.load (relaxed), y.load (relaxed), width.load (relaxed), height.load (relaxed) };
 }
 
-EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLContext& contextToUse, RenderFeed feedToRead,
-                                    BackgroundGL& backgroundRenderer, GainChangeMeter& gainMeter, GainChangeGL& gainMeterRenderer,
-                                    CurveEditor& stereoEditor, CurveEditor& midEditor, CurveEditor& sideEditor)
+EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLContext& contextToUse, const AnalysisFeed& feedToRead,
+                                    juce::Component& gainMeter, const GainChangeModel& gainMeterModel,
+                                    const std::array<CurveArea, 3>& curvesToDraw)
     : editor (editorToDraw),
       context (contextToUse),
-      source (std::move (feedToRead)),
-      background (backgroundRenderer),
+      feed (feedToRead),
       meter (gainMeter),
-      meterRenderer (gainMeterRenderer),
-      curveEditors { &stereoEditor, &midEditor, &sideEditor }
+      meterModel (gainMeterModel),
+      curveAreas (curvesToDraw),
+      histories { { WaveHistoryGL (curvesToDraw[0].history), WaveHistoryGL (curvesToDraw[1].history), WaveHistoryGL (curvesToDraw[2].history) } },
+      fills { { CurveFillGL (curvesToDraw[0].curve), CurveFillGL (curvesToDraw[1].curve), CurveFillGL (curvesToDraw[2].curve) } }
 {
     editor.addComponentListener (this);
     meter.addComponentListener (this);
 
-    for (auto* curveEditor : curveEditors)
-        curveEditor->addComponentListener (this);
+    for (auto& area : curveAreas)
+        area.component.addComponentListener (this);
 
     mirror (editor);
     mirror (meter);
 
-    for (auto* curveEditor : curveEditors)
-        mirror (*curveEditor);
+    for (auto& area : curveAreas)
+        mirror (area.component);
 }
 
 EditorGLRenderer::~EditorGLRenderer()
 {
-    for (auto* curveEditor : curveEditors)
-        curveEditor->removeComponentListener (this);
+    for (auto& area : curveAreas)
+        area.component.removeComponentListener (this);
 
     meter.removeComponentListener (this);
     editor.removeComponentListener (this);
@@ -128,24 +125,23 @@ int EditorGLRenderer::visibleCurveIndex() const noexcept
 EditorGLRenderer::FrameInputs EditorGLRenderer::captureInputs() const
 {
     FrameInputs inputs;
-    inputs.meter = meter.getReading();
+    inputs.meter = meterModel.getReading();
     inputs.visibleCurve = visibleCurveIndex();
 
     if (inputs.visibleCurve < 0)
         return inputs;
 
     const auto index = static_cast<size_t> (inputs.visibleCurve);
-    const auto& curveEditor = *curveEditors[index];
+    const auto& area = curveAreas[index];
     const auto cursors = cursorSlots (curveModes[index], inputs.meter);
-    const auto& feed = source.feed;
 
     for (size_t i = 0; i < cursors.count; ++i)
-        inputs.cursorDb[i] = WaveHistoryGL::levelToDb (feed.envLevel (cursors.slots[i]));
+        inputs.cursorDb[i] = LevelHistory::levelToDb (feed.envLevel (cursors.slots[i]));
 
-    inputs.historyVersion = curveEditor.history.getPictureVersion();
-    inputs.curveVersion = curveEditor.fill.getCurveVersion();
-    inputs.viewMinDb = curveEditor.fill.view.minDb();
-    inputs.viewMaxDb = curveEditor.fill.view.maxDb();
+    inputs.historyVersion = area.history.getPictureVersion();
+    inputs.curveVersion = area.curve.getCurveVersion();
+    inputs.viewMinDb = area.curve.view.minDb();
+    inputs.viewMaxDb = area.curve.view.maxDb();
     return inputs;
 }
 
@@ -190,8 +186,8 @@ void EditorGLRenderer::mirror (juce::Component& component) noexcept
     else if (&component == &meter)
         meterBounds.store (component);
 
-    for (size_t i = 0; i < curveEditors.size(); ++i)
-        if (&component == curveEditors[i])
+    for (size_t i = 0; i < curveAreas.size(); ++i)
+        if (&component == &curveAreas[i].component)
             curveEditorBounds[i].store (component);
 }
 
@@ -201,11 +197,11 @@ void EditorGLRenderer::newOpenGLContextCreated()
     background.initialise (context);
     meterRenderer.initialise (context);
 
-    for (auto* curveEditor : curveEditors)
-        curveEditor->history.initialise (context);
+    for (auto& history : histories)
+        history.initialise (context);
 
-    for (auto* curveEditor : curveEditors)
-        curveEditor->fill.initialise (context);
+    for (auto& fill : fills)
+        fill.initialise (context);
 }
 
 void EditorGLRenderer::openGLContextClosing()
@@ -213,11 +209,11 @@ void EditorGLRenderer::openGLContextClosing()
     background.release();
     meterRenderer.release();
 
-    for (auto* curveEditor : curveEditors)
-        curveEditor->history.release();
+    for (auto& history : histories)
+        history.release();
 
-    for (auto* curveEditor : curveEditors)
-        curveEditor->fill.release();
+    for (auto& fill : fills)
+        fill.release();
 }
 
 void EditorGLRenderer::renderOpenGL()
@@ -242,7 +238,7 @@ void EditorGLRenderer::renderOpenGL()
     const auto curveArea = visible < 0 ? juce::Rectangle<int>()
                                        : glhelpers::toFramebuffer (curveEditorBounds[static_cast<size_t> (visible)].bounds(), partScale);
     const auto meterArea = glhelpers::toFramebuffer (meterBounds.bounds(), partScale);
-    const auto opaqueCurveArea = visible >= 0 && curveEditors[static_cast<size_t> (visible)]->history.isReady();
+    const auto opaqueCurveArea = visible >= 0 && histories[static_cast<size_t> (visible)].isReady();
 
     if (! (opaqueCurveArea && meterRenderer.isActive() && tileViewport (curveArea, meterArea, width, height)))
     {
@@ -250,7 +246,7 @@ void EditorGLRenderer::renderOpenGL()
         background.render (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom);
     }
 
-    const auto reading = meter.getReading();
+    const auto reading = meterModel.getReading();
     renderMeter (reading, width, height, partScale);
 
     if (visible >= 0)
@@ -269,14 +265,14 @@ void EditorGLRenderer::renderOpenGL()
     frameRequested.store (false, relaxed);
 }
 
-void EditorGLRenderer::renderMeter (const GainChangeMeter::Reading& reading, int width, int height, double scale)
+void EditorGLRenderer::renderMeter (const GainChangeModel::Reading& reading, int width, int height, double scale)
 {
     meterRenderer.setViewport (width, height);
 
     const auto meterArea = meterBounds.bounds();
-    const auto layout = GainChangeMeter::computeLayout (meterArea.getWidth(), meterArea.getHeight(), reading.channelCount);
+    const auto layout = GainChangeModel::computeLayout (meterArea.getWidth(), meterArea.getHeight(), reading.channelCount);
 
-    std::array<juce::Rectangle<int>, GainChangeMeter::maxBars> bars;
+    std::array<juce::Rectangle<int>, GainChangeModel::maxBars> bars;
 
     for (size_t i = 0; i < bars.size(); ++i)
         bars[i] = glhelpers::toFramebuffer (layout.bars[i] + meterArea.getPosition(), scale);
@@ -284,30 +280,30 @@ void EditorGLRenderer::renderMeter (const GainChangeMeter::Reading& reading, int
     meterRenderer.render (glhelpers::toFramebuffer (meterArea, scale), bars, reading);
 }
 
-void EditorGLRenderer::renderCurveArea (size_t index, juce::Rectangle<int> area, const GainChangeMeter::Reading& reading,
+void EditorGLRenderer::renderCurveArea (size_t index, juce::Rectangle<int> area, const GainChangeModel::Reading& reading,
                                         int width, int height)
 {
     // Hidden curve editors cost nothing.
-    auto& curveEditor = *curveEditors[index];
+    auto& history = histories[index];
+    auto& fill = fills[index];
     const auto& theme = ui::THEME_WarmCurrent;
 
     glhelpers::enableScissor (area, height);
 
-    curveEditor.history.setViewport (width, height);
-    curveEditor.history.render (area, theme.backgroundTop, theme.backgroundBottom);
+    history.setViewport (width, height);
+    history.render (area, curveAreas[index].curve.view, theme.backgroundTop, theme.backgroundBottom);
 
-    curveEditor.fill.setViewport (width, height);
-    curveEditor.fill.renderStatic (area);
-    renderLiveCursors (curveEditor.fill, curveModes[index], reading, area);
+    fill.setViewport (width, height);
+    fill.renderStatic (area);
+    renderLiveCursors (fill, curveModes[index], reading, area);
     glDisable (GL_SCISSOR_TEST);
 }
 
-void EditorGLRenderer::renderLiveCursors (CurveFillGL& fill, CurveMode mode, const GainChangeMeter::Reading& reading,
+void EditorGLRenderer::renderLiveCursors (CurveFillGL& fill, CurveMode mode, const GainChangeModel::Reading& reading,
                                           juce::Rectangle<int> area)
 {
-    const auto& feed = source.feed;
     const auto cursors = cursorSlots (mode, reading);
 
     for (size_t i = 0; i < cursors.count; ++i)
-        fill.renderLive (area, WaveHistoryGL::levelToDb (feed.envLevel (cursors.slots[i])), juce::Colours::white, 1.0f);
+        fill.renderLive (area, LevelHistory::levelToDb (feed.envLevel (cursors.slots[i])), juce::Colours::white, 1.0f);
 }

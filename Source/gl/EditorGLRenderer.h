@@ -1,24 +1,26 @@
 #pragma once
 
 #include "../curve/CurveMode.h"
+#include "../display/DisplayedCurve.h"
+#include "../display/GainChangeModel.h"
+#include "../display/LevelHistory.h"
 #include "../dsp/AnalysisFeed.h"
-#include "GainChangeMeter.h"
-#include "RenderFeed.h"
+#include "BackgroundGL.h"
+#include "CurveFillGL.h"
+#include "GainChangeGL.h"
+#include "WaveHistoryGL.h"
 
 #include <juce_opengl/juce_opengl.h>
 
 #include <array>
 #include <atomic>
 
-class BackgroundGL;
-class CurveEditor;
-class CurveFillGL;
-class GainChangeGL;
-
 /**
-    The body of the editor's three OpenGL renderer callbacks: creates, draws and releases
-    the GPU objects of the background, the gain-change meter and the curve editors'
-    histories and bands, in that order.
+    The body of the editor's three OpenGL renderer callbacks. It owns the OpenGL layers (the
+    background, the gain-change meter's bars, and each curve's history and band) and creates,
+    draws and releases their GPU objects, in that order. The layers draw models that the
+    message thread keeps: the meter's GainChangeModel, and each curve's LevelHistory and
+    DisplayedCurve; the live cursors read the analysis feed.
 
     Frames are drawn on demand: each poll by the editor on the message thread compares what
     the next frame would show (meter, live levels, history, curve, view) with what the last
@@ -30,15 +32,23 @@ class GainChangeGL;
     The render thread never touches a component: the bounds and visibility it needs are
     mirrored here into relaxed atomics by component listeners on the message thread. The
     meter and the curve editors keep design-size bounds; they are drawn at the editor's layout
-    scale. Build it on the message thread after the components it refers to, and destroy it
-    before them (after the context has been detached).
+    scale. Build it on the message thread after the components and models it refers to, and
+    destroy it before them (after the context has been detached).
 */
 class EditorGLRenderer : private juce::ComponentListener
 {
 public:
-    EditorGLRenderer (juce::Component& editor, juce::OpenGLContext& context, RenderFeed feedToRead,
-                      BackgroundGL& background, GainChangeMeter& meter, GainChangeGL& meterRenderer,
-                      CurveEditor& stereoEditor, CurveEditor& midEditor, CurveEditor& sideEditor);
+    /** One curve's area: the component it is drawn over and the models drawn there. */
+    struct CurveArea
+    {
+        juce::Component& component;
+        const LevelHistory& history;
+        const DisplayedCurve& curve;
+    };
+
+    /** The curve areas come in the order Stereo, Mid, Side. */
+    EditorGLRenderer (juce::Component& editor, juce::OpenGLContext& context, const AnalysisFeed& feedToRead,
+                      juce::Component& meter, const GainChangeModel& meterModel, const std::array<CurveArea, 3>& curveAreas);
     ~EditorGLRenderer() override;
 
     void newOpenGLContextCreated();
@@ -66,12 +76,12 @@ private:
         size_t count = 0;
     };
 
-    static CursorSlots cursorSlots (CurveMode mode, const GainChangeMeter::Reading& reading) noexcept;
+    static CursorSlots cursorSlots (CurveMode mode, const GainChangeModel::Reading& reading) noexcept;
 
     /** What a frame shows that can change without a component repaint. */
     struct FrameInputs
     {
-        GainChangeMeter::Reading meter;
+        GainChangeModel::Reading meter;
         std::array<float, maxCursors> cursorDb {};
         int visibleCurve = -1;
         juce::uint32 historyVersion = 0, curveVersion = 0;
@@ -96,19 +106,23 @@ private:
     void componentVisibilityChanged (juce::Component& component) override;
     void mirror (juce::Component& component) noexcept;
 
-    void renderMeter (const GainChangeMeter::Reading& reading, int width, int height, double scale);
-    void renderCurveArea (size_t index, juce::Rectangle<int> area, const GainChangeMeter::Reading& reading, int width, int height);
-    void renderLiveCursors (CurveFillGL& fill, CurveMode mode, const GainChangeMeter::Reading& reading,
+    void renderMeter (const GainChangeModel::Reading& reading, int width, int height, double scale);
+    void renderCurveArea (size_t index, juce::Rectangle<int> area, const GainChangeModel::Reading& reading, int width, int height);
+    void renderLiveCursors (CurveFillGL& fill, CurveMode mode, const GainChangeModel::Reading& reading,
                             juce::Rectangle<int> area);
     int visibleCurveIndex() const noexcept;
 
     juce::Component& editor;
     juce::OpenGLContext& context;
-    const RenderFeed source;
-    BackgroundGL& background;
-    GainChangeMeter& meter;
-    GainChangeGL& meterRenderer;
-    std::array<CurveEditor*, 3> curveEditors;
+    const AnalysisFeed& feed;
+    juce::Component& meter;
+    const GainChangeModel& meterModel;
+    std::array<CurveArea, 3> curveAreas;
+
+    BackgroundGL background;
+    GainChangeGL meterRenderer;
+    std::array<WaveHistoryGL, 3> histories;
+    std::array<CurveFillGL, 3> fills;
 
     BoundsMirror editorBounds, meterBounds;
     std::atomic<float> layoutScale { 1.0f };

@@ -106,8 +106,8 @@ void GainChangeGL::release()
 }
 
 void GainChangeGL::render (juce::Rectangle<int> meterArea,
-                           const std::array<juce::Rectangle<int>, GainChangeMeter::maxBars>& bars,
-                           const GainChangeMeter::Reading& reading)
+                           const std::array<juce::Rectangle<int>, GainChangeModel::maxBars>& bars,
+                           const GainChangeModel::Reading& reading)
 {
     if (! isActive())
         return;
@@ -139,7 +139,7 @@ void GainChangeGL::render (juce::Rectangle<int> meterArea,
     }
     else
     {
-        const std::array<juce::Colour, GainChangeMeter::maxBars> colours { theme.channel0Colour, theme.channel1Colour,
+        const std::array<juce::Colour, GainChangeModel::maxBars> colours { theme.channel0Colour, theme.channel1Colour,
                                                                           theme.midColour, theme.sideColour };
         const auto count = reading.channelCount >= 2 ? bars.size() : 1u;
 
@@ -167,7 +167,7 @@ void GainChangeGL::drawBackground (juce::Rectangle<int> area)
 void GainChangeGL::drawBarSegment (juce::Rectangle<int> bar, float valueDb, float viewMaxDb, juce::Colour colour,
                                    float alpha, bool layer)
 {
-    const auto scale = std::max (viewMaxDb, GainChangeMeter::minScaleDb);
+    const auto scale = std::max (viewMaxDb, GainChangeModel::minScaleDb);
     const auto fraction = juce::jlimit (-1.0f, 1.0f, valueDb / scale);
 
     // A zero gain change draws nothing; otherwise only the rows between the centre line and

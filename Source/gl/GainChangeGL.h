@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GainChangeMeter.h"
+#include "../display/GainChangeModel.h"
 #include "GLHelpers.h"
 #include "QuadProgram.h"
 
@@ -19,8 +19,8 @@ public:
     void setViewport (int width, int height) noexcept { viewport.set (width, height); }
 
     /** Draws the background over meterArea and the bars of a reading; framebuffer rectangles. */
-    void render (juce::Rectangle<int> meterArea, const std::array<juce::Rectangle<int>, GainChangeMeter::maxBars>& bars,
-                 const GainChangeMeter::Reading& reading);
+    void render (juce::Rectangle<int> meterArea, const std::array<juce::Rectangle<int>, GainChangeModel::maxBars>& bars,
+                 const GainChangeModel::Reading& reading);
 
     /** One bar (or one translucent layer of an asymmetric bar); the program must be in use. */
     void drawBarSegment (juce::Rectangle<int> bar, float valueDb, float viewMaxDb, juce::Colour colour, float alpha, bool layer);

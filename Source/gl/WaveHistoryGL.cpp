@@ -103,86 +103,13 @@ constexpr float softEdgePixels = 3.0f;
 juce::String withConstants (const char* shader, size_t layers, bool paired)
 {
     return juce::String (shader)
-        .replace ("LAST_ROW", juce::String (WaveHistoryGL::historyLength - 1))
+        .replace ("LAST_ROW", juce::String (LevelHistory::historyLength - 1))
         .replace ("LAYERS", juce::String (layers))
         .replace ("PAIRED", paired ? "1" : "0");
 }
-
-// Ring indices, in the order of their slots.
-constexpr int ringL = 0, ringR = 1, ringPosL = 2, ringNegL = 3, ringPosR = 4, ringNegR = 5, ringMid = 6, ringSide = 7;
 } // namespace
 
-WaveHistoryGL::WaveHistoryGL (RenderFeed feedToRead, CurveMode curveMode) : source (std::move (feedToRead)), mode (curveMode)
-{
-    clearRings();
-    recordedChannels.store (source.channelCount(), relaxed);
-}
-
-float WaveHistoryGL::levelToDb (float linear) noexcept
-{
-    return linear > 0.0f ? std::max (20.0f * std::log10 (linear), minDbFloor) : minDbFloor;
-}
-
-void WaveHistoryGL::clearRings() noexcept
-{
-    for (auto& ring : rings)
-        for (auto& value : ring)
-            value.store (minDbFloor, relaxed);
-
-    head.store (0, relaxed);
-    lastPushed.fill (minDbFloor);
-    unchangedPushes = historyLength;
-    ++pictureVersion;
-}
-
-void WaveHistoryGL::pushOneSample()
-{
-    const auto asymmetric = source.isAsymmetric();
-
-    if (asymmetric != lastAsymmetric)
-    {
-        clearRings();
-        lastAsymmetric = asymmetric;
-    }
-
-    const auto k = source.channelCount();
-    const auto& feed = source.feed;
-    const auto stereo = mode == CurveMode::Stereo;
-    const auto level = [&feed] (FeedSlot slot, bool recorded) { return recorded ? levelToDb (feed.envLevel (slot)) : minDbFloor; };
-
-    std::array<float, numRings> values;
-    values[ringL] = level (FeedSlot::L, stereo && ! asymmetric && k >= 1);
-    values[ringR] = level (FeedSlot::R, stereo && ! asymmetric && k >= 2);
-    values[ringPosL] = level (FeedSlot::PosL, stereo && asymmetric && k >= 1);
-    values[ringNegL] = level (FeedSlot::NegL, stereo && asymmetric && k >= 1);
-    values[ringPosR] = level (FeedSlot::PosR, stereo && asymmetric && k >= 2);
-    values[ringNegR] = level (FeedSlot::NegR, stereo && asymmetric && k >= 2);
-    values[ringMid] = level (FeedSlot::Mid, mode == CurveMode::Mid);
-    values[ringSide] = level (FeedSlot::Side, mode == CurveMode::Side);
-
-    // Written backwards, so increasing indices from head go back in time. The values land
-    // before the new head is published, so a frame never shows a slot from a full lap ago.
-    const auto newHead = (head.load (relaxed) + historyLength - 1) % historyLength;
-
-    for (size_t ring = 0; ring < rings.size(); ++ring)
-        rings[ring][static_cast<size_t> (newHead)].store (values[ring], relaxed);
-
-    // Scrolling a history that holds one value throughout by that same value shows nothing new.
-    unchangedPushes = values == lastPushed ? std::min (unchangedPushes + 1, historyLength) : 0;
-    lastPushed = values;
-
-    if (unchangedPushes < historyLength || k != recordedChannels.load (relaxed))
-        ++pictureVersion;
-
-    recordedChannels.store (k, relaxed);
-    head.store (newHead, relaxed);
-}
-
-float WaveHistoryGL::sampleAt (int ring, int age) const noexcept
-{
-    const auto index = (head.load (relaxed) + age) % historyLength;
-    return rings[static_cast<size_t> (ring)][static_cast<size_t> (index)].load (relaxed);
-}
+WaveHistoryGL::WaveHistoryGL (const LevelHistory& historyToDraw) : history (historyToDraw) {}
 
 void WaveHistoryGL::initialise (juce::OpenGLContext& context)
 {
@@ -246,38 +173,38 @@ WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
     const auto add = [&layers] (int ring, juce::Colour colour, float alpha)
     { layers.items[layers.count++] = { ring, glhelpers::withAlpha (colour, alpha) }; };
 
-    switch (mode)
+    switch (history.getMode())
     {
-        case CurveMode::Mid: add (ringMid, theme.midColour, theme.singleLayerAlpha); return layers;
-        case CurveMode::Side: add (ringSide, theme.sideColour, theme.singleLayerAlpha); return layers;
+        case CurveMode::Mid: add (LevelHistory::ringMid, theme.midColour, theme.singleLayerAlpha); return layers;
+        case CurveMode::Side: add (LevelHistory::ringSide, theme.sideColour, theme.singleLayerAlpha); return layers;
         case CurveMode::Stereo: break;
     }
 
-    const auto k = recordedChannels.load (relaxed);
+    const auto k = history.getRecordedChannels();
 
     if (k <= 0)
         return layers;
 
-    if (source.isAsymmetric())
+    if (history.isAsymmetric())
     {
         layers.paired = true;
         const auto alpha = theme.historyAlphaAsym * (k == 1 ? 2.0f : 1.0f);
-        add (ringPosL, theme.channel0Colour, alpha);
-        add (ringNegL, theme.channel0Colour, alpha);
+        add (LevelHistory::ringPosL, theme.channel0Colour, alpha);
+        add (LevelHistory::ringNegL, theme.channel0Colour, alpha);
 
         if (k >= 2)
         {
-            add (ringPosR, theme.channel1Colour, alpha);
-            add (ringNegR, theme.channel1Colour, alpha);
+            add (LevelHistory::ringPosR, theme.channel1Colour, alpha);
+            add (LevelHistory::ringNegR, theme.channel1Colour, alpha);
         }
     }
     else
     {
         const auto alpha = theme.historyAlpha * (k == 1 ? 1.6f : 1.0f);
-        add (ringL, theme.channel0Colour, alpha);
+        add (LevelHistory::ringL, theme.channel0Colour, alpha);
 
         if (k >= 2)
-            add (ringR, theme.channel1Colour, alpha);
+            add (LevelHistory::ringR, theme.channel1Colour, alpha);
     }
 
     return layers;
@@ -306,27 +233,27 @@ float WaveHistoryGL::EdgeScale::edgeOf (float levelDb) const noexcept
 
 void WaveHistoryGL::fillEdges (const Layers& layers, const EdgeScale& scale) noexcept
 {
-    const auto start = static_cast<size_t> (head.load (relaxed));
-
     for (size_t i = 0; i < historyLength; ++i)
     {
         auto* edges = edgeUpload.data() + maxLayers * i;
         std::fill (edges, edges + maxLayers, scale.edgeOfPlace (0.0f));
+    }
 
-        for (size_t layer = 0; layer < layers.count; ++layer)
-        {
-            const auto& values = rings[static_cast<size_t> (layers.items[layer].ring)];
-            edges[layer] = scale.edgeOf (values[(start + i) % values.size()].load (relaxed));
-        }
+    for (size_t layer = 0; layer < layers.count; ++layer)
+    {
+        history.copyRing (layers.items[layer].ring, ringCopy);
+
+        for (size_t i = 0; i < historyLength; ++i)
+            edgeUpload[maxLayers * i + layer] = scale.edgeOf (ringCopy[i]);
     }
 }
 
-bool WaveHistoryGL::render (juce::Rectangle<int> area, juce::Colour backgroundTop, juce::Colour backgroundBottom)
+bool WaveHistoryGL::render (juce::Rectangle<int> area, const ViewWindow& view, juce::Colour backgroundTop, juce::Colour backgroundBottom)
 {
     if (! isReady())
         return false;
 
-    const auto layers = active.load (relaxed) ? layersToDraw() : Layers {};
+    const auto layers = history.active.load (relaxed) ? layersToDraw() : Layers {};
     std::array<GLfloat, maxLayers * 4> colours {};
     std::array<float, maxLayers> alphas {};
 

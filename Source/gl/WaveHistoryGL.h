@@ -1,21 +1,18 @@
 #pragma once
 
-#include "../curve/CurveMode.h"
+#include "../display/LevelHistory.h"
+#include "../display/ViewWindow.h"
 #include "GLHelpers.h"
 #include "QuadProgram.h"
-#include "RenderFeed.h"
-#include "ViewWindow.h"
 
 #include <array>
 #include <atomic>
 
 /**
-    The scrolling level history drawn under a curve editor's curve: the last detector
-    levels of its curve, newest at the top, each row filled from the left edge up to that
-    moment's level on the input axis.
+    Draws a LevelHistory under a curve editor's curve: newest at the top, each row filled from
+    the left edge up to that moment's level on the input axis of the curve's view window.
 
-    The message thread pushes samples into eight rings of relaxed atomics. The render thread
-    copies the places of the levels it shows (up to four layers) into a uniform array, one
+    The render thread copies the places of the levels it shows (up to four layers) into a uniform array, one
     vec4 per sample, and draws the whole curve area in one opaque pass over a single quad:
     the window's gradient with the layers laid over it in order. A software rasteriser
     shades each pixel once, reads no texture, and computes only the layers drawn.
@@ -23,35 +20,10 @@
 class WaveHistoryGL
 {
 public:
-    static constexpr int historyLength = 240;
-
-    /** The time between two pushes: the history spans historyLength of them. */
-    static constexpr double pushIntervalMs = 16.0;
-    static constexpr int numRings = 8;
-    static constexpr float minDbFloor = -120.0f;
+    static constexpr int historyLength = LevelHistory::historyLength;
     static constexpr size_t maxLayers = 4;
 
-    WaveHistoryGL (RenderFeed feedToRead, CurveMode curveMode);
-
-    /** Message thread: records one sample of the analysis feed. Switching the asymmetric
-        mode between two pushes clears the history first. */
-    void pushOneSample();
-
-    /** Set by the editor: true only for the visible curve editor. */
-    std::atomic<bool> active { true };
-
-    /** The curve editor's view window, as the render thread sees it. */
-    ViewWindow view;
-
-    /** A linear level in dB, floored at minDbFloor (also for 0 and below). */
-    static float levelToDb (float linear) noexcept;
-
-    /** Message thread: changes whenever a push or a clear changes what the history shows.
-        Pushing the same levels into a history that holds nothing else leaves it alone. */
-    juce::uint32 getPictureVersion() const noexcept { return pictureVersion; }
-
-    /** A recorded value in dB: ring 0..7, age 0 = the newest push. */
-    float sampleAt (int ring, int age) const noexcept;
+    explicit WaveHistoryGL (const LevelHistory& historyToDraw);
 
     /** Render thread, from the context's creation callback: a program per layer count.
         Stays inactive if any of them fails. */
@@ -65,13 +37,11 @@ public:
     void setViewport (int width, int height) noexcept { viewport.set (width, height); }
 
     /** Draws a framebuffer rectangle opaque: the window's gradient (its colours at the top and
-        bottom of the viewport) with the history over it when active. False, drawing nothing,
-        without a program. */
-    bool render (juce::Rectangle<int> area, juce::Colour backgroundTop, juce::Colour backgroundBottom);
+        bottom of the viewport) with the history over it, against a view window, when the history
+        is active. False, drawing nothing, without a program. */
+    bool render (juce::Rectangle<int> area, const ViewWindow& view, juce::Colour backgroundTop, juce::Colour backgroundBottom);
 
 private:
-    void clearRings() noexcept;
-
     /** The rings a frame shows, in drawing order, each with its colour and alpha. */
     struct Layers
     {
@@ -125,22 +95,12 @@ private:
 
     const Program& programFor (const Layers& layers) const noexcept;
 
-    const RenderFeed source;
-    const CurveMode mode;
+    const LevelHistory& history;
 
     std::array<Program, programKinds.size()> programs;
     glhelpers::Viewport viewport;
 
-    std::atomic<int> head { 0 };
-    std::atomic<int> recordedChannels { 0 };
-    bool lastAsymmetric = false;
-
-    // Message thread only: the last values pushed, and for how many pushes in a row they were
-    // the same (at most historyLength: then every ring holds one value throughout).
-    std::array<float, numRings> lastPushed {};
-    int unchangedPushes = 0;
-    juce::uint32 pictureVersion = 0;
-    std::array<std::array<std::atomic<float>, historyLength>, numRings> rings;
+    LevelHistory::Ring ringCopy {};
     std::array<float, maxLayers * historyLength> edgeUpload {};
 
     JUCE_DECLARE_NON_COPYABLE (WaveHistoryGL)

@@ -1,12 +1,39 @@
 #include "ParameterTable.h"
 
 #include "ParameterIds.h"
+#include "TypedValue.h"
+
+#include <algorithm>
 
 #include "../dsp/LookaheadDelay.h"
 
 namespace
 {
 using Kind = ParameterSpec::Kind;
+
+// A float parameter that reads a host's typed text as the editor does; text that is no value
+// leaves the value as it is.
+class TypedFloatParameter final : public juce::AudioParameterFloat
+{
+public:
+    explicit TypedFloatParameter (const ParameterSpec& specToUse)
+        : juce::AudioParameterFloat ({ specToUse.id, 1 }, specToUse.name,
+                                     { specToUse.minimum, specToUse.maximum, specToUse.step, specToUse.skew },
+                                     specToUse.defaultValue,
+                                     juce::AudioParameterFloatAttributes().withAutomatable (specToUse.automatable)),
+          spec (specToUse)
+    {
+    }
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto typed = valueOfTypedText (spec, text);
+        return convertTo0to1 (typed.value_or (get()));
+    }
+
+private:
+    const ParameterSpec spec;
+};
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
 {
@@ -34,11 +61,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& 
             break;
     }
 
-    return std::make_unique<juce::AudioParameterFloat> (id,
-                                                        spec.name,
-                                                        juce::NormalisableRange<float> { spec.minimum, spec.maximum, spec.step, spec.skew },
-                                                        spec.defaultValue,
-                                                        juce::AudioParameterFloatAttributes().withAutomatable (spec.automatable));
+    return std::make_unique<TypedFloatParameter> (spec);
 }
 } // namespace
 
@@ -91,4 +114,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Editi
     for (const auto& spec : parametersOf (edition))
         parameters.push_back (makeParameter (spec));
     return { parameters.begin(), parameters.end() };
+}
+
+const ParameterSpec* findParameterSpec (const juce::String& id)
+{
+    const auto& table = parameterTable();
+    const auto row = std::find_if (table.begin(), table.end(), [&id] (const ParameterSpec& spec) { return id == spec.id; });
+    return row == table.end() ? nullptr : &*row;
+}
+
+std::optional<float> valueOfTypedText (const ParameterSpec& spec, const juce::String& text)
+{
+    if (spec.kind != Kind::Float)
+        return std::nullopt;
+
+    // The editor shows a low cut's lowest setting as "Off Hz".
+    const auto words = text.removeCharacters (" ").toLowerCase();
+    if (juce::String (spec.id) == ParameterIds::lowCut && (words == "off" || words == "offhz"))
+        return spec.minimum;
+
+    const auto typed = TypedValue::read (text, TypedValue::unitOfName (spec.name));
+    if (! typed)
+        return std::nullopt;
+
+    return static_cast<float> (juce::jlimit (static_cast<double> (spec.minimum), static_cast<double> (spec.maximum), *typed));
 }

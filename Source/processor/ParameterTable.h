@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 /** One row of the parameter table: everything a host, the editor and the tests know of a parameter. */
 struct ParameterSpec
 {
@@ -34,3 +36,14 @@ const std::vector<ParameterSpec>& parameterTable();
 std::vector<ParameterSpec> parametersOf (Edition edition);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Edition edition);
+
+/** The row of a parameter ID, or nullptr. */
+const ParameterSpec* findParameterSpec (const juce::String& id);
+
+/**
+    The real value a person means by typing `text` for a float parameter, in the unit of its
+    display name or another that fits ("1s" is 1000 for a time in ms, "1k" 1000 for one in Hz),
+    limited to the range; "off" is a low cut's lowest setting. Nothing when the text is no such
+    value. Hosts that pass typed text on get the same reading.
+*/
+std::optional<float> valueOfTypedText (const ParameterSpec& spec, const juce::String& text);

@@ -279,9 +279,9 @@ void TalvoraAudioProcessor::restoreState (const void* data, int sizeInBytes)
     StateCodec::sanitiseParameterValues (state, *parameters);
     StateCodec::addMissingParameters (state, { ParameterIds::lookahead, ParameterIds::listen });
 
-    // Listening is monitoring, not part of a setting: a preset, an A/B switch or an undo leaves it,
-    // and a session never turns it on.
-    const auto listening = isOwnChange() ? parameters->getRawParameterValue (ParameterIds::listen)->load() : 0.0f;
+    // Listening is monitoring, not part of a setting: an A/B switch or an undo step leaves it,
+    // while a preset or a session never turns it on.
+    const auto listening = keepListening && isOwnChange() ? parameters->getRawParameterValue (ParameterIds::listen)->load() : 0.0f;
     StateCodec::setParameterValue (state, ParameterIds::listen, listening);
 
     parameters->replaceState (state);
@@ -330,6 +330,7 @@ void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
 void TalvoraAudioProcessor::restoreOwnState (const juce::MemoryBlock& state)
 {
     const juce::ScopedValueSetter<int> own (ownChangeDepth, ownChangeDepth + 1);
+    const juce::ScopedValueSetter<bool> keep (keepListening, true);
     setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 }
 

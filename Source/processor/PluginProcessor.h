@@ -93,13 +93,14 @@ public:
     /**
         Runs a change of the whole setting that the plug-in makes itself: a preset load (from the
         editor or a host's program change) or an A/B switch. Unlike a host's restore it keeps an
-        open editor's undo history, and the listeners get the setting before and after it.
+        open editor's undo history and the window size, and the listeners get the setting before
+        and after it.
         Message thread.
     */
     void changeSetting (const std::function<void()>& change);
 
-    /** Restores a state as one of the plug-in's own changes: no listener is told, and listen and
-        the window size stay as they are. Message thread. */
+    /** Restores a state as one of the plug-in's own changes (an A/B slot, an undo step): no listener
+        is told, and listen stays as it is. Message thread. */
     void restoreOwnState (const juce::MemoryBlock& state);
 
     CompareSlots& getCompareSlots() noexcept { return compareSlots; }
@@ -140,6 +141,7 @@ private:
     std::mutex curveWriteLock; // keeps the two curve publications in the same order
     std::atomic<std::uint32_t> stateRestoreCount { 0 };
     int ownChangeDepth = 0; // message thread: inside changeSetting or restoreOwnState
+    bool keepListening = false; // message thread: inside restoreOwnState
     juce::ListenerList<SettingListener> settingListeners;
     CompareSlots compareSlots { *this };
     AnalysisFeed feed;

@@ -1,29 +1,22 @@
 #include "TextValueSlider.h"
 
+#include "../../processor/ParameterTable.h"
+
 namespace
 {
-// The number at the start of typed text; 0 when the text does not start with one. Words
-// such as "nan" or "inf", which the toolkit's reader accepts, count as text.
-double readTypedNumber (const juce::String& text)
-{
-    const auto trimmed = text.trimStart();
-    const auto digits = trimmed.trimCharactersAtStart ("+-");
-
-    if (digits.isEmpty() || ! (juce::CharacterFunctions::isDigit (digits[0]) || digits[0] == '.'))
-        return 0.0;
-
-    auto characters = trimmed.getCharPointer();
-    return juce::CharacterFunctions::readDoubleValue (characters);
+const auto refusedColour = juce::Colour (0xFFE0453A);
 }
-} // namespace
 
 TextValueSlider::TextValueSlider (juce::AudioProcessorValueTreeState& tree,
                                   const juce::String& parameterID,
                                   int decimalPlaces,
                                   juce::String unitSuffix)
-    : parameter (tree.getParameter (parameterID)), decimals (decimalPlaces), suffix (std::move (unitSuffix))
+    : parameter (tree.getParameter (parameterID)),
+      spec (findParameterSpec (parameterID)),
+      decimals (decimalPlaces),
+      suffix (std::move (unitSuffix))
 {
-    jassert (parameter != nullptr);
+    jassert (parameter != nullptr && spec != nullptr);
 
     setJustificationType (juce::Justification::centred);
     setBorderSize ({});
@@ -39,10 +32,15 @@ TextValueSlider::TextValueSlider (juce::AudioProcessorValueTreeState& tree,
 
 TextValueSlider::~TextValueSlider() = default;
 
+juce::String TextValueSlider::valueText() const
+{
+    const auto number = valueToText ? valueToText (static_cast<double> (value)) : juce::String (static_cast<double> (value), decimals);
+    return number + suffix;
+}
+
 void TextValueSlider::updateText()
 {
-    auto text = valueToText ? valueToText (static_cast<double> (value)) : juce::String (static_cast<double> (value), decimals);
-    setText (text + suffix, juce::dontSendNotification);
+    setText (valueText(), juce::dontSendNotification);
 }
 
 // The text follows one message later, so a change made inside a mouse or text callback
@@ -100,32 +98,127 @@ void TextValueSlider::mouseUp (const juce::MouseEvent&)
         textEditor->selectAll();
 }
 
+// The first click of a double-click has opened the text editor, so the second usually
+// reaches the slider through the editor (see DoubleClickWatch).
+void TextValueSlider::mouseDoubleClick (const juce::MouseEvent&)
+{
+    resetToDefault();
+}
+
+void TextValueSlider::DoubleClickWatch::mouseDoubleClick (const juce::MouseEvent&)
+{
+    // Not inside the text editor's own mouse callback: the reset deletes it.
+    juce::MessageManager::callAsync ([safeSlider = juce::Component::SafePointer<TextValueSlider> (&slider)]
+                                     {
+                                         if (safeSlider != nullptr)
+                                             safeSlider->resetToDefault();
+                                     });
+}
+
+void TextValueSlider::resetToDefault()
+{
+    {
+        const juce::ScopedValueSetter<bool> discard (discardingTypedText, true);
+        hideEditor (true);
+    }
+
+    normalisedValue = parameter->getDefaultValue();
+    value = parameter->convertFrom0to1 (normalisedValue);
+    setValueAsOneGesture (normalisedValue);
+    updateText();
+}
+
+void TextValueSlider::paint (juce::Graphics& g)
+{
+    if (isShowingRefusal())
+    {
+        const auto area = getLocalBounds().toFloat().reduced (0.5f);
+        g.setColour (refusedColour.withAlpha (0.3f));
+        g.fillRoundedRectangle (area, 3.0f);
+        g.setColour (refusedColour);
+        g.drawRoundedRectangle (area, 3.0f, 1.0f);
+    }
+
+    juce::Label::paint (g);
+}
+
+void TextValueSlider::timerCallback()
+{
+    stopTimer();
+    repaint();
+}
+
+void TextValueSlider::editorShown (juce::TextEditor* textEditor)
+{
+    stopTimer();
+    textEditor->addMouseListener (&doubleClickWatch, true);
+}
+
+void TextValueSlider::textEditorReturnKeyPressed (juce::TextEditor& textEditor)
+{
+    juce::Label::textEditorReturnKeyPressed (textEditor);
+    returnKeyboardFocus();
+}
+
 void TextValueSlider::textEditorEscapeKeyPressed (juce::TextEditor& textEditor)
 {
-    const juce::ScopedValueSetter<bool> discard (discardingTypedText, true);
-    juce::Label::textEditorEscapeKeyPressed (textEditor);
+    {
+        const juce::ScopedValueSetter<bool> discard (discardingTypedText, true);
+        juce::Label::textEditorEscapeKeyPressed (textEditor);
+    }
+    returnKeyboardFocus();
+}
+
+// The closed field took the focus with it; the keys that follow (Ctrl+Z) belong to the window
+// around the slider, not to whatever window the host or the Standalone wraps it in.
+void TextValueSlider::returnKeyboardFocus()
+{
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        return;
+
+    for (auto* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
+    {
+        if (c->getWantsKeyboardFocus())
+        {
+            c->grabKeyboardFocus();
+            return;
+        }
+    }
 }
 
 void TextValueSlider::editorAboutToBeHidden (juce::TextEditor* textEditor)
 {
     if (textEditor != nullptr && ! discardingTypedText)
-    {
-        const auto text = textEditor->getText();
-        const auto suffixStart = suffix.isEmpty() ? -1 : text.indexOf (suffix);
-        const auto number = suffixStart < 0 ? text : text.substring (0, suffixStart);
-
-        const auto& range = parameter->getNormalisableRange();
-        const auto typed = juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), readTypedNumber (number));
-
-        normalisedValue = parameter->convertTo0to1 (static_cast<float> (typed));
-        value = parameter->convertFrom0to1 (normalisedValue);
-
-        // One complete gesture, so that hosts and the editor's undo take it as one change.
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (normalisedValue);
-        parameter->endChangeGesture();
-        updateText();
-    }
+        applyTypedText (textEditor->getText());
 
     setEditable (false, false, false);
+    updateText();
+}
+
+// Text left as shown changes nothing, not even by the rounding of the shown value.
+void TextValueSlider::applyTypedText (const juce::String& text)
+{
+    if (text.trim() == valueText())
+        return;
+
+    const auto typed = valueOfTypedText (*spec, text);
+
+    if (! typed)
+    {
+        startTimer (refusalMilliseconds);
+        repaint();
+        return;
+    }
+
+    normalisedValue = parameter->convertTo0to1 (*typed);
+    value = parameter->convertFrom0to1 (normalisedValue);
+    setValueAsOneGesture (normalisedValue);
+}
+
+// One complete gesture, so that hosts and the editor's undo take it as one change.
+void TextValueSlider::setValueAsOneGesture (float newNormalised)
+{
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (newNormalised);
+    parameter->endChangeGesture();
 }

@@ -3,8 +3,8 @@
 // hand-over). Needs a display: tools/with-display.sh build/bench/morvane_gl_bench
 
 #include "editor/PluginEditor.h"
-#include "ui/IOSPicker.h"
 #include "processor/ParameterIds.h"
+#include "ui/IOSPicker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,14 +53,13 @@ void prepareScene (int curve, bool asymmetric)
         feed.setGainDb (static_cast<FeedSlot> (slot), -6.0f);
     }
 
-    for (auto* id : { "stereoEditor", "midEditor", "sideEditor" })
-    {
-        auto& curveEditor = child<CurveEditor> (id);
-        curveEditor.fill.setCurve (kneeCurve, { 1, 1 }, -180.0f);
+    for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+        processor->updateCurve (mode, kneeCurve, { 1, 1 });
 
-        for (int i = 0; i < WaveHistoryGL::historyLength; ++i)
-            curveEditor.history.pushOneSample();
-    }
+    editor->poll();
+
+    for (int i = 0; i < LevelHistory::historyLength; ++i)
+        editor->pushHistorySample();
 
     child<GainChangeMeter> ("gainMeter").sampleFeed();
 }
@@ -92,10 +91,8 @@ void frameMid (benchmark::State& state) { renderFrames (state, 1, false); }
 
 void historyPush (benchmark::State& state)
 {
-    auto& history = child<CurveEditor> ("stereoEditor").history;
-
     for (auto _ : state)
-        history.pushOneSample();
+        editor->pushHistorySample();
 }
 
 void meterFeedSample (benchmark::State& state)
@@ -120,10 +117,10 @@ void meterPaint (benchmark::State& state)
 
 void curveHandOver (benchmark::State& state)
 {
-    auto& fill = child<CurveEditor> ("stereoEditor").fill;
+    DisplayedCurve curve;
 
     for (auto _ : state)
-        fill.setCurve (kneeCurve, { 1, 1 }, -180.0f);
+        curve.setCurve (kneeCurve, { 1, 1 }, -180.0f);
 }
 } // namespace
 

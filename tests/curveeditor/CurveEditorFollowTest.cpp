@@ -34,11 +34,11 @@ void restore (TalvoraAudioProcessor& processor, const juce::MemoryBlock& state)
 /** The fill renderer draws what the editor holds. */
 void expectFillShows (const CurveEditor& editor, const CurveShape& shape)
 {
-    const auto lut = editor.fill.copyLut();
+    const auto lut = editor.getDisplayedCurve().copyLut();
 
     for (const auto i : { 0, 200, 512, 900, 1023 })
     {
-        const auto x = -180.0f + 180.0f * static_cast<float> (i) / static_cast<float> (CurveFillGL::lutSize - 1);
+        const auto x = -180.0f + 180.0f * static_cast<float> (i) / static_cast<float> (DisplayedCurve::lutSize - 1);
         EXPECT_NEAR (lut[static_cast<size_t> (i)], std::clamp (curveeditortest::curveAt (shape.points, shape.flags, x), -180.0f, 0.0f), 1e-4f);
     }
 }

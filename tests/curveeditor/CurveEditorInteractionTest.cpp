@@ -19,10 +19,8 @@ void expectViewWindow (const CurveEditor& editor, float minDb, float maxDb)
 {
     EXPECT_NEAR (editor.getViewMinDb(), minDb, 1e-3f);
     EXPECT_NEAR (editor.getViewMaxDb(), maxDb, 1e-3f);
-    EXPECT_FLOAT_EQ (editor.history.view.minDb(), editor.getViewMinDb());
-    EXPECT_FLOAT_EQ (editor.history.view.maxDb(), editor.getViewMaxDb());
-    EXPECT_FLOAT_EQ (editor.fill.view.minDb(), editor.getViewMinDb());
-    EXPECT_FLOAT_EQ (editor.fill.view.maxDb(), editor.getViewMaxDb());
+    EXPECT_FLOAT_EQ (editor.getDisplayedCurve().view.minDb(), editor.getViewMinDb());
+    EXPECT_FLOAT_EQ (editor.getDisplayedCurve().view.maxDb(), editor.getViewMaxDb());
 }
 } // namespace
 
@@ -40,8 +38,8 @@ TEST (CurveEditorOpening, CopiesThePublishedCurveAndShowsTheDefaultWindow)
     expectViewWindow (editor, -84.0f, 0.0f);
 
     // The fill renderer starts with the curve over the model range -180 ... 0 dB.
-    const auto lut = editor.fill.copyLut();
-    ASSERT_EQ (lut.size(), static_cast<size_t> (CurveFillGL::lutSize));
+    const auto lut = editor.getDisplayedCurve().copyLut();
+    ASSERT_EQ (lut.size(), static_cast<size_t> (DisplayedCurve::lutSize));
     EXPECT_FLOAT_EQ (lut.front(), -120.0f);
     EXPECT_FLOAT_EQ (lut.back(), 0.0f);
 }

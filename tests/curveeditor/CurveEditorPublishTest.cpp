@@ -16,8 +16,8 @@ void expectFillShowsEditorCurve (const CurveEditor& editor)
 {
     MonotoneSpline spline;
     spline.setControlPoints (editor.getPoints(), editor.getSegmentFlags());
-    const auto lut = editor.fill.copyLut();
-    ASSERT_EQ (lut.size(), static_cast<size_t> (CurveFillGL::lutSize));
+    const auto lut = editor.getDisplayedCurve().copyLut();
+    ASSERT_EQ (lut.size(), static_cast<size_t> (DisplayedCurve::lutSize));
 
     for (const auto i : { 0, 300, 700, 811, 1023 })
     {
@@ -42,7 +42,7 @@ TEST (CurveEditorPublishing, PointDragsAreHandedOverAtMostOncePerTimerTick)
     auto& editor = *fixture.editor;
     const auto& processor = fixture.processor;
     const auto before = processor.getCurveSnapshot (CurveMode::Side);
-    const auto lutBefore = editor.fill.copyLut();
+    const auto lutBefore = editor.getDisplayedCurve().copyLut();
 
     Gesture drag (editor, pixelOf (editor, -36.0f, -36.0f));
     EXPECT_TRUE (editor.isTimerRunning());
@@ -52,7 +52,7 @@ TEST (CurveEditorPublishing, PointDragsAreHandedOverAtMostOncePerTimerTick)
         drag.dragTo (pixelOf (editor, -30.0f, y));
 
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side), before) << "moves wait for the timer";
-    EXPECT_EQ (editor.fill.copyLut(), lutBefore);
+    EXPECT_EQ (editor.getDisplayedCurve().copyLut(), lutBefore);
 
     editor.timerCallback();
     const auto afterTick = processor.getCurveSnapshot (CurveMode::Side);

@@ -14,9 +14,9 @@ void updateEnvFollowerSplitToDb (DualEnvelope& env, float x, float atk, float re
 {
     EnvelopePair pair;
     pair.set (0, env);
-    const FollowerCoefficients k (atk, rel, rel2, a, r);
-    pair.step (FollowerInput::from (Vec4::broadcast (x), k.anyInDb), Vec4::fromBits (0x3), k);
-    pair.finishBlock (k);
+    const FollowerCoefficients coefficients (atk, rel, rel2, a, r);
+    pair.step (FollowerInput::from (Vec4::broadcast (x), coefficients.anyInDb), Vec4::fromBits (0x3), coefficients);
+    pair.finishBlock (coefficients);
     env = pair.get (0);
 }
 

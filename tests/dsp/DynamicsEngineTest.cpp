@@ -51,6 +51,14 @@ private:
     MonotoneSpline knee, identity;
 };
 
+/** The knee curve's gain change in dB at a steady detector level, where the knee example settles. */
+float kneeGainDb (float levelDb)
+{
+    MonotoneSpline spline;
+    spline.setControlPoints (kneePoints, { 0, 0 });
+    return spline.evaluate (levelDb) - levelDb;
+}
+
 float dB (float gain)
 {
     return 20.0f * std::log10 (gain);
@@ -111,8 +119,10 @@ TEST (DynamicsEngine, RunsTheKneeExampleWithoutAProcessor)
     EngineRun run (48000.0, 256);
     run.run (withMix (1.0f), 1.6);
 
-    EXPECT_NEAR (run.output.back(), 0.2273f, 2.0e-4f);
-    EXPECT_NEAR (run.feed.gainDb (FeedSlot::L), -6.85f, 0.01f);
+    // A steady half-scale input settles the detector at -6.02 dB; the curve there gives -6.85 dB.
+    const auto gainDb = kneeGainDb (dB (0.5f));
+    EXPECT_NEAR (run.output.back(), 0.5f * juce::Decibels::decibelsToGain (gainDb), 2.0e-4f);
+    EXPECT_NEAR (run.feed.gainDb (FeedSlot::L), gainDb, 0.01f);
     EXPECT_EQ (run.engine.latencyFor (0), 0);
     EXPECT_GT (run.engine.latencyFor (3), 0);
 }

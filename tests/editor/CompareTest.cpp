@@ -210,7 +210,7 @@ TEST_P (CompareInEditor, CopyFillsTheOtherSlotAndTheHostSavesOnlyTheActiveSettin
     EXPECT_TRUE (settingOf (processor()) == editedA);
 }
 
-TEST_P (CompareInEditor, ListeningStaysAsItIsThroughSwitchesPresetsAndUndo)
+TEST_P (CompareInEditor, ListeningStaysAsItIsThroughSwitchesAndUndoButNotThroughAPreset)
 {
     dragCurve (60.0f);
     clickSlot (CompareSlots::Slot::B);
@@ -223,13 +223,16 @@ TEST_P (CompareInEditor, ListeningStaysAsItIsThroughSwitchesPresetsAndUndo)
 
         clickSlot (CompareSlots::Slot::A);
         EXPECT_EQ (plainValue (processor(), ParameterIds::listen), listen) << context << ", after a switch";
-        ui->mouse->click (ui->mouse->centreOf (child (*ui->editor, "nextPreset")));
-        EXPECT_EQ (plainValue (processor(), ParameterIds::listen), listen) << context << ", after a preset";
-        pressKey ('z', juce::ModifierKeys::commandModifier);
         pressKey ('z', juce::ModifierKeys::commandModifier);
         EXPECT_EQ (processor().getCompareSlots().getActive(), CompareSlots::Slot::B);
-        EXPECT_EQ (plainValue (processor(), ParameterIds::listen), listen) << context << ", after undoing both";
+        EXPECT_EQ (plainValue (processor(), ParameterIds::listen), listen) << context << ", after undoing it";
+        pressKey ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+        EXPECT_EQ (plainValue (processor(), ParameterIds::listen), listen) << context << ", after redoing it";
+        clickSlot (CompareSlots::Slot::B);
     }
+
+    ui->mouse->click (ui->mouse->centreOf (child (*ui->editor, "nextPreset")));
+    EXPECT_EQ (plainValue (processor(), ParameterIds::listen), 0.0f) << "a preset never holds listening on";
 }
 
 INSTANTIATE_TEST_SUITE_P (BothEditions, CompareInEditor, ::testing::Values (Edition::Stereo, Edition::MultiChannel),

@@ -79,7 +79,7 @@ TEST_F (EditHistoryTest, ADragThenCtrlZGivesBackTheCurveExactly)
     undo();
     expectShown (stereo, before, "undone");
     EXPECT_TRUE (samePixels (overlayOf (stereo), imageBefore)) << "the window shows the curve as it was";
-    const auto lut = stereo.fill.copyLut();
+    const auto lut = stereo.getDisplayedCurve().copyLut();
     EXPECT_NEAR (lut[512], std::clamp (-180.0f + 180.0f * 512.0f / 1023.0f, -120.0f, 0.0f), 1e-3f) << "the fill follows";
 
     redo();
@@ -202,6 +202,54 @@ TEST_F (EditHistoryTest, ParameterChangesFromTheControlsAreOneStepPerGesture)
         redo();
         EXPECT_TRUE (current() == states[step]) << "redo to " << step;
     }
+}
+
+// Inside a host's frame that takes the keyboard focus itself (as the Standalone's window does),
+// the keys after a typed value must still reach the editor, not stop at the frame.
+TEST (EditHistoryInAFrame, UndoAndRedoWorkAtOnceAfterAValueWasTyped)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display: run under tools/with-display.sh";
+
+    TalvoraAudioProcessor processor { Edition::Stereo, TalvoraAudioProcessorEditor::create };
+    std::unique_ptr<TalvoraAudioProcessorEditor> editor (static_cast<TalvoraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    juce::Component frame;
+    frame.setWantsKeyboardFocus (true);
+    frame.setSize (editor->getWidth(), editor->getHeight());
+    frame.addAndMakeVisible (*editor);
+    auto shown = std::make_unique<OnDesktop> (frame);
+    Mouse mouse (frame);
+    Keyboard keyboard (frame);
+    ASSERT_TRUE (pumpUntil ([&] { frame.grabKeyboardFocus(); return frame.hasKeyboardFocus (false); })) << "the frame takes the focus";
+
+    auto& mix = child<TextValueSlider> (*editor, ParameterIds::mix);
+    const auto typeIntoMix = [&] (const char* text, int closingKey)
+    {
+        mouse.click (mouse.centreOf (mix));
+        ASSERT_NE (mix.getCurrentTextEditor(), nullptr);
+        ASSERT_TRUE (mix.getCurrentTextEditor()->hasKeyboardFocus (false));
+        keyboard.type (text);
+        keyboard.press (closingKey);
+        pumpMessages();
+    };
+    const auto mixAfter = [&] (auto action)
+    {
+        action();
+        pumpMessages();
+        return plainValue (processor, ParameterIds::mix);
+    };
+
+    typeIntoMix ("42", juce::KeyPress::returnKey);
+    ASSERT_EQ (plainValue (processor, ParameterIds::mix), 42.0f);
+    EXPECT_EQ (mixAfter ([&] { keyboard.undo(); }), 80.0f) << "Ctrl+Z right after Enter";
+    EXPECT_EQ (mixAfter ([&] { keyboard.redo(); }), 42.0f) << "Ctrl+Shift+Z";
+
+    typeIntoMix ("7", juce::KeyPress::escapeKey);
+    ASSERT_EQ (plainValue (processor, ParameterIds::mix), 42.0f);
+    EXPECT_EQ (mixAfter ([&] { keyboard.undo(); }), 80.0f) << "Ctrl+Z right after Escape";
+
+    shown.reset();
+    closeEditor (processor, editor);
 }
 
 TEST_F (EditHistoryTest, ARestoredStateClearsTheHistory)

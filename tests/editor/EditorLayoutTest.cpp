@@ -300,9 +300,10 @@ TEST (EditorCurveSelector, ChoosesTheVisibleCurveAndItsHistory)
     auto& mid = child<CurveEditor> (editor, "midEditor");
     auto& side = child<CurveEditor> (editor, "sideEditor");
 
-    EXPECT_TRUE (stereo.history.active);
-    EXPECT_FALSE (mid.history.active);
-    EXPECT_FALSE (side.history.active);
+    const auto historyActive = [&editor] (CurveMode mode) { return editor.getLevelHistory (mode).active.load(); };
+    EXPECT_TRUE (historyActive (CurveMode::Stereo));
+    EXPECT_FALSE (historyActive (CurveMode::Mid));
+    EXPECT_FALSE (historyActive (CurveMode::Side));
 
     const std::array<CurveEditor*, 3> curves { &stereo, &mid, &side };
     for (int index : { 2, 1, 0 })
@@ -313,7 +314,7 @@ TEST (EditorCurveSelector, ChoosesTheVisibleCurveAndItsHistory)
         for (size_t k = 0; k < 3; ++k)
         {
             EXPECT_EQ (curves[k]->isVisible(), static_cast<int> (k) == index) << index;
-            EXPECT_EQ (curves[k]->history.active.load(), static_cast<int> (k) == index) << index;
+            EXPECT_EQ (historyActive (curves[k]->getMode()), static_cast<int> (k) == index) << index;
         }
     }
 }

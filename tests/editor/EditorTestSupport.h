@@ -74,6 +74,16 @@ public:
         release (position);
     }
 
+    /** Two clicks within the double-click time, as one double-click. */
+    void doubleClick (juce::Point<float> position)
+    {
+        click (position);
+        time += 50;
+        send (position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        time += 10;
+        send (position, {});
+    }
+
     void rightClick (juce::Point<float> position)
     {
         time += 1000;
@@ -103,6 +113,34 @@ private:
 
     juce::Component& window;
     juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+/** Sends keys through a window's peer to the focused component, as the window system does. */
+class Keyboard
+{
+public:
+    explicit Keyboard (juce::Component& topLevel) : window (topLevel) {}
+
+    void press (int keyCode, int modifierFlags = 0, juce::juce_wchar character = 0)
+    {
+        const auto mods = juce::ModifierKeys (modifierFlags);
+        juce::ModifierKeys::currentModifiers = mods;
+        window.getPeer()->handleKeyPress (juce::KeyPress (keyCode, mods, character));
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    /** Each character as a key of its own. */
+    void type (const juce::String& text)
+    {
+        for (auto character : text)
+            press (static_cast<int> (character), 0, character);
+    }
+
+    void undo() { press ('z', juce::ModifierKeys::commandModifier); }
+    void redo() { press ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier); }
+
+private:
+    juce::Component& window;
 };
 
 /** Puts a component on the desktop as a window of its own for the lifetime of this object. */
@@ -250,6 +288,7 @@ struct EditorWindow
         editor.reset (static_cast<TalvoraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         window = std::make_unique<OnDesktop> (*editor);
         mouse = std::make_unique<Mouse> (*editor);
+        keyboard = std::make_unique<Keyboard> (*editor);
     }
 
     ~EditorWindow()
@@ -265,5 +304,6 @@ struct EditorWindow
     std::unique_ptr<TalvoraAudioProcessorEditor> editor;
     std::unique_ptr<OnDesktop> window;
     std::unique_ptr<Mouse> mouse;
+    std::unique_ptr<Keyboard> keyboard;
 };
 } // namespace editortest

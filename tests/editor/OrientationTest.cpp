@@ -72,7 +72,7 @@ float readoutDb (const juce::String& text)
 
 TEST_P (Orientation, ReadoutsHoldTheLargestChangeOfEachBarUntilClicked)
 {
-    constexpr int bars = GainChangeMeter::maxBars; // both layouts here have two or more channels
+    constexpr int bars = GainChangeModel::maxBars; // both layouts here have two or more channels
     processor().prepareToPlay (48000.0, 512);
     ASSERT_TRUE (processor().getPresets().loadPreset ("Peak Limiter").wasOk());
 

@@ -16,7 +16,8 @@ protected:
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("morvane-bar", "");
         ui.processor.getPresets().setUserFolder (folder);
-        pumpMessages();
+        // The window has the focus, as when the user works in it.
+        pumpUntil ([this] { ui.editor->getPeer()->grabFocus(); return ui.editor->getPeer()->isFocused(); });
     }
 
     void TearDown() override { folder.deleteRecursively(); }
@@ -47,13 +48,35 @@ protected:
         FAIL() << "no button " << text;
     }
 
+    /** Types a name into the open dialog with the keyboard, as a person does, without clicking first. */
     void enterName (const juce::String& name)
     {
         auto* dialog = bar().getDialog();
         ASSERT_NE (dialog, nullptr);
         auto* field = dialog->getTextEditor ("name");
         ASSERT_NE (field, nullptr);
-        field->setText (name);
+        pumpMessages(); // the dialog opens and shows before anyone types
+        ui.keyboard->type (name);
+        EXPECT_EQ (field->getText(), name) << "the typed text reaches the name field";
+    }
+
+    /** Presses Return and waits until the dialog it closes has gone. */
+    void pressReturnInDialog()
+    {
+        auto* dialog = bar().getDialog();
+        ASSERT_NE (dialog, nullptr);
+        ui.keyboard->press (juce::KeyPress::returnKey);
+        EXPECT_TRUE (pumpUntil ([&] { return bar().getDialog() != dialog; })) << "Return leaves the dialog open";
+    }
+
+    /** The release time a user preset sets, read back by another instance. */
+    float releaseIn (const juce::String& presetName)
+    {
+        TalvoraAudioProcessor reader;
+        reader.getPresets().setUserFolder (folder);
+        if (! reader.getPresets().loadPreset (presetName).wasOk())
+            return -1.0f;
+        return plainValue (reader, ParameterIds::release);
     }
 
     juce::MemoryBlock state()
@@ -128,6 +151,78 @@ TEST_F (PresetBarInEditor, SaveRenameAndDeleteThroughTheMenuDialogs)
     pressDialogButton ("Delete");
     EXPECT_TRUE (ui.processor.getPresets().getUserPresetNames().isEmpty());
     EXPECT_TRUE (shows ("No preset"));
+}
+
+TEST_F (PresetBarInEditor, SavingUnderATypedNameLeavesTheLoadedPresetAlone)
+{
+    setParameter (ui.processor, ParameterIds::release, 250.0f);
+    ASSERT_TRUE (ui.processor.getPresets().saveUserPreset ("Mine").wasOk());
+    setParameter (ui.processor, ParameterIds::release, 345.0f);
+
+    bar().handleMenuResult (PresetBar::saveItem);
+    enterName ("Verse vocal");
+    pressReturnInDialog();
+
+    EXPECT_NEAR (releaseIn ("Verse vocal"), 345.0f, 1e-3f);
+    EXPECT_NEAR (releaseIn ("Mine"), 250.0f, 1e-3f) << "the loaded preset's file is not rewritten";
+    EXPECT_TRUE (shows ("Verse vocal"));
+}
+
+TEST_F (PresetBarInEditor, ReplacingAPresetFileAsksFirst)
+{
+    ASSERT_TRUE (ui.processor.getPresets().saveUserPreset ("Mine").wasOk());
+    setParameter (ui.processor, ParameterIds::release, 345.0f);
+
+    for (const auto* answer : { "Cancel", "Replace" })
+    {
+        bar().handleMenuResult (PresetBar::saveItem);
+        pressReturnInDialog(); // the suggestion: the loaded preset's own name
+
+        auto* question = bar().getDialog();
+        ASSERT_NE (question, nullptr) << "no question before replacing";
+        EXPECT_TRUE (question->getDescription().contains ("Mine")) << question->getDescription();
+        pressDialogButton (answer);
+        EXPECT_NEAR (releaseIn ("Mine"), juce::String (answer) == "Cancel" ? 250.0f : 345.0f, 1e-3f) << answer;
+    }
+}
+
+TEST_F (PresetBarInEditor, DialogsScaleWithTheWindowAndShowTheirIconInside)
+{
+    ui.editor->setSize (1900, 1600);
+    pumpMessages();
+    ASSERT_FLOAT_EQ (ui.editor->getLayoutScale(), 2.0f);
+
+    bar().handleMenuResult (PresetBar::saveItem);
+    auto* dialog = bar().getDialog();
+    ASSERT_NE (dialog, nullptr);
+    const auto shown = dialog->getBoundsInParent().toFloat(); // with the transform
+    EXPECT_NEAR (shown.getWidth(), 2.0f * static_cast<float> (dialog->getWidth()), 1.0f) << "drawn at the window's scale";
+    EXPECT_TRUE (ui.editor->getLocalBounds().toFloat().contains (shown)) << shown.toString();
+    EXPECT_NEAR (shown.getCentreX(), 950.0f, 2.0f);
+    pressDialogButton ("Cancel");
+
+    // A message with the warning icon: the icon's orange stays off the top edge's rows.
+    folder.createDirectory();
+    folder.getChildFile (juce::String ("Broken") + PresetManager::fileExtension).replaceWithText ("<PARAMETERS");
+    bar().handleMenuResult (PresetBar::firstPresetItem + ui.processor.getPresets().getAllPresetNames().indexOf ("Broken"));
+    dialog = bar().getDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (dialog->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+
+    const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
+    const auto background = dialog->findColour (juce::AlertWindow::backgroundColourId);
+    auto topmostIconRow = image.getHeight();
+    for (int y = 0; y < image.getHeight() && topmostIconRow == image.getHeight(); ++y)
+        for (int x = 2; x < 80; ++x)
+            if (const auto pixel = image.getPixelAt (x, y); pixel.getRed() > background.getRed() + 30 && pixel.getRed() > pixel.getGreen() + 40)
+            {
+                topmostIconRow = y;
+                break;
+            }
+
+    EXPECT_GE (topmostIconRow, 4) << "the icon reaches the dialog's top edge";
+    EXPECT_LT (topmostIconRow, image.getHeight()) << "an icon is shown";
+    pressDialogButton ("OK");
 }
 
 TEST_F (PresetBarInEditor, ADamagedPresetShowsAMessageAndKeepsTheSound)

@@ -1,7 +1,11 @@
 #include "EditorTestSupport.h"
 
 #include "processor/ParameterIds.h"
+#include "processor/ParameterTable.h"
 
+#include <algorithm>
+#include <array>
+#include <new>
 #include <thread>
 
 using namespace editortest;
@@ -28,14 +32,19 @@ protected:
         pumpMessages();
     }
 
-    /** Clicks the slider, types `text` into its editor and closes it with `key`. */
+    /** Clicks the slider, types `text` with the keyboard and closes the field with `keyCode`. */
     void typeInto (TextValueSlider& target, const juce::String& text, int keyCode = juce::KeyPress::returnKey)
     {
         window.mouse->click (window.mouse->centreOf (target));
         auto* textEditor = target.getCurrentTextEditor();
         ASSERT_NE (textEditor, nullptr);
-        textEditor->setText (text, false);
-        textEditor->keyPressed (juce::KeyPress (keyCode));
+        ASSERT_TRUE (textEditor->hasKeyboardFocus (false)) << "typing reaches the field";
+
+        if (text.isEmpty())
+            window.keyboard->press (juce::KeyPress::deleteKey); // clears the selected text
+        window.keyboard->type (text);
+        EXPECT_EQ (textEditor->getText(), text);
+        window.keyboard->press (keyCode);
         pumpMessages();
         EXPECT_EQ (target.getCurrentTextEditor(), nullptr);
         EXPECT_FALSE (target.isEditableOnSingleClick());
@@ -115,41 +124,104 @@ TEST_F (TextValueSliderTest, ADragThatCannotMoveTheValueCountsAsAClick)
     EXPECT_EQ (plainValue (window.processor, ParameterIds::mix), 100.0f);
 }
 
-TEST_F (TextValueSliderTest, TypedTextIsReadAsANumberAndLimitedToTheRange)
+TEST_F (TextValueSliderTest, TypedTextMeansWhatAPersonMeansAndNonsenseIsRefused)
 {
     struct Case
     {
-        const char* typed;
-        float expected;
+        const char* parameterID;
+        const char* typed; // UTF-8
+        float expected;    // the value before (50) when refused
         const char* shown;
     };
 
-    // attack: 0 to 200 ms, suffix " ms"
     const Case cases[] {
-        { "12", 12.0f, "12 ms" },
-        { "12 ms", 12.0f, "12 ms" },
-        { "7.26ms", 7.26f, "7.3 ms" },
-        { "  3", 3.0f, "3.0 ms" },
-        { "5000", 200.0f, "200 ms" },
-        { "-40", 0.0f, "0.0 ms" },
-        { "fast", 0.0f, "0.0 ms" },
-        { "nan", 0.0f, "0.0 ms" },
-        { "inf", 0.0f, "0.0 ms" },
-        { "1e999", 200.0f, "200 ms" },
-        { "", 0.0f, "0.0 ms" },
-    };
+        { ParameterIds::release, "1s", 1000.0f, "1000 ms" },
+        { ParameterIds::release, "1.5 S", 1500.0f, "1500 ms" },
+        { ParameterIds::release, "250 ms", 250.0f, "250 ms" },
+        { ParameterIds::attack, "500 us", 0.5f, "0.5 ms" },
+        { ParameterIds::attack, "7.26ms", 7.26f, "7.3 ms" },
+        { ParameterIds::attack, "5000", 200.0f, "200 ms" }, // limited to the range
+        { ParameterIds::attack, "-40", 0.0f, "0.0 ms" },
+        { ParameterIds::lowCut, "1k", 1000.0f, "1000 Hz" },
+        { ParameterIds::lowCut, "0.2 kHz", 200.0f, "200 Hz" },
+        { ParameterIds::lowCut, "off", 9.0f, "Off Hz" },
+        { ParameterIds::outGain, "-6dB", -6.0f, "-6.0 dB" },
+        { ParameterIds::scTrim, "-6 dB", -6.0f, "-6.0 dB" },
+        { ParameterIds::mix, "25%", 25.0f, "25 %" },
 
-    auto& attack = slider (ParameterIds::attack);
+        { ParameterIds::attack, "fast", 50.0f, "50 ms" },
+        { ParameterIds::attack, "5 Hz", 50.0f, "50 ms" },
+        { ParameterIds::attack, "nan", 50.0f, "50 ms" },
+        { ParameterIds::attack, "inf", 50.0f, "50 ms" },
+        { ParameterIds::attack, "1e400", 50.0f, "50 ms" },
+        { ParameterIds::attack, "--5", 50.0f, "50 ms" },
+        { ParameterIds::attack, "", 50.0f, "50 ms" },
+        { ParameterIds::attack, "   ", 50.0f, "50 ms" },
+        { ParameterIds::attack, "â", 50.0f, "50 ms" },
+        { ParameterIds::outGain, "6 %", 50.0f, "24.0 dB" },
+    };
 
     for (const auto& c : cases)
     {
-        setParameter (window.processor, ParameterIds::attack, 50.0f);
+        auto& target = slider (c.parameterID);
+        setParameter (window.processor, c.parameterID, 50.0f);
+        pumpMessages (TextValueSlider::refusalMilliseconds + 50); // any earlier refusal is over
+        const auto before = plainValue (window.processor, c.parameterID);
+
+        const auto typed = juce::String (juce::CharPointer_UTF8 (c.typed));
+        typeInto (target, typed);
+
+        const auto refused = c.expected == 50.0f;
+        EXPECT_NEAR (plainValue (window.processor, c.parameterID), refused ? before : c.expected, 1.0e-3f) << "typed: " << c.typed;
+        EXPECT_EQ (target.getText(), c.shown) << "typed: " << c.typed;
+        EXPECT_EQ (target.isShowingRefusal(), refused) << "typed: " << c.typed;
+    }
+}
+
+TEST_F (TextValueSliderTest, ARefusalShowsInTheFieldForAMoment)
+{
+    auto& attack = slider (ParameterIds::attack);
+    const auto plain = attack.createComponentSnapshot (attack.getLocalBounds());
+
+    typeInto (attack, "fast");
+    ASSERT_TRUE (attack.isShowingRefusal());
+    const auto refused = attack.createComponentSnapshot (attack.getLocalBounds());
+    EXPECT_NE (refused.getPixelAt (1, attack.getHeight() / 2), plain.getPixelAt (1, attack.getHeight() / 2));
+
+    EXPECT_TRUE (pumpUntil ([&] { return ! attack.isShowingRefusal(); }, 3000));
+    const auto after = attack.createComponentSnapshot (attack.getLocalBounds());
+    EXPECT_EQ (after.getPixelAt (1, attack.getHeight() / 2), plain.getPixelAt (1, attack.getHeight() / 2));
+}
+
+TEST_F (TextValueSliderTest, EnterOnTheShownTextChangesNothing)
+{
+    setParameter (window.processor, ParameterIds::release, 1234.56f);
+    pumpMessages();
+    auto& release = slider (ParameterIds::release);
+    const auto before = parameter (ParameterIds::release).getValue();
+
+    window.mouse->click (window.mouse->centreOf (release));
+    window.keyboard->press (juce::KeyPress::returnKey);
+    pumpMessages();
+
+    EXPECT_EQ (parameter (ParameterIds::release).getValue(), before) << "not rounded to the shown text";
+    EXPECT_FALSE (release.isShowingRefusal());
+}
+
+TEST_F (TextValueSliderTest, ADoubleClickResetsTheDefault)
+{
+    for (const auto* id : { ParameterIds::release, ParameterIds::outGain, ParameterIds::lowCut })
+    {
+        auto& target = slider (id);
+        setParameter (window.processor, id, 100.0f);
+        pumpMessages();
+        ASSERT_NE (plainValue (window.processor, id), findParameterSpec (id)->defaultValue);
+
+        window.mouse->doubleClick (window.mouse->centreOf (target));
         pumpMessages();
 
-        typeInto (attack, c.typed);
-
-        EXPECT_NEAR (plainValue (window.processor, ParameterIds::attack), c.expected, 1.0e-4f) << "typed: " << c.typed;
-        EXPECT_EQ (attack.getText(), c.shown) << "typed: " << c.typed;
+        EXPECT_FLOAT_EQ (plainValue (window.processor, id), findParameterSpec (id)->defaultValue) << id;
+        EXPECT_EQ (target.getCurrentTextEditor(), nullptr) << id << ": no field left open";
     }
 }
 
@@ -212,12 +284,25 @@ TEST_F (TextValueSliderTest, AChangeFromAnotherThreadReachesTheText)
 TEST (TextValueSliderLifetime, ASliderDestroyedWithATextUpdatePendingIsNotTouched)
 {
     TalvoraAudioProcessor processor;
-    auto slider = std::make_unique<TextValueSlider> (processor.getParameters(), ParameterIds::mix, 0, " %");
 
+    // A live slider shows a change one message later: the update is pending until then.
+    TextValueSlider live (processor.getParameters(), ParameterIds::mix, 0, " %");
     setParameter (processor, ParameterIds::mix, 30.0f);
-    slider.reset();
+    ASSERT_NE (live.getText(), "30 %") << "the text should follow one message later";
+    pumpMessages();
+    ASSERT_EQ (live.getText(), "30 %");
+
+    // The destroyed one lives in storage the test owns and marks, so that a write through a
+    // stale pointer by the pending update shows as a changed byte.
+    alignas (TextValueSlider) std::array<unsigned char, sizeof (TextValueSlider)> storage;
+    auto* slider = new (storage.data()) TextValueSlider (processor.getParameters(), ParameterIds::mix, 0, " %");
+    setParameter (processor, ParameterIds::mix, 40.0f);
+    slider->~TextValueSlider();
+    storage.fill (0x5a);
     pumpMessages();
 
-    SUCCEED();
+    EXPECT_TRUE (std::all_of (storage.begin(), storage.end(), [] (unsigned char byte) { return byte == 0x5a; }))
+        << "the pending update wrote into the destroyed slider";
+    EXPECT_EQ (live.getText(), "40 %") << "the same change reached the live slider";
 }
 } // namespace

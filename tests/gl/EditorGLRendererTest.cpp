@@ -1,7 +1,7 @@
-#include "ui/IOSPicker.h"
 #include "gl/FrameReader.h"
 #include "gl/GLTestSupport.h"
 #include "gl/QuadProgram.h"
+#include "ui/IOSPicker.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +97,20 @@ protected:
     /** The curve selector's choice, as the user makes it. */
     void showCurve (int index) { child<IOSPicker> ("curveModePicker").setSelectedIndex (index, true); }
 
-    void setStereoCurve (const CurvePoints& points, const SegmentFlags& flags)
+    /** A curve published to the processor (a restore, an edit elsewhere), as the editor's poll takes it up. */
+    void setCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags)
     {
-        stereoEditor().fill.setCurve (points, flags, -180.0f);
+        processor.updateCurve (mode, points, flags);
+        editor->poll();
+    }
+
+    void setStereoCurve (const CurvePoints& points, const SegmentFlags& flags) { setCurve (CurveMode::Stereo, points, flags); }
+
+    /** Pushes the visible curve's history as often as the poll would over this many intervals. */
+    void pushHistory (int samples)
+    {
+        for (int i = 0; i < samples; ++i)
+            editor->pushHistorySample();
     }
 
     /** What the editor's poll does to the meter. */
@@ -175,7 +186,7 @@ TEST_F (EditorGLRendering, AsymmetricBarsAreTwoTranslucentLayersAndMonoHasOneBar
     gltest::makeMono (processor);
     tickMeter();
     frame = render();
-    const auto single = GainChangeMeter::computeLayout (150, 800, 1).bars[0].getCentreX() + 800;
+    const auto single = GainChangeModel::computeLayout (150, 800, 1).bars[0].getCentreX() + 800;
     EXPECT_GT (difference (frame.at (single, 300), meterBackground (300)), 20);
     for (int x : { barCentres[0], barCentres[3] })
         EXPECT_COLOUR_NEAR (frame.at (x, 500), meterBackground (500), 1) << "one centred bar only";
@@ -242,12 +253,10 @@ TEST_F (EditorGLRendering, LiveCursorsOnlyInsideTheViewAndTheBand)
 TEST_F (EditorGLRendering, HistoryFillsFromTheLeftNewestAtTheTop)
 {
     setStereoCurve (unityCurve, { 0 });
-    auto& history = stereoEditor().history;
     gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-42.0f));
 
     // Half of the history: the upper half of the rows.
-    for (int i = 0; i < WaveHistoryGL::historyLength / 2; ++i)
-        history.pushOneSample();
+    pushHistory (LevelHistory::historyLength / 2);
 
     const auto frame = render();
     const auto& theme = ui::THEME_WarmCurrent;
@@ -265,7 +274,7 @@ TEST_F (EditorGLRendering, HistoryFillsFromTheLeftNewestAtTheTop)
         for (int x : { 0, 1, 100 })
             EXPECT_COLOUR_NEAR (frame.at (x, y), windowBackground (y), 1) << "rows older than the first push, " << x << ", " << y;
 
-    history.view.set (-42.0f, 0.0f);
+    stereoEditor().setViewWindow (-42.0f, 0.0f);
     const auto narrowed = render();
     for (int x : { 0, 100 })
         EXPECT_COLOUR_NEAR (narrowed.at (x, 100), windowBackground (100), 1) << "-42 dB is the lower end of the new view";
@@ -282,10 +291,7 @@ TEST_F (EditorGLRendering, AsymmetricHistoryLaysEachHalfWaveInOrder)
     feed.setEnvLevel (FeedSlot::NegL, gltest::linear (-50.0f));
     feed.setEnvLevel (FeedSlot::PosR, gltest::linear (-40.0f));
     feed.setEnvLevel (FeedSlot::NegR, gltest::linear (-60.0f));
-    auto& history = stereoEditor().history;
-
-    for (int i = 0; i < WaveHistoryGL::historyLength; ++i)
-        history.pushOneSample();
+    pushHistory (LevelHistory::historyLength);
 
     const auto frame = render();
     const auto& theme = ui::THEME_WarmCurrent;
@@ -318,15 +324,14 @@ TEST_F (EditorGLRendering, AsymmetricHistoryLaysEachHalfWaveInOrder)
 TEST_F (EditorGLRendering, OnlyTheVisibleCurveEditorDraws)
 {
     setStereoCurve (kneeCurve, kneeFlags);
-    midEditor().fill.setCurve (unityCurve, { 0 }, -180.0f);
+    setCurve (CurveMode::Mid, unityCurve, { 0 });
     auto& feed = gltest::feedOf (processor);
     feed.setEnvLevel (FeedSlot::L, gltest::linear (-20.0f));
     feed.setEnvLevel (FeedSlot::Mid, gltest::linear (-42.0f));
-    stereoEditor().history.pushOneSample();
+    pushHistory (1);
 
     showCurve (1);
-    for (int i = 0; i < 10; ++i)
-        midEditor().history.pushOneSample();
+    pushHistory (10);
     auto frame = render();
     const auto& theme = ui::THEME_WarmCurrent;
     const auto y = 1;
@@ -347,8 +352,7 @@ TEST_F (EditorGLRendering, RecreatedContextResumesWithTheLastCurveAndHistory)
 
     // A steady level fills the whole history, so the editor's own pushes meanwhile change nothing.
     gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-42.0f));
-    for (int i = 0; i < WaveHistoryGL::historyLength; ++i)
-        stereoEditor().history.pushOneSample();
+    pushHistory (LevelHistory::historyLength);
 
     const auto before = render();
 
@@ -367,13 +371,15 @@ TEST_F (EditorGLRendering, RecreatedContextResumesWithTheLastCurveAndHistory)
 TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
 {
     // A renderer whose shader failed to build is left as one that was never initialised.
+    LevelHistory levels (CurveMode::Stereo);
+    DisplayedCurve curve;
     BackgroundGL background;
     GainChangeGL meterRenderer;
-    WaveHistoryGL history (processor, CurveMode::Stereo);
-    CurveFillGL fill;
-    fill.setCurve (kneeCurve, kneeFlags, -180.0f);
+    WaveHistoryGL history (levels);
+    CurveFillGL fill (curve);
+    curve.setCurve (kneeCurve, kneeFlags, -180.0f);
     gltest::feedOf (processor).setEnvLevel (FeedSlot::L, gltest::linear (-20.0f));
-    history.pushOneSample();
+    levels.push (gltest::feedOf (processor), 2, false);
 
     auto built = true, ready = true, historyDrew = true;
     Frame untouched, drawn;
@@ -391,9 +397,9 @@ TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
         background.setViewport (950, 800);
         background.render (juce::Colours::white, juce::Colours::white);
         meterRenderer.setViewport (950, 800);
-        meterRenderer.render (meterArea, GainChangeMeter::computeLayout (150, 800, 2).bars, GainChangeMeter::Reading {});
+        meterRenderer.render (meterArea, GainChangeModel::computeLayout (150, 800, 2).bars, GainChangeModel::Reading {});
         history.setViewport (950, 800);
-        historyDrew = history.render (curveArea, juce::Colours::white, juce::Colours::white);
+        historyDrew = history.render (curveArea, curve.view, juce::Colours::white, juce::Colours::white);
         fill.setViewport (950, 800);
         fill.renderStatic (curveArea);
         fill.renderLive (curveArea, -20.0f, juce::Colours::white, 1.0f);
@@ -425,7 +431,7 @@ TEST_F (EditorGLRendering, FramesAllocateNothingOnceRunning)
     for (auto asymmetric : { false, true })
     {
         gltest::setAsymmetric (processor, asymmetric);
-        stereoEditor().history.pushOneSample();
+        pushHistory (1);
         tickMeter();
         render();
 
@@ -483,7 +489,7 @@ TEST_F (EditorGLRendering, FramesOnlyWhenSomethingChanged)
     send (at (0.0f), juce::ModifierKeys::leftButtonModifier);
     send (at (-60.0f), juce::ModifierKeys::leftButtonModifier);
     send (at (-60.0f), juce::ModifierKeys::noModifiers);
-    EXPECT_LT (meter.getScale(), GainChangeMeter::defaultScaleDb);
+    EXPECT_LT (meter.getScale(), GainChangeModel::defaultScaleDb);
     EXPECT_TRUE (waitForFrame (frames)) << "the meter's scale changed but nothing was drawn";
 }
 } // namespace

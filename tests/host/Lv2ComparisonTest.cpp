@@ -77,19 +77,29 @@ juce::AudioBuffer<float> readAll (const juce::File& file, double& sampleRate)
     return buffer;
 }
 
+/** A parameter the host changes, from the block that holds a sample on. */
+struct PortChange
+{
+    const char* parameterId = nullptr;
+    float value = 0.0f;
+    int atSample = 0;
+
+    juce::String argument() const { return juce::String (parameterId) + "=" + juce::String (value) + "@" + juce::String (atSample); }
+};
+
 /** The processor itself, run the way the LV2 host runs the plug-in. */
 juce::AudioBuffer<float> processDirectly (const Lv2Case& c, const juce::MemoryBlock& state, juce::AudioBuffer<float> audio,
-                                          double sampleRate, int blockSize, int& latency)
+                                          double sampleRate, int blockSize, int& latency, const PortChange& change = {})
 {
     TalvoraAudioProcessor processor (c.edition);
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
-    const auto set = OfflineRenderer::layoutFor (c.edition, c.numChannels);
+    const auto channelSet = OfflineRenderer::layoutFor (c.edition, c.numChannels);
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
+    layout.inputBuses.add (channelSet);
     if (c.edition == Edition::Stereo)
         layout.inputBuses.add (juce::AudioChannelSet::disabled());
-    layout.outputBuses.add (set);
+    layout.outputBuses.add (channelSet);
     EXPECT_TRUE (processor.setBusesLayout (layout));
 
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -100,6 +110,8 @@ juce::AudioBuffer<float> processDirectly (const Lv2Case& c, const juce::MemoryBl
     {
         const auto count = std::min (blockSize, audio.getNumSamples() - start);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, count);
+        if (change.parameterId != nullptr && start + count > change.atSample)
+            set (processor, change.parameterId, change.value);
         processor.processBlock (block, midi);
     }
 
@@ -108,6 +120,9 @@ juce::AudioBuffer<float> processDirectly (const Lv2Case& c, const juce::MemoryBl
 }
 } // namespace
 
+// The host holds every parameter's control port at its default, as it does for a session saved
+// before the ports existed: the restored state must play until the host changes a port, and a
+// changed port from that block on.
 TEST_P (Lv2Host, PluginInAHostMatchesTheProcessorRunDirectly)
 {
     const auto& c = GetParam();
@@ -119,38 +134,52 @@ TEST_P (Lv2Host, PluginInAHostMatchesTheProcessorRunDirectly)
     ASSERT_TRUE (stateFile.replaceWithData (state.getData(), state.getSize()));
     ASSERT_TRUE (DemoSignal::write (input, c.numChannels).wasOk());
 
-    juce::ChildProcess host;
-    ASSERT_TRUE (host.start (juce::StringArray { MORVANE_LV2_RUN, c.bundle, c.uri, stateFile.getFullPathName(),
-                                                 input.getFullPathName(), output.getFullPathName(),
-                                                 juce::String (blockSize) }));
-    const auto report = host.readAllProcessOutput();
-    ASSERT_TRUE (host.waitForProcessToFinish (120000));
-    ASSERT_EQ (host.getExitCode(), 0u) << report;
-
-    double sampleRate = 0.0;
-    const auto original = readAll (input, sampleRate);
-    const auto hosted = readAll (output, sampleRate);
-    int latency = 0;
-    const auto direct = processDirectly (c, state, original, sampleRate, blockSize, latency);
-
-    ASSERT_EQ (hosted.getNumChannels(), direct.getNumChannels());
-    ASSERT_EQ (hosted.getNumSamples(), direct.getNumSamples());
-    EXPECT_TRUE (report.contains ("latency " + juce::String (latency))) << report;
-    EXPECT_GT (latency, 0);
-
-    auto worst = 0.0f;
-    auto changed = 0.0f;
-    for (int channel = 0; channel < direct.getNumChannels(); ++channel)
+    for (const auto& change : { PortChange {}, PortChange { id::outGain, 6.0f, 20000 }, PortChange { id::attack, 60.0f, 1000 } })
     {
-        for (int i = 0; i < direct.getNumSamples(); ++i)
+        SCOPED_TRACE (change.parameterId != nullptr ? change.argument() : "no port changed");
+        juce::StringArray command { MORVANE_LV2_RUN, c.bundle, c.uri, stateFile.getFullPathName(),
+                                    input.getFullPathName(), output.getFullPathName(), juce::String (blockSize) };
+        if (change.parameterId != nullptr)
+            command.add (change.argument());
+
+        juce::ChildProcess host;
+        ASSERT_TRUE (host.start (command));
+        const auto report = host.readAllProcessOutput();
+        ASSERT_TRUE (host.waitForProcessToFinish (120000));
+        ASSERT_EQ (host.getExitCode(), 0u) << report;
+
+        double sampleRate = 0.0;
+        const auto original = readAll (input, sampleRate);
+        const auto hosted = readAll (output, sampleRate);
+        int latency = 0;
+        const auto direct = processDirectly (c, state, original, sampleRate, blockSize, latency, change);
+        const auto restoredOnly = processDirectly (c, state, original, sampleRate, blockSize, latency);
+
+        ASSERT_EQ (hosted.getNumChannels(), direct.getNumChannels());
+        ASSERT_EQ (hosted.getNumSamples(), direct.getNumSamples());
+        EXPECT_TRUE (report.contains ("latency " + juce::String (latency))) << report;
+        EXPECT_GT (latency, 0);
+
+        auto worst = 0.0f;
+        auto changed = 0.0f;
+        auto changedByPort = 0.0f;
+        for (int channel = 0; channel < direct.getNumChannels(); ++channel)
         {
-            worst = std::max (worst, std::abs (hosted.getSample (channel, i) - direct.getSample (channel, i)));
-            changed = std::max (changed, std::abs (direct.getSample (channel, i) - original.getSample (channel, i)));
+            for (int i = 0; i < direct.getNumSamples(); ++i)
+            {
+                worst = std::max (worst, std::abs (hosted.getSample (channel, i) - direct.getSample (channel, i)));
+                changed = std::max (changed, std::abs (direct.getSample (channel, i) - original.getSample (channel, i)));
+                changedByPort = std::max (changedByPort, std::abs (direct.getSample (channel, i) - restoredOnly.getSample (channel, i)));
+            }
+        }
+
+        EXPECT_LT (worst, 1.0e-6f);
+        EXPECT_GT (changed, 0.05f) << "the settings must change the audio for the comparison to mean something";
+        if (change.parameterId != nullptr)
+        {
+            EXPECT_GT (changedByPort, 0.01f) << "the port's new value must change the audio";
         }
     }
-
-    EXPECT_LT (worst, 1.0e-6f);
-    EXPECT_GT (changed, 0.05f) << "the settings must change the audio for the comparison to mean something";
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -1,8 +1,10 @@
 // morvane-lv2-run: a minimal LV2 host for the tests. It loads a plug-in bundle through the
 // plug-in's C interface only (no framework hosting code), restores a saved state through the
-// state extension, and runs an audio file through it block by block.
+// state extension, and runs an audio file through it block by block. The parameters' control
+// ports stay at their defaults, as a host holds them for a session saved before they existed;
+// CHANGE sets one of them from the block that holds sample N on, as a host's automation does.
 //
-//   morvane-lv2-run BUNDLE URI STATE_FILE INPUT OUTPUT BLOCK_SIZE
+//   morvane-lv2-run BUNDLE URI STATE_FILE INPUT OUTPUT BLOCK_SIZE [SYMBOL=VALUE@N]
 //
 // Prints the latency the plug-in reports. The output is float WAV, not latency-compensated.
 
@@ -50,21 +52,29 @@ struct UridMap
     LV2_URID operator() (const char* uri) { return map (this, uri); }
 };
 
-/** Port symbols to indices, read from the bundle's description. */
-std::map<juce::String, uint32_t> readPorts (const juce::File& bundle)
+struct PortInfo
 {
-    std::map<juce::String, uint32_t> ports;
+    uint32_t index;
+    float defaultValue;
+};
+
+/** Port symbols to indices and defaults, read from the bundle's description. */
+std::map<juce::String, PortInfo> readPorts (const juce::File& bundle)
+{
+    std::map<juce::String, PortInfo> ports;
     const auto text = bundle.getChildFile ("dsp.ttl").loadFileAsString().toStdString();
     const std::regex index (R"(lv2:index\s+(\d+))");
     const std::regex symbol (R"re(lv2:symbol\s+"(\w+)")re");
+    const std::regex defaultValue (R"(lv2:default\s+([-+.\deE]+))");
 
     // Each port is one bracketed block holding its index and its symbol.
     for (const auto& block : juce::StringArray::fromTokens (juce::String (text), "[]", ""))
     {
-        std::smatch i, s;
+        std::smatch i, s, d;
         const auto b = block.toStdString();
         if (std::regex_search (b, i, index) && std::regex_search (b, s, symbol))
-            ports[juce::String (s[1].str())] = static_cast<uint32_t> (std::stoul (i[1].str()));
+            ports[juce::String (s[1].str())] = { static_cast<uint32_t> (std::stoul (i[1].str())),
+                                                 std::regex_search (b, d, defaultValue) ? std::stof (d[1].str()) : 0.0f };
     }
     return ports;
 }
@@ -114,8 +124,13 @@ struct AtomBuffer
 
 int run (const juce::StringArray& args)
 {
-    if (args.size() != 6)
-        return fail ("usage: morvane-lv2-run BUNDLE URI STATE_FILE INPUT OUTPUT BLOCK_SIZE");
+    if (args.size() != 6 && args.size() != 7)
+        return fail ("usage: morvane-lv2-run BUNDLE URI STATE_FILE INPUT OUTPUT BLOCK_SIZE [SYMBOL=VALUE@N]");
+
+    const auto change = args[6];
+    const auto changedSymbol = change.upToFirstOccurrenceOf ("=", false, false);
+    const auto changedValue = change.fromFirstOccurrenceOf ("=", false, false).upToFirstOccurrenceOf ("@", false, false).getFloatValue();
+    const auto changeAt = change.fromFirstOccurrenceOf ("@", false, false).getLargeIntValue();
 
     const juce::File bundle (args[0]);
     const auto uri = args[1];
@@ -166,17 +181,20 @@ int run (const juce::StringArray& args)
     if (state == nullptr || state->restore (instance, &StateSource::retrieve, &source, 0, features) != LV2_STATE_SUCCESS)
         return fail ("the plug-in did not restore the state");
 
-    // Connect every port: audio by number, the control atoms, and the designated controls.
+    // Connect every port: audio by number, the control atoms, the designated controls and the
+    // parameters' control ports.
     const auto ports = readPorts (bundle);
     const auto numChannels = static_cast<int> (reader->numChannels);
     juce::AudioBuffer<float> input (numChannels, blockSize), output (numChannels, blockSize), silence (1, blockSize);
     std::vector<std::unique_ptr<juce::AudioBuffer<float>>> unusedOutputs;
     AtomBuffer atomIn, atomOut;
     float latency = 0.0f, freeWheeling = 1.0f, enabled = 1.0f;
+    std::map<juce::String, float> controls;
     silence.clear();
 
-    for (const auto& [symbol, index] : ports)
+    for (const auto& [symbol, port] : ports)
     {
+        const auto index = port.index;
         const auto channel = symbol.fromLastOccurrenceOf ("_", false, false).getIntValue() - 1;
 
         if (symbol.startsWith ("audio_in_"))
@@ -198,7 +216,12 @@ int run (const juce::StringArray& args)
             descriptor->connect_port (instance, index, &freeWheeling);
         else if (symbol == "enabled")
             descriptor->connect_port (instance, index, &enabled);
+        else
+            descriptor->connect_port (instance, index, &(controls[symbol] = port.defaultValue));
     }
+
+    if (changedSymbol.isNotEmpty() && controls.count (changedSymbol) == 0)
+        return fail ("no control port " + changedSymbol);
 
     juce::WavAudioFormat wav;
     juce::File outFile (args[4]);
@@ -220,6 +243,8 @@ int run (const juce::StringArray& args)
         reader->read (input.getArrayOfWritePointers(), numChannels, position, count);
         atomIn.makeEmptySequence (map (LV2_ATOM__Sequence));
         atomOut.makeRoom (map (LV2_ATOM__Chunk));
+        if (changedSymbol.isNotEmpty() && position + count > changeAt)
+            controls[changedSymbol] = changedValue;
         descriptor->run (instance, static_cast<uint32_t> (count));
         writer->writeFromAudioSampleBuffer (output, 0, count);
     }

@@ -31,8 +31,7 @@ struct KneeCase
     double sampleRate;
     int blockSize;
     int oversampling;
-    float mix;
-    float expectedOutput;
+    float mixPercent;
 };
 
 class KneeExample : public ::testing::TestWithParam<KneeCase>
@@ -44,32 +43,37 @@ TEST_P (KneeExample, ConstantHalfScaleSettlesOnTheCurve)
 {
     const auto& c = GetParam();
     ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
-    setKneeExample (h, c.mix);
+    setKneeExample (h, c.mixPercent);
     h.set (id::oversampling, static_cast<float> (c.oversampling));
     h.prepare (c.sampleRate, c.blockSize);
 
     const auto out = h.run (ProcessorHarness::constant ({ 0.5f, 0.5f }), 1.5, c.blockSize);
 
+    // The wet signal is the input times the curve's gain at its level; the mix blends in the dry.
+    const auto wet = c.mixPercent / 100.0f;
+    const auto expectedOutput = 0.5f * (wet * kneeGainFor (0.5f) + (1.0f - wet));
+
     for (int channel = 0; channel < 2; ++channel)
-        EXPECT_LT (maxDeviation (out, channel, c.expectedOutput), 5.0e-4f) << "channel " << channel;
+        EXPECT_LT (maxDeviation (out, channel, expectedOutput), 5.0e-4f) << "channel " << channel;
 
     const auto& feed = h->getAnalysisFeed();
+    const auto levelDb = juce::Decibels::gainToDecibels (0.5f);
     for (auto slot : { FeedSlot::L, FeedSlot::R })
     {
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (feed.envLevel (slot)), -6.02f, 0.01f);
-        EXPECT_NEAR (feed.gainDb (slot), -6.85f, 0.01f);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (feed.envLevel (slot)), levelDb, 0.01f);
+        EXPECT_NEAR (feed.gainDb (slot), kneeGainDb (levelDb), 0.01f);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesBlocksAndModes, KneeExample,
-                          ::testing::Values (KneeCase { 44100.0, 512, 0, 100.0f, 0.2273f },
-                                             KneeCase { 48000.0, 1, 0, 100.0f, 0.2273f },
-                                             KneeCase { 48000.0, 31, 1, 100.0f, 0.2273f },
-                                             KneeCase { 48000.0, 480, 2, 80.0f, 0.2819f },
-                                             KneeCase { 96000.0, 4096, 3, 100.0f, 0.2273f },
-                                             KneeCase { 96000.0, 7, 3, 80.0f, 0.2819f },
-                                             KneeCase { 44100.0, 1000, 1, 80.0f, 0.2819f },
-                                             KneeCase { 192000.0, 256, 0, 80.0f, 0.2819f }));
+                          ::testing::Values (KneeCase { 44100.0, 512, 0, 100.0f },
+                                             KneeCase { 48000.0, 1, 0, 100.0f },
+                                             KneeCase { 48000.0, 31, 1, 100.0f },
+                                             KneeCase { 48000.0, 480, 2, 80.0f },
+                                             KneeCase { 96000.0, 4096, 3, 100.0f },
+                                             KneeCase { 96000.0, 7, 3, 80.0f },
+                                             KneeCase { 44100.0, 1000, 1, 80.0f },
+                                             KneeCase { 192000.0, 256, 0, 80.0f }));
 
 TEST (Pipeline, DefaultCurvesOnlyApplyTheOutputGainAndLeaveOtherChannelsAlone)
 {
@@ -143,8 +147,8 @@ TEST (Pipeline, ExternalSidechainDrivesBothLanesWhenMono)
     // Quiet main signal, loud sidechain: the sidechain level decides the gain.
     const auto out = h.run (ProcessorHarness::constant ({ 0.01f, 0.02f, 0.5f }), 1.5, 256);
 
-    EXPECT_NEAR (out.getSample (0, 255), 0.01f * 0.4545f, 1.0e-4f);
-    EXPECT_NEAR (out.getSample (1, 255), 0.02f * 0.4545f, 1.0e-4f);
+    EXPECT_NEAR (out.getSample (0, 255), 0.01f * kneeGainFor (0.5f), 1.0e-4f);
+    EXPECT_NEAR (out.getSample (1, 255), 0.02f * kneeGainFor (0.5f), 1.0e-4f);
     EXPECT_FLOAT_EQ (h->getAnalysisFeed().gainDb (FeedSlot::L), h->getAnalysisFeed().gainDb (FeedSlot::R));
 }
 
@@ -219,10 +223,8 @@ TEST_P (MidCurveWithPlainSide, SideGetsOnlyDryWetAndOutputGain)
 
     const auto out = h.run (ProcessorHarness::constant ({ 0.5f, 0.1f }), 1.5, 512);
 
-    MonotoneSpline knee;
-    knee.setControlPoints (kneeCurve(), { 0, 0 });
-    const auto midDb = juce::Decibels::gainToDecibels (0.3f);
-    const auto midGain = std::pow (10.0f, (knee.evaluate (midDb) - midDb) / 20.0f);
+    // Mid is (0.5 + 0.1) / 2 = 0.3, side (0.5 - 0.1) / 2 = 0.2.
+    const auto midGain = kneeGainFor (0.3f);
     const auto wet = c.mix / 100.0f;
     const auto mid = 0.3f * (wet * midGain + 1.0f - wet);
     const auto side = 0.2f;
@@ -292,7 +294,7 @@ TEST (Pipeline, LongerBlockThanPreparedAtFourTimesIsProcessedAndLatencyReportedN
     EXPECT_EQ (h->getLatencySamples(), latency);
 
     // The re-initialised oversampler restarts from silence and settles again within the long block.
-    EXPECT_LT (maxDeviation (h.block (signal, 2048), 0, 0.2273f), 5.0e-4f);
+    EXPECT_LT (maxDeviation (h.block (signal, 2048), 0, 0.5f * kneeGainFor (0.5f)), 5.0e-4f);
     for (int i = 0; i < longBlock.getNumSamples(); ++i)
         ASSERT_TRUE (std::isfinite (longBlock.getSample (0, i)));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curve/MonotoneSpline.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,19 @@ inline const CurvePoints& kneeCurve()
 {
     static const CurvePoints points { { -180.0f, -180.0f }, { -20.0f, -20.0f }, { 0.0f, -10.0f } };
     return points;
+}
+
+/** The knee curve's gain change in dB at a steady detector level, with spline segments as the
+    examples set them: about -6.85 dB for a half-scale signal (-6.02 dB). */
+inline float kneeGainDb (float levelDb)
+{
+    MonotoneSpline spline;
+    spline.setControlPoints (kneeCurve(), { 0, 0 });
+    return spline.evaluate (levelDb) - levelDb;
+}
+
+/** The linear gain the knee curve gives a steady signal of this peak: about 0.4545 at half scale. */
+inline float kneeGainFor (float peak)
+{
+    return juce::Decibels::decibelsToGain (kneeGainDb (juce::Decibels::gainToDecibels (peak)));
 }

@@ -1,5 +1,5 @@
 #include "gl/GLTestSupport.h"
-#include "gl/GainChangeMeter.h"
+#include "editor/GainChangeMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST (GainChangeMeter, LayoutForNarrowAndWideMetersAndChannelCounts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("width " + std::to_string (c.width) + ", channels " + std::to_string (c.channels));
-        const auto layout = GainChangeMeter::computeLayout (c.width, 800, c.channels);
+        const auto layout = GainChangeModel::computeLayout (c.width, 800, c.channels);
 
         EXPECT_EQ (layout.labelArea, Rect (c.width - c.labelWidth, 0, c.labelWidth, 800));
         EXPECT_EQ (layout.barsArea, Rect (0, 0, c.width - c.labelWidth, 800));
@@ -85,7 +85,7 @@ TEST (GainChangeMeter, DragChangesTheScaleWithinLimitsAndDoubleClickResets)
 
     meter.mouseDown (mouseAt (meter, 0.0f));
     meter.mouseDrag (mouseAt (meter, -200.0f));
-    EXPECT_NEAR (meter.getReading().scaleDb, 48.0f / std::exp (1.5f), 1.0e-4f) << "a new press starts from the current scale";
+    EXPECT_NEAR (meter.getModel().getReading().scaleDb, 48.0f / std::exp (1.5f), 1.0e-4f) << "a new press starts from the current scale";
     meter.mouseUp (mouseAt (meter, -200.0f));
 
     meter.mouseDoubleClick (mouseAt (meter, 0.0f, 2));
@@ -100,7 +100,7 @@ TEST (GainChangeMeter, EveryScaleLabelFitsItsColumnWhole)
 
     for (const auto meterWidth : { 150, 100 })
     {
-        const auto column = GainChangeMeter::computeLayout (meterWidth, 800, 2).labelArea;
+        const auto column = GainChangeModel::computeLayout (meterWidth, 800, 2).labelArea;
 
         for (const auto scale : { 0.5f, 3.0f, 5.5f, 12.0f, 17.9f, 24.0f, 48.0f })
             for (const auto& label : GainChangeMeter::scaleLabels (scale))
@@ -149,7 +149,7 @@ TEST (GainChangeMeter, SamplingCopiesTheFeedByChannelCountAndMode)
 
     GainChangeMeter meter (processor);
     meter.sampleFeed();
-    auto reading = meter.getReading();
+    auto reading = meter.getModel().getReading();
     EXPECT_EQ (reading.channelCount, 2);
     EXPECT_FALSE (reading.asymmetric);
     EXPECT_EQ (reading.barDb, (std::array<float, 4> { -1.0f, -2.0f, 7.0f, -8.0f }));
@@ -158,14 +158,14 @@ TEST (GainChangeMeter, SamplingCopiesTheFeedByChannelCountAndMode)
 
     gltest::setAsymmetric (processor, true);
     meter.sampleFeed();
-    reading = meter.getReading();
+    reading = meter.getModel().getReading();
     EXPECT_TRUE (reading.asymmetric);
     EXPECT_EQ (reading.positiveDb, (std::array<float, 2> { -3.0f, -4.0f }));
     EXPECT_EQ (reading.negativeDb, (std::array<float, 2> { -5.0f, -6.0f }));
 
     gltest::makeMono (processor);
     meter.sampleFeed();
-    reading = meter.getReading();
+    reading = meter.getModel().getReading();
     EXPECT_EQ (reading.channelCount, 1);
     EXPECT_EQ (reading.barDb, (std::array<float, 4> { -1.0f, 0.0f, 0.0f, 0.0f }));
     EXPECT_EQ (reading.positiveDb, (std::array<float, 2> { -3.0f, 0.0f }));

@@ -7,11 +7,10 @@
 
 namespace
 {
-constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float dragSensitivity = 0.0075f;
 constexpr int labelBoxHeight = 16;
 constexpr int labelRightInset = 4;
-constexpr std::array<const char*, GainChangeMeter::maxBars> barLetters { "L", "R", "M", "S" };
+constexpr std::array<const char*, GainChangeModel::maxBars> barLetters { "L", "R", "M", "S" };
 
 float labelStep (float scale) noexcept
 {
@@ -38,87 +37,16 @@ juce::String labelText (float valueDb, float step)
 
 GainChangeMeter::GainChangeMeter (RenderFeed feedToRead) : source (std::move (feedToRead))
 {
-    channelCount.store (source.channelCount(), relaxed);
+    sampleFeed();
 }
 
 GainChangeMeter::~GainChangeMeter() = default;
 
-GainChangeMeter::Layout GainChangeMeter::computeLayout (int width, int height, int channelCount)
-{
-    Layout layout;
-
-    const auto labelWidth = std::min (width >= 144 ? std::min (width / 3, 90) : 48, width);
-    const auto bw = width - labelWidth;
-    layout.barsArea = { 0, 0, bw, height };
-    layout.labelArea = { bw, 0, labelWidth, height };
-    layout.barCount = channelCount >= 2 ? 4 : 1;
-
-    const auto innerGap = std::max (bw / 30, 2);
-    const auto pairGap = std::max (bw / 14, 6);
-    const auto margin = std::max (bw / 12, 6);
-    const auto available = std::max (bw - 2 * margin, 10);
-
-    if (channelCount >= 2)
-    {
-        const auto rest = available - (pairGap + 2 * innerGap);
-        const auto barWidth = rest < 24 ? 6 : std::min (rest / 4, 24);
-        const std::array<int, maxBars> gapBefore { 0, innerGap, pairGap, innerGap };
-        auto x = margin + (available - (pairGap + 2 * innerGap + 4 * barWidth)) / 2;
-
-        for (size_t i = 0; i < layout.bars.size(); ++i)
-        {
-            x += i == 0 ? 0 : barWidth + gapBefore[i];
-            layout.bars[i] = { x, 0, barWidth, height };
-        }
-    }
-    else
-    {
-        const auto barWidth = juce::jlimit (18, 64, (available + 1) / 2);
-        layout.bars[0] = { (bw - barWidth) / 2, 0, barWidth, height };
-    }
-
-    return layout;
-}
-
-GainChangeMeter::Reading GainChangeMeter::getReading() const noexcept
-{
-    Reading reading;
-
-    for (size_t i = 0; i < barDb.size(); ++i)
-        reading.barDb[i] = barDb[i].load (relaxed);
-
-    for (size_t i = 0; i < positiveDb.size(); ++i)
-    {
-        reading.positiveDb[i] = positiveDb[i].load (relaxed);
-        reading.negativeDb[i] = negativeDb[i].load (relaxed);
-    }
-
-    reading.scaleDb = scaleDb.load (relaxed);
-    reading.channelCount = channelCount.load (relaxed);
-    reading.asymmetric = source.isAsymmetric();
-    return reading;
-}
-
 void GainChangeMeter::sampleFeed()
 {
-    const auto k = source.channelCount();
-    const auto asymmetric = source.isAsymmetric();
-    const auto& feed = source.feed;
-    const auto gain = [&feed] (FeedSlot slot, bool present) { return present ? feed.gainDb (slot) : 0.0f; };
-
     // The bars are drawn with OpenGL; what is painted here only depends on the count.
-    if (channelCount.exchange (k, relaxed) != k)
+    if (model.sample (source.feed, source.channelCount(), source.isAsymmetric()))
         repaint();
-
-    barDb[0].store (gain (FeedSlot::L, true), relaxed);
-    barDb[1].store (gain (FeedSlot::R, k >= 2), relaxed);
-    barDb[2].store (gain (FeedSlot::Mid, k >= 2), relaxed);
-    barDb[3].store (gain (FeedSlot::Side, k >= 2), relaxed);
-
-    positiveDb[0].store (gain (FeedSlot::PosL, asymmetric), relaxed);
-    negativeDb[0].store (gain (FeedSlot::NegL, asymmetric), relaxed);
-    positiveDb[1].store (gain (FeedSlot::PosR, asymmetric && k >= 2), relaxed);
-    negativeDb[1].store (gain (FeedSlot::NegR, asymmetric && k >= 2), relaxed);
 }
 
 void GainChangeMeter::mouseDown (const juce::MouseEvent& e)
@@ -134,8 +62,7 @@ void GainChangeMeter::mouseDrag (const juce::MouseEvent& e)
         return;
 
     // Dragging up lowers the scale, so the bars grow.
-    const auto scale = dragStartScale / std::exp ((dragStartY - e.position.y) * dragSensitivity);
-    scaleDb.store (juce::jlimit (minScaleDb, maxScaleDb, scale), relaxed);
+    model.setScale (dragStartScale / std::exp ((dragStartY - e.position.y) * dragSensitivity));
     repaint();
 }
 
@@ -146,7 +73,7 @@ void GainChangeMeter::mouseUp (const juce::MouseEvent&)
 
 void GainChangeMeter::mouseDoubleClick (const juce::MouseEvent&)
 {
-    scaleDb.store (defaultScaleDb, relaxed);
+    model.setScale (GainChangeModel::defaultScaleDb);
     repaint();
 }
 
@@ -167,10 +94,11 @@ std::vector<GainChangeMeter::ScaleLabel> GainChangeMeter::scaleLabels (float sca
 
 void GainChangeMeter::paint (juce::Graphics& g)
 {
-    const auto layout = computeLayout (getWidth(), getHeight(), channelCount.load (relaxed));
+    const auto channels = model.getChannelCount();
+    const auto layout = GainChangeModel::computeLayout (getWidth(), getHeight(), channels);
     paintScaleLabels (g, layout.labelArea);
 
-    if (channelCount.load (relaxed) >= 2)
+    if (channels >= 2)
         paintBarLetters (g, layout);
 }
 
@@ -204,7 +132,7 @@ void GainChangeMeter::paintScaleLabels (juce::Graphics& g, juce::Rectangle<int> 
     }
 }
 
-void GainChangeMeter::paintBarLetters (juce::Graphics& g, const Layout& layout) const
+void GainChangeMeter::paintBarLetters (juce::Graphics& g, const GainChangeModel::Layout& layout) const
 {
     g.setFont (makeFont (12.0f));
     g.setColour (ui::withAlphaByte (ui::THEME_WarmCurrent.textCaption, 191));

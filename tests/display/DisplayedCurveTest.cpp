@@ -1,6 +1,8 @@
-#include "gl/CurveFillGL.h"
+#include "display/DisplayedCurve.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -10,23 +12,23 @@ float lutInput (int index)
 }
 } // namespace
 
-TEST (CurveFillGL, StartsWithTheIdentityLine)
+TEST (DisplayedCurve, StartsWithTheIdentityLine)
 {
-    const CurveFillGL fill;
-    const auto lut = fill.copyLut();
+    const DisplayedCurve curve;
+    const auto lut = curve.copyLut();
 
     ASSERT_EQ (lut.size(), 1024u);
     for (int i : { 0, 1, 511, 1022, 1023 })
         EXPECT_FLOAT_EQ (lut[static_cast<size_t> (i)], lutInput (i)) << i;
 }
 
-TEST (CurveFillGL, SamplesTheCurveClampedToTheModelRange)
+TEST (DisplayedCurve, SamplesTheCurveClampedToTheModelRange)
 {
-    CurveFillGL fill;
+    DisplayedCurve curve;
 
     // Straight segments from -200 dB up through 0 dB to +20 dB: both ends leave the range.
-    fill.setCurve ({ { -180.0f, -200.0f }, { -90.0f, 0.0f }, { 0.0f, 20.0f } }, { 1, 1 }, -180.0f);
-    auto lut = fill.copyLut();
+    curve.setCurve ({ { -180.0f, -200.0f }, { -90.0f, 0.0f }, { 0.0f, 20.0f } }, { 1, 1 }, -180.0f);
+    auto lut = curve.copyLut();
     ASSERT_EQ (lut.size(), 1024u);
     EXPECT_FLOAT_EQ (lut.front(), -180.0f);
     EXPECT_FLOAT_EQ (lut.back(), 0.0f);
@@ -35,13 +37,13 @@ TEST (CurveFillGL, SamplesTheCurveClampedToTheModelRange)
         ASSERT_TRUE (value >= -180.0f && value <= 0.0f) << value;
 
     // Outside its points the curve holds the end values.
-    fill.setCurve ({ { -60.0f, -50.0f }, { -20.0f, -30.0f } }, { 1 }, -180.0f);
-    lut = fill.copyLut();
+    curve.setCurve ({ { -60.0f, -50.0f }, { -20.0f, -30.0f } }, { 1 }, -180.0f);
+    lut = curve.copyLut();
     EXPECT_FLOAT_EQ (lut.front(), -50.0f);
     EXPECT_FLOAT_EQ (lut.back(), -30.0f);
 
-    fill.setCurve ({}, {}, -180.0f);
-    lut = fill.copyLut();
+    curve.setCurve ({}, {}, -180.0f);
+    lut = curve.copyLut();
     ASSERT_EQ (lut.size(), 1024u);
     EXPECT_TRUE (std::all_of (lut.begin(), lut.end(), [] (float v) { return v == 0.0f; })) << "no points: 0 dB everywhere";
 }

@@ -1,0 +1,104 @@
+#include "TypedValue.h"
+
+#include <cmath>
+
+namespace
+{
+using Unit = TypedValue::Unit;
+
+struct Spelling
+{
+    const char* text;
+    double factor;
+};
+
+// Every spelling of a unit, in lower case, with its factor to the unit itself.
+std::vector<Spelling> spellingsOf (Unit unit)
+{
+    switch (unit)
+    {
+        case Unit::milliseconds:
+            return { { "", 1.0 }, { "ms", 1.0 }, { "s", 1000.0 }, { "us", 0.001 },
+                     { "\xc2\xb5s", 0.001 }, { "\xce\xbcs", 0.001 } }; // micro sign and Greek mu
+        case Unit::hertz: return { { "", 1.0 }, { "hz", 1.0 }, { "k", 1000.0 }, { "khz", 1000.0 } };
+        case Unit::decibels: return { { "", 1.0 }, { "db", 1.0 } };
+        case Unit::percent: return { { "", 1.0 }, { "%", 1.0 } };
+        case Unit::none: break;
+    }
+    return { { "", 1.0 } };
+}
+
+bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+// The length of the plain decimal number (one optional sign, digits with at most one point,
+// an optional exponent) at the start of `text`; 0 when there is none.
+int numberLength (const juce::String& text)
+{
+    int i = 0, digits = 0;
+    const auto at = [&text] (int index) { return text[index]; };
+
+    if (at (i) == '+' || at (i) == '-')
+        ++i;
+    for (; isDigit (at (i)); ++i)
+        ++digits;
+    if (at (i) == '.')
+        for (++i; isDigit (at (i)); ++i)
+            ++digits;
+    if (digits == 0)
+        return 0;
+
+    if (at (i) == 'e' || at (i) == 'E')
+    {
+        auto j = i + 1;
+        if (at (j) == '+' || at (j) == '-')
+            ++j;
+        if (isDigit (at (j)))
+            for (i = j; isDigit (at (i)); ++i) {}
+    }
+    return i;
+}
+} // namespace
+
+std::optional<double> TypedValue::read (const juce::String& text, Unit unit)
+{
+    if (text.length() > maximumLength)
+        return std::nullopt;
+
+    const auto trimmed = text.trim();
+    const auto length = numberLength (trimmed);
+    if (length == 0)
+        return std::nullopt;
+
+    const auto digits = trimmed.substring (0, length);
+    auto characters = digits.getCharPointer();
+    const auto number = juce::CharacterFunctions::readDoubleValue (characters);
+    const auto spelled = trimmed.substring (length).trimStart().toLowerCase();
+
+    for (const auto& spelling : spellingsOf (unit))
+    {
+        if (spelled == juce::String (juce::CharPointer_UTF8 (spelling.text)))
+        {
+            const auto value = number * spelling.factor;
+            return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+TypedValue::Unit TypedValue::unitOfName (const juce::String& displayName)
+{
+    const auto trimmed = displayName.trimEnd();
+    if (! trimmed.endsWithChar (')'))
+        return Unit::none;
+
+    const auto unit = trimmed.fromLastOccurrenceOf ("(", false, false).dropLastCharacters (1);
+    if (unit == "ms")
+        return Unit::milliseconds;
+    if (unit == "Hz")
+        return Unit::hertz;
+    if (unit == "dB")
+        return Unit::decibels;
+    if (unit == "%")
+        return Unit::percent;
+    return Unit::none;
+}
