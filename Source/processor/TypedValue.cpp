@@ -28,6 +28,8 @@ std::vector<Spelling> spellingsOf (Unit unit)
     return { { "", 1.0 } };
 }
 
+constexpr int maximumExponentDigits = 4;
+
 bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
 // The length of the plain decimal number (one optional sign, digits with at most one point,
@@ -52,8 +54,13 @@ int numberLength (const juce::String& text)
         auto j = i + 1;
         if (at (j) == '+' || at (j) == '-')
             ++j;
-        if (isDigit (at (j)))
-            for (i = j; isDigit (at (i)); ++i) {}
+        auto end = j;
+        while (isDigit (at (end)))
+            ++end;
+        if (end - j > maximumExponentDigits)
+            return 0; // beyond any float, and beyond what the toolkit's reader can count
+        if (end > j)
+            i = end;
     }
     return i;
 }

@@ -220,13 +220,13 @@ TEST (EditHistoryInAFrame, UndoAndRedoWorkAtOnceAfterAValueWasTyped)
     auto shown = std::make_unique<OnDesktop> (frame);
     Mouse mouse (frame);
     Keyboard keyboard (frame);
-    pumpMessages (100); // the editor settles, as a person would see it
-    ASSERT_TRUE (pumpUntil ([&] { frame.grabKeyboardFocus(); return frame.hasKeyboardFocus (false); })) << "the frame takes the focus";
+    ASSERT_TRUE (focusWindow (frame));
+    frame.grabKeyboardFocus();
+    ASSERT_TRUE (frame.hasKeyboardFocus (false)) << "the frame takes the focus";
 
     auto& mix = child<TextValueSlider> (*editor, ParameterIds::mix);
     const auto typeIntoMix = [&] (const char* text, int closingKey)
     {
-        ASSERT_TRUE (focusWindow (frame));
         mouse.click (mouse.centreOf (mix));
         ASSERT_NE (mix.getCurrentTextEditor(), nullptr);
         ASSERT_TRUE (mix.getCurrentTextEditor()->hasKeyboardFocus (false));

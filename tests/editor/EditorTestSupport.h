@@ -118,14 +118,17 @@ private:
 /** Gives a window the keyboard focus, as a person working in it has; false if the display will not. */
 inline bool focusWindow (juce::Component& topLevel)
 {
-    return pumpUntil ([&topLevel]
-    {
-        auto* peer = topLevel.getPeer();
-        if (peer == nullptr)
-            return false;
-        peer->grabFocus();
-        return peer->isFocused();
-    });
+    auto* peer = topLevel.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    if (peer->isFocused())
+        return true;
+
+    // Asked again until the window is mapped and the window manager lets it have the focus.
+    const auto focused = pumpUntil ([peer] { peer->grabFocus(); return peer->isFocused(); });
+    pumpMessages (100); // the window system's focus events arrive after the focus itself
+    return focused;
 }
 
 /** Sends keys through a window's peer to the focused component, as the window system does. */

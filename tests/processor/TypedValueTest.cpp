@@ -54,7 +54,7 @@ TEST (TypedValue, ReadsNumbersWithTheUnitsPeopleType)
 TEST (TypedValue, RefusesWhatIsNotOneFiniteNumberInAUnitThatFits)
 {
     const juce::String refused[] {
-        "", "   ", "fast", "nan", "inf", "-inf", "1e400", "1e400 ms", "--5", "+-5", "5-", "1.2.3", ".", "-", "e5",
+        "", "   ", "fast", "nan", "inf", "-inf", "1e400", "1e400 ms", "1e2100105000", "1e-99999", "--5", "+-5", "5-", "1.2.3", ".", "-", "e5",
         "0x10", "1,5", "5 Hz", "5 dB", "1k", "50 %%", "1 s s", "1 ms5", "12 \xe2\x80\x8b",
         juce::String (juce::CharPointer_UTF8 ("\xef\xbc\x91\xef\xbc\x92")), // full-width digits
         juce::String (juce::CharPointer_UTF8 ("5 \xf0\x9f\x8e\xb5")), juce::String ("1") + juce::String::repeatedString ("0", 400),

@@ -1,0 +1,54 @@
+#include "processor/ParameterTable.h"
+#include "processor/PluginProcessor.h"
+#include "processor/TypedValue.h"
+
+#include <cmath>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+namespace
+{
+void check (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+
+TalvoraAudioProcessor& processor()
+{
+    static TalvoraAudioProcessor instance;
+    return instance;
+}
+} // namespace
+
+// Text as a person types it into a value field, or a host passes on: whatever it is, a value
+// read from it is finite and within the parameter's range, and refused text leaves the value alone.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto* bytes = reinterpret_cast<const char*> (data);
+    if (! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (size)))
+        return 0; // both a text field and a host hand over valid text
+
+    const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (size));
+
+    for (auto unit : { TypedValue::Unit::none, TypedValue::Unit::milliseconds, TypedValue::Unit::hertz,
+                       TypedValue::Unit::decibels, TypedValue::Unit::percent })
+        if (const auto value = TypedValue::read (text, unit))
+            check (std::isfinite (*value));
+
+    for (const auto& spec : parameterTable())
+    {
+        if (const auto value = valueOfTypedText (spec, text))
+            check (std::isfinite (*value) && *value >= spec.minimum && *value <= spec.maximum);
+
+        if (auto* parameter = processor().getParameters().getParameter (spec.id); parameter != nullptr && spec.kind == ParameterSpec::Kind::Float)
+        {
+            const auto before = parameter->getValue();
+            const auto normalised = parameter->getValueForText (text);
+            check (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f);
+            check (valueOfTypedText (spec, text).has_value() || normalised == before);
+        }
+    }
+    return 0;
+}
