@@ -287,7 +287,8 @@ TEST (TextValueSliderLifetime, ASliderDestroyedWithATextUpdatePendingIsNotTouche
     TalvoraAudioProcessor processor;
 
     // A live slider shows a change one message later: the update is pending until then.
-    TextValueSlider live (processor.getParameters(), ParameterIds::mix, 0, " %");
+    const auto noReader = [] (const juce::String&) { return std::optional<float>(); };
+    TextValueSlider live (processor.getParameters(), ParameterIds::mix, 0, " %", noReader);
     setParameter (processor, ParameterIds::mix, 30.0f);
     ASSERT_NE (live.getText(), "30 %") << "the text should follow one message later";
     pumpMessages();
@@ -296,8 +297,7 @@ TEST (TextValueSliderLifetime, ASliderDestroyedWithATextUpdatePendingIsNotTouche
     // The destroyed one lives in storage the test owns and marks, so that a write through a
     // stale pointer by the pending update shows as a changed byte.
     alignas (TextValueSlider) std::array<unsigned char, sizeof (TextValueSlider)> storage;
-    auto* slider = new (storage.data()) TextValueSlider (processor.getParameters(), ParameterIds::mix, 0, " %",
-                                                            [] (const juce::String&) { return std::optional<float>(); });
+    auto* slider = new (storage.data()) TextValueSlider (processor.getParameters(), ParameterIds::mix, 0, " %", noReader);
     setParameter (processor, ParameterIds::mix, 40.0f);
     slider->~TextValueSlider();
     storage.fill (0x5a);
