@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/TypedValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,9 +27,12 @@ TalvoraAudioProcessor& processor()
 // read from it is finite and within the parameter's range, and refused text leaves the value alone.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Both a text field and a host hand over valid text. The toolkit's check lets overlong forms
+    // (0xC0 0x80) through, which its strings then mishandle, so those bytes are left out too.
     const auto* bytes = reinterpret_cast<const char*> (data);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (size)))
-        return 0; // both a text field and a host hand over valid text
+    const auto neverInUtf8 = [] (uint8_t b) { return b == 0 || b == 0xC0 || b == 0xC1 || b >= 0xF5; };
+    if (std::any_of (data, data + size, neverInUtf8) || ! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (size)))
+        return 0;
 
     const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (size));
 
