@@ -34,8 +34,11 @@ run_target() {
 if [[ $1 == --smoke ]]; then
     seconds=${2:-30}
     cmake --build build-fuzz -j"$(nproc)" --target morvane_fuzzers
+    # A smoke keeps the clang build green and catches what fails at once. Under the sanitizers a
+    # merely slow input (a 230-byte AIFF that takes 0.3 s unsanitised reads in about 10 s) could
+    # trip the long runs' 10 s limit on a loaded machine; only a real hang fails here.
     while read -r name; do
-        [[ -n $name ]] && run_target "$name" "$seconds"
+        [[ -n $name ]] && run_target "$name" "$seconds" -timeout=60
     done < build-fuzz/fuzz/targets.txt
     exit 0
 fi
