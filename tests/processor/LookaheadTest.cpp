@@ -10,27 +10,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
-/** The centre of an impulse's response: the delay of the low frequencies that carry most of a mix. */
-double measuredImpulseDelay (ProcessorHarness& h)
-{
-    const auto impulse = [] (int, int64_t i) { return i == 0 ? 0.5f : 0.0f; };
-    auto moment = 0.0;
-    auto sum = 0.0;
-    int64_t index = 0;
-
-    for (int b = 0; b < 24; ++b)
-    {
-        const auto out = h.block (impulse, blockSize);
-        for (int i = 0; i < blockSize; ++i, ++index)
-        {
-            moment += static_cast<double> (index) * out.getSample (0, i);
-            sum += out.getSample (0, i);
-        }
-    }
-
-    return moment / sum;
-}
-
 /** Largest step between neighbouring samples of a channel over a run of blocks. */
 struct StepWatch
 {
@@ -73,7 +52,7 @@ TEST (Lookahead, ReportedLatencyIsLookaheadPlusOversamplingRoundedOnceAndMatches
         h.set (id::lookahead, c.lookaheadMs);
         h.prepare (rate, blockSize);
 
-        const auto delay = measuredImpulseDelay (h);
+        const auto delay = measuredImpulseDelay (h, blockSize, 24);
         const auto withoutLookahead = h->getEngine().exactLatencyFor (c.mode);
         EXPECT_NEAR (delay, withoutLookahead + c.lookaheadMs * 0.001 * rate, 0.2) << "mode " << c.mode;
         EXPECT_EQ (h->getLatencySamples(), c.expected >= 0 ? c.expected : std::lround (delay))

@@ -113,3 +113,28 @@ inline float kneeGainFor (float peak)
 {
     return juce::Decibels::decibelsToGain (kneeGainDb (juce::Decibels::gainToDecibels (peak)));
 }
+
+/**
+    The delay of an impulse through the processor: the centre of its response, which is the delay
+    of the low frequencies that carry most of a mix. `blocks` must span the delay and its ringing.
+*/
+inline double measuredImpulseDelay (ProcessorHarness& h, int blockSize, int blocks)
+{
+    const auto impulse = [] (int, int64_t i) { return i == 0 ? 0.5f : 0.0f; };
+    auto moment = 0.0;
+    auto sum = 0.0;
+    int64_t index = 0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        const auto out = h.block (impulse, blockSize);
+
+        for (int i = 0; i < blockSize; ++i, ++index)
+        {
+            moment += static_cast<double> (index) * out.getSample (0, i);
+            sum += out.getSample (0, i);
+        }
+    }
+
+    return moment / sum;
+}
