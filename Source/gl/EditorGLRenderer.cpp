@@ -228,11 +228,10 @@ void EditorGLRenderer::renderOpenGL()
     glDisable (GL_DEPTH_TEST);
     glDisable (GL_CULL_FACE);
     glDisable (GL_SCISSOR_TEST);
-    glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
-    glClear (GL_COLOR_BUFFER_BIT);
 
     // The meter and the curve area keep design-size bounds, drawn at the editor's layout scale.
-    // Both are opaque; the gradient is only needed where they leave part of the window uncovered.
+    // Both are opaque; the clear and the gradient are only needed where they leave part of the
+    // window uncovered (a software rasteriser pays for a clear like for any other pass).
     const auto partScale = scale * static_cast<double> (layoutScale.load (relaxed));
     const auto visible = visibleCurveIndex();
     const auto curveArea = visible < 0 ? juce::Rectangle<int>()
@@ -242,6 +241,8 @@ void EditorGLRenderer::renderOpenGL()
 
     if (! (opaqueCurveArea && meterRenderer.isActive() && tileViewport (curveArea, meterArea, width, height)))
     {
+        glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
         background.setViewport (width, height);
         background.render (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom);
     }

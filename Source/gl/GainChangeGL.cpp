@@ -161,7 +161,11 @@ void GainChangeGL::drawBackground (juce::Rectangle<int> area)
     glhelpers::setUniform (midAlphaLocation, 0.5f);
     glhelpers::setUniform (edgeAlphaLocation, 1.0f);
     glhelpers::setUniform (asymLayerLocation, 0.0f);
+
+    // The gradient is opaque: blending it would only cost a read of every pixel under it.
+    glDisable (GL_BLEND);
     shader.draw();
+    glEnable (GL_BLEND);
 }
 
 void GainChangeGL::drawBarSegment (juce::Rectangle<int> bar, float valueDb, float viewMaxDb, juce::Colour colour,
