@@ -50,7 +50,8 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
 
     openGLContext.setRenderer (this);
     openGLContext.setContinuousRepainting (false);
-    openGLContext.setComponentPaintingEnabled (true);
+    // The renderer composites the components itself, redrawing only what changed.
+    openGLContext.setComponentPaintingEnabled (false);
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
     openGLContext.attachTo (*this);
 

@@ -66,6 +66,7 @@ public:
     float getLayoutScale() const noexcept { return layoutScale; }
 
     const EditorGLRenderer& getGLRenderer() const noexcept { return glRenderer; }
+    EditorGLRenderer& getGLRenderer() noexcept { return glRenderer; }
 
     /** The level history of a curve, as the renderer draws it. */
     const LevelHistory& getLevelHistory (CurveMode mode) const noexcept { return histories[static_cast<size_t> (mode)]; }

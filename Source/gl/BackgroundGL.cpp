@@ -42,7 +42,6 @@ void BackgroundGL::render (juce::Colour topColour, juce::Colour bottomColour)
 
     glDisable (GL_DEPTH_TEST);
     glDisable (GL_CULL_FACE);
-    glDisable (GL_SCISSOR_TEST);
     glDisable (GL_BLEND);
     glViewport (0, 0, viewport.width, viewport.height);
 

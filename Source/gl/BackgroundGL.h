@@ -17,7 +17,8 @@ public:
 
     void setViewport (int width, int height) noexcept { viewport.set (width, height); }
 
-    /** Fills the stored viewport, top colour at the top edge and bottom colour at the bottom. */
+    /** Fills the stored viewport (within the scissor box when scissoring is on), top colour at
+        the top edge and bottom colour at the bottom. */
     void render (juce::Colour topColour, juce::Colour bottomColour);
 
 private:

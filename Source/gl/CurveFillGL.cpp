@@ -165,9 +165,9 @@ void CurveFillGL::release()
     diagColourLocation = liveEnabledLocation = liveDbLocation = glowLocation = noFadeLocation = -1;
 }
 
-void CurveFillGL::uploadPendingLutIfNeeded()
+void CurveFillGL::updateTable()
 {
-    if (curve.copyLutIfNewer (uploadedVersion, uploadBuffer, drawnModelMinDb))
+    if (isReady() && curve.copyLutIfNewer (uploadedVersion, uploadBuffer, drawnModelMinDb))
         glhelpers::uploadFloatTexture1D (texture, uploadBuffer.data(), lutSize);
 }
 
@@ -176,7 +176,7 @@ bool CurveFillGL::beginPass (juce::Rectangle<int> area)
     if (! isReady())
         return false;
 
-    uploadPendingLutIfNeeded();
+    updateTable();
     glhelpers::enableAlphaBlending();
     shader.use();
     glhelpers::setUniform (areaLocation, viewport.toNdc (area));
@@ -257,7 +257,7 @@ void CurveFillGL::renderStatic (juce::Rectangle<int> area)
     if (! isReady())
         return;
 
-    uploadPendingLutIfNeeded();
+    updateTable();
     const auto columns = bandColumns (area);
 
     if (columns.isEmpty() || ! beginPass (area))
@@ -287,23 +287,40 @@ void CurveFillGL::drawOverBand (juce::Rectangle<int> area, juce::Range<int> colu
     }
 }
 
-void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength)
+juce::Range<int> CurveFillGL::liveColumns (juce::Rectangle<int> area, float liveDbIn) const noexcept
 {
     const auto minDb = curve.view.minDb(), maxDb = curve.view.maxDb();
 
     // Outside the view the shader discards everything; inside, nothing reaches further than
     // the glow, which ends glowReach pixels from the cursor.
     if (! (liveDbIn >= minDb && liveDbIn <= maxDb))
-        return;
+        return {};
 
+    const auto cursor = static_cast<float> (area.getX()) + (liveDbIn - minDb) / std::max (maxDb - minDb, 1.0e-6f) * static_cast<float> (area.getWidth());
+    return juce::Range<int> (static_cast<int> (std::floor (cursor)) - glowReach, static_cast<int> (std::ceil (cursor)) + glowReach)
+        .getIntersectionWith ({ area.getX(), area.getRight() });
+}
+
+juce::Rectangle<int> CurveFillGL::liveArea (juce::Rectangle<int> area, float liveDbIn) const noexcept
+{
+    // A cursor only shows inside the band.
+    const auto columns = liveColumns (area, liveDbIn).getIntersectionWith (bandColumns (area));
+
+    if (columns.isEmpty())
+        return {};
+
+    const auto rows = bandRows (area, columns.getStart(), columns.getEnd());
+    return juce::Rectangle<int>::leftTopRightBottom (columns.getStart(), rows.getStart(), columns.getEnd(), rows.getEnd()).getIntersection (area);
+}
+
+void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength)
+{
     if (! isReady())
         return;
 
-    // The band's rows under those columns bound the rest.
-    uploadPendingLutIfNeeded();
-    const auto cursor = static_cast<float> (area.getX()) + (liveDbIn - minDb) / std::max (maxDb - minDb, 1.0e-6f) * static_cast<float> (area.getWidth());
-    const auto columns = juce::Range<int> (static_cast<int> (std::floor (cursor)) - glowReach, static_cast<int> (std::ceil (cursor)) + glowReach)
-                             .getIntersectionWith ({ area.getX(), area.getRight() });
+    // The band's rows under the glow's columns bound the rest.
+    updateTable();
+    const auto columns = liveColumns (area, liveDbIn);
 
     if (columns.isEmpty() || ! beginPass (area))
         return;

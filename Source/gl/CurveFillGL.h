@@ -40,8 +40,18 @@ public:
         red, green and blue are used. */
     void renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength);
 
+    /** Render thread: uploads the curve's table when it has a newer one. */
+    void updateTable();
+
+    /** Render thread: the part of an area that a cursor at liveDbIn can touch, from the table
+        last uploaded; empty when it draws nothing. */
+    juce::Rectangle<int> liveArea (juce::Rectangle<int> area, float liveDbIn) const noexcept;
+
 private:
     bool beginPass (juce::Rectangle<int> area);
+
+    /** The columns [start, end) a cursor's glow reaches; empty when it lies outside the view. */
+    juce::Range<int> liveColumns (juce::Rectangle<int> area, float liveDbIn) const noexcept;
 
     /** Render thread: the framebuffer rows (top-left origin) the band can cover over the
         columns [left, right) of an area, from the uploaded table. */
@@ -55,7 +65,6 @@ private:
         slice to the rows the band reaches there. */
     void drawOverBand (juce::Rectangle<int> area, juce::Range<int> columns);
 
-    void uploadPendingLutIfNeeded();
 
     QuadProgram shader;
     GLint pixelLocation = -1, curveLocation = -1, areaLocation = -1, viewMinLocation = -1, viewMaxLocation = -1;

@@ -4,6 +4,7 @@
 #include "GLHelpers.h"
 
 #include <ctime>
+#include <limits>
 #include <tuple>
 
 using namespace juce::gl;
@@ -15,11 +16,32 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // The curve areas are given in this order.
 constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side };
 
-// With a software rasteriser every pixel of a frame costs CPU time: our layers, and then the
-// framework's composite of the components over the whole window, which costs about as much
-// again (measured at 950 x 800). Frames asked for by changing values are spaced to this many
-// times the CPU time the last frame's layers took, so drawing stays near a fifth of a core.
+// With a software rasteriser every pixel of a frame costs CPU time, so frames redraw only what
+// changed, and each kind of frame is spaced by what it last cost: one that only moves the
+// meter or the cursors comes no sooner than this many times its CPU time after the previous
+// frame, and no sooner than softwareFrameMs (the poll comes every 16 ms or so, so that lets
+// a frame through every other poll: about 30 a second)...
 constexpr double softwareFrameSpacing = 10.0;
+constexpr double softwareFrameMs = 25.0;
+
+// ...and the level history, which covers the whole curve area, is redrawn no sooner than this
+// many times its frame's CPU time after the last time, and at most every softwareHistoryMs.
+// The history pushes every 16 ms whatever the drawing pace, so it keeps its time span.
+constexpr double softwareHistorySpacing = 20.0;
+constexpr double softwareHistoryMs = 100.0;
+
+// Composites the components' image (premultiplied, top row first) one texel per pixel.
+const char* const compositeFragmentShader = R"(#version 150
+out vec4 fragColor;
+
+uniform sampler2D uImage;
+uniform float uHeight;        // of the framebuffer, in pixels
+
+void main()
+{
+    fragColor = texelFetch (uImage, ivec2 (int (gl_FragCoord.x), int (uHeight - gl_FragCoord.y)), 0);
+}
+)";
 
 bool isSoftwareRasteriser (const GLubyte* rendererName)
 {
@@ -88,7 +110,8 @@ EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLC
       meterModel (gainMeterModel),
       curveAreas (curvesToDraw),
       histories { { WaveHistoryGL (curvesToDraw[0].history), WaveHistoryGL (curvesToDraw[1].history), WaveHistoryGL (curvesToDraw[2].history) } },
-      fills { { CurveFillGL (curvesToDraw[0].curve), CurveFillGL (curvesToDraw[1].curve), CurveFillGL (curvesToDraw[2].curve) } }
+      fills { { CurveFillGL (curvesToDraw[0].curve), CurveFillGL (curvesToDraw[1].curve), CurveFillGL (curvesToDraw[2].curve) } },
+      components (editorToDraw, [this] { context.triggerRepaint(); })
 {
     editor.addComponentListener (this);
     meter.addComponentListener (this);
@@ -149,7 +172,10 @@ bool EditorGLRenderer::requestFrameIfChanged()
 {
     const auto inputs = captureInputs();
 
-    if (inputs == lastRequested)
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    // A history held back by its own pace still wants drawing once that allows.
+    if (inputs == lastRequested && ! (historyDeferred.load (relaxed) && now - lastRequestMs >= softwareHistoryMs))
         return false;
 
     // A frame still to be drawn will show the latest values anyway; asking again would only
@@ -157,9 +183,7 @@ bool EditorGLRenderer::requestFrameIfChanged()
     if (frameRequested.load (relaxed))
         return true;
 
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-
-    if (softwareRasteriser.load (relaxed) && now - lastRequestMs < softwareFrameSpacing * lastFrameCpuMs.load (relaxed))
+    if (softwareRasteriser.load (relaxed) && now - lastRequestMs < std::max (softwareFrameMs, softwareFrameSpacing * lastFrameCpuMs.load (relaxed)))
         return true;
 
     lastRequested = inputs;
@@ -202,6 +226,12 @@ void EditorGLRenderer::newOpenGLContextCreated()
 
     for (auto& fill : fills)
         fill.initialise (context);
+
+    if (compositeShader.create (context, compositeFragmentShader))
+    {
+        compositeImageLocation = compositeShader.uniform ("uImage");
+        compositeHeightLocation = compositeShader.uniform ("uHeight");
+    }
 }
 
 void EditorGLRenderer::openGLContextClosing()
@@ -214,44 +244,134 @@ void EditorGLRenderer::openGLContextClosing()
 
     for (auto& fill : fills)
         fill.release();
+
+    compositeShader.release();
+    compositeImageLocation = compositeHeightLocation = -1;
+    glhelpers::deleteTexture (componentTexture);
+    components.forgetTexture();
+    markWidth = markHeight = 0;
+    drawn = Drawn {};
+}
+
+EditorGLRenderer::FrameGeometry EditorGLRenderer::frameGeometry() const noexcept
+{
+    FrameGeometry geometry;
+    const auto scale = context.getRenderingScale();
+    const auto editorArea = glhelpers::toFramebuffer (editorBounds.bounds().withZeroOrigin(), scale);
+    geometry.width = editorArea.getWidth();
+    geometry.height = editorArea.getHeight();
+
+    // The meter and the curve area keep design-size bounds, drawn at the editor's layout scale.
+    // Both are opaque; the clear and the gradient are only needed where they leave part of the
+    // window uncovered (a software rasteriser pays for a clear like for any other pass).
+    geometry.partScale = scale * static_cast<double> (layoutScale.load (relaxed));
+    geometry.visibleCurve = visibleCurveIndex();
+    const auto visible = static_cast<size_t> (std::max (geometry.visibleCurve, 0));
+
+    if (geometry.visibleCurve >= 0)
+        geometry.curveArea = glhelpers::toFramebuffer (curveEditorBounds[visible].bounds(), geometry.partScale);
+
+    geometry.meterArea = glhelpers::toFramebuffer (meterBounds.bounds(), geometry.partScale);
+    const auto opaqueCurveArea = geometry.visibleCurve >= 0 && histories[visible].isReady();
+    geometry.needsBackground = ! (opaqueCurveArea && meterRenderer.isActive()
+                                  && tileViewport (geometry.curveArea, geometry.meterArea, geometry.width, geometry.height));
+    return geometry;
+}
+
+EditorGLRenderer::CursorLevels EditorGLRenderer::cursorLevels (int visibleCurve, const GainChangeModel::Reading& reading) const noexcept
+{
+    CursorLevels levels;
+
+    if (visibleCurve < 0)
+        return levels;
+
+    const auto cursors = cursorSlots (curveModes[static_cast<size_t> (visibleCurve)], reading);
+    levels.count = cursors.count;
+
+    for (size_t i = 0; i < cursors.count; ++i)
+        levels.db[i] = LevelHistory::levelToDb (feed.envLevel (cursors.slots[i]));
+
+    return levels;
+}
+
+void EditorGLRenderer::renderLayers()
+{
+    const auto geometry = frameGeometry();
+    const auto reading = meterModel.getReading();
+
+    glViewport (0, 0, geometry.width, geometry.height);
+    glDisable (GL_SCISSOR_TEST);
+
+    if (geometry.visibleCurve >= 0)
+    {
+        const auto index = static_cast<size_t> (geometry.visibleCurve);
+        histories[index].setViewport (geometry.width, geometry.height);
+        histories[index].capture (geometry.curveArea, curveAreas[index].curve.view);
+    }
+
+    drawLayers (geometry, reading, cursorLevels (geometry.visibleCurve, reading));
+}
+
+void EditorGLRenderer::DirtyAreas::add (juce::Rectangle<int> area) noexcept
+{
+    if (area.isEmpty())
+        return;
+
+    for (size_t i = 0; i < count; ++i)
+        if (areas[i].contains (area))
+            return;
+
+    if (count < capacity)
+        areas[count++] = area;
+    else
+        areas[capacity - 1] = areas[capacity - 1].getUnion (area);
 }
 
 void EditorGLRenderer::renderOpenGL()
 {
     const auto cpuAtStart = std::clock();
-    const auto scale = context.getRenderingScale();
-    const auto editorArea = glhelpers::toFramebuffer (editorBounds.bounds().withZeroOrigin(), scale);
-    const auto width = editorArea.getWidth();
-    const auto height = editorArea.getHeight();
+    const auto geometry = frameGeometry();
+    const auto width = geometry.width, height = geometry.height;
+    const auto reading = meterModel.getReading();
+    const juce::Rectangle<int> whole (width, height);
+    DirtyAreas dirty;
+
+    // What the last frame left in the window's buffer is reused only when it is known to be
+    // still there; otherwise the frame is drawn whole.
+    if (! backBufferKept (width, height))
+        drawn = Drawn {};
+
+    const auto changes = components.upload (componentTexture, width, height);
+
+    if (changes.all)
+        dirty.add (whole);
+
+    for (size_t i = 0; i < static_cast<size_t> (changes.count); ++i)
+        dirty.add (changes.areas[i]);
+
+    const auto historyDrawn = findChanges (geometry, reading, dirty);
 
     glViewport (0, 0, width, height);
     glDisable (GL_DEPTH_TEST);
     glDisable (GL_CULL_FACE);
-    glDisable (GL_SCISSOR_TEST);
+    glEnable (GL_SCISSOR_TEST);
 
-    // The meter and the curve area keep design-size bounds, drawn at the editor's layout scale.
-    // Both are opaque; the clear and the gradient are only needed where they leave part of the
-    // window uncovered (a software rasteriser pays for a clear like for any other pass).
-    const auto partScale = scale * static_cast<double> (layoutScale.load (relaxed));
-    const auto visible = visibleCurveIndex();
-    const auto curveArea = visible < 0 ? juce::Rectangle<int>()
-                                       : glhelpers::toFramebuffer (curveEditorBounds[static_cast<size_t> (visible)].bounds(), partScale);
-    const auto meterArea = glhelpers::toFramebuffer (meterBounds.bounds(), partScale);
-    const auto opaqueCurveArea = visible >= 0 && histories[static_cast<size_t> (visible)].isReady();
-
-    if (! (opaqueCurveArea && meterRenderer.isActive() && tileViewport (curveArea, meterArea, width, height)))
+    for (size_t i = 0; i < dirty.count; ++i)
     {
-        glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
-        glClear (GL_COLOR_BUFFER_BIT);
-        background.setViewport (width, height);
-        background.render (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom);
+        const auto area = dirty.areas[i].getIntersection (whole);
+
+        if (area.isEmpty())
+            continue;
+
+        glScissor (area.getX(), height - area.getBottom(), area.getWidth(), area.getHeight());
+        drawLayers (geometry, reading, drawn.cursors);
+        compositeComponents (height);
     }
 
-    const auto reading = meterModel.getReading();
-    renderMeter (reading, width, height, partScale);
+    glDisable (GL_SCISSOR_TEST);
 
-    if (visible >= 0)
-        renderCurveArea (static_cast<size_t> (visible), curveArea, reading, width, height);
+    if (softwareRasteriser.load (relaxed))
+        markBackBuffer (width, height);
 
     // A software rasteriser would only finish the frame in the buffer swap; finishing it here
     // makes the process's CPU time over this call (its threads included) what the frame cost.
@@ -259,11 +379,204 @@ void EditorGLRenderer::renderOpenGL()
     if (softwareRasteriser.load (relaxed))
     {
         glFinish();
-        lastFrameCpuMs.store (1000.0 * static_cast<double> (std::clock() - cpuAtStart) / CLOCKS_PER_SEC, relaxed);
+        const auto cpuMs = 1000.0 * static_cast<double> (std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
+        (historyDrawn ? lastHistoryCpuMs : lastFrameCpuMs).store (cpuMs, relaxed);
     }
 
     framesRendered.fetch_add (1, relaxed);
     frameRequested.store (false, relaxed);
+}
+
+bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty)
+{
+    auto refresh = drawn.visibleCurve != geometry.visibleCurve || drawn.curveArea != geometry.curveArea
+                || drawn.meterArea != geometry.meterArea;
+
+    if (refresh)
+        dirty.add ({ geometry.width, geometry.height });
+    else
+        addMeterChanges (geometry, reading, dirty);
+
+    drawn.meter = reading;
+    drawn.visibleCurve = geometry.visibleCurve;
+    drawn.curveArea = geometry.curveArea;
+    drawn.meterArea = geometry.meterArea;
+    historyDeferred.store (false, relaxed);
+
+    if (geometry.visibleCurve < 0)
+    {
+        drawn.cursors = {};
+        return refresh;
+    }
+
+    const auto index = static_cast<size_t> (geometry.visibleCurve);
+    const auto& models = curveAreas[index];
+    auto& fill = fills[index];
+    fill.updateTable();
+
+    const auto curveVersion = models.curve.getCurveVersion();
+    const auto viewMinDb = models.curve.view.minDb(), viewMaxDb = models.curve.view.maxDb();
+    refresh = refresh || curveVersion != drawn.curveVersion || viewMinDb != drawn.viewMinDb || viewMaxDb != drawn.viewMaxDb;
+
+    const auto historyVersion = models.history.getPictureVersion();
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (historyVersion != drawn.historyVersion)
+    {
+        // The history is the largest part to draw: on a software rasteriser it keeps its own pace.
+        const auto spacing = std::max (softwareHistoryMs, softwareHistorySpacing * lastHistoryCpuMs.load (relaxed));
+        const auto due = ! softwareRasteriser.load (relaxed) || now - drawn.historyMs >= spacing;
+        refresh = refresh || due;
+        historyDeferred.store (! refresh, relaxed);
+    }
+
+    if (refresh)
+    {
+        dirty.add (geometry.curveArea);
+        histories[index].setViewport (geometry.width, geometry.height);
+        histories[index].capture (geometry.curveArea, models.curve.view);
+        drawn.historyVersion = historyVersion;
+        drawn.historyMs = now;
+        drawn.curveVersion = curveVersion;
+        drawn.viewMinDb = viewMinDb;
+        drawn.viewMaxDb = viewMaxDb;
+    }
+
+    // A cursor that moved is drawn anew, and erased where it was.
+    const auto cursors = cursorLevels (geometry.visibleCurve, reading);
+
+    if (! refresh && cursors.count == drawn.cursors.count && cursors.db == drawn.cursors.db)
+        return false;
+
+    for (size_t i = 0; i < drawn.cursors.count; ++i)
+        dirty.add (drawn.cursorAreas[i]);
+
+    fill.setViewport (geometry.width, geometry.height);
+
+    for (size_t i = 0; i < cursors.count; ++i)
+    {
+        drawn.cursorAreas[i] = fill.liveArea (geometry.curveArea, cursors.db[i]);
+        dirty.add (drawn.cursorAreas[i]);
+    }
+
+    drawn.cursors = cursors;
+    return refresh;
+}
+
+void EditorGLRenderer::addMeterChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty) const
+{
+    const auto& before = drawn.meter;
+
+    if (before.channelCount != reading.channelCount || before.asymmetric != reading.asymmetric || before.scaleDb != reading.scaleDb)
+    {
+        dirty.add (geometry.meterArea);
+        return;
+    }
+
+    // A bar's picture between its centre line and its end is fixed in place, so what changed
+    // in a column lies between the ends each of its values had and has (or the centre line,
+    // when a value crossed it), soft edges included.
+    const auto meterArea = meterBounds.bounds();
+    const auto layout = GainChangeModel::computeLayout (meterArea.getWidth(), meterArea.getHeight(), reading.channelCount);
+    const auto scale = std::max (reading.scaleDb, GainChangeModel::minScaleDb);
+    constexpr int softEdge = 4;
+
+    for (size_t bar = 0; bar < static_cast<size_t> (layout.barCount); ++bar)
+    {
+        const auto column = glhelpers::toFramebuffer (layout.bars[bar] + meterArea.getPosition(), geometry.partScale);
+        const auto middle = static_cast<float> (column.getY()) + 0.5f * static_cast<float> (column.getHeight());
+        const auto endOf = [&] (float db) { return middle - juce::jlimit (-1.0f, 1.0f, db / scale) * 0.5f * static_cast<float> (column.getHeight()); };
+        auto top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+
+        const auto note = [&] (float was, float is)
+        {
+            if (was == is)
+                return;
+
+            const auto a = endOf (was), b = endOf (is);
+            const auto crossed = (a - middle) * (b - middle) <= 0.0f;
+            top = std::min ({ top, a, b, crossed ? middle : top });
+            bottom = std::max ({ bottom, a, b, crossed ? middle : bottom });
+        };
+
+        note (before.barDb[bar], reading.barDb[bar]);
+
+        if (bar < before.positiveDb.size())
+        {
+            note (before.positiveDb[bar], reading.positiveDb[bar]);
+            note (before.negativeDb[bar], reading.negativeDb[bar]);
+        }
+
+        if (top <= bottom)
+            dirty.add (column.withTop (static_cast<int> (std::floor (top)) - softEdge)
+                           .withBottom (static_cast<int> (std::ceil (bottom)) + softEdge)
+                           .getIntersection (geometry.meterArea));
+    }
+}
+
+bool EditorGLRenderer::backBufferKept (int width, int height) const
+{
+    if (! softwareRasteriser.load (relaxed) || markWidth != width || markHeight != height)
+        return false;
+
+    std::array<GLubyte, 4> pixel {};
+    glPixelStorei (GL_PACK_ALIGNMENT, 1);
+    glReadPixels (width - 1, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel == mark;
+}
+
+void EditorGLRenderer::markBackBuffer (int width, int height)
+{
+    glPixelStorei (GL_PACK_ALIGNMENT, 1);
+    glReadPixels (width - 1, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark.data());
+    ++markCount;
+
+    for (size_t i = 0; i < 3; ++i)
+        mark[i] = static_cast<GLubyte> ((mark[i] & 0xfe) | ((markCount >> i) & 1));
+
+    const auto toFloat = [] (GLubyte value) { return static_cast<float> (value) / 255.0f; };
+    glEnable (GL_SCISSOR_TEST);
+    glScissor (width - 1, 0, 1, 1);
+    glClearColor (toFloat (mark[0]), toFloat (mark[1]), toFloat (mark[2]), toFloat (mark[3]));
+    glClear (GL_COLOR_BUFFER_BIT);
+    glDisable (GL_SCISSOR_TEST);
+    markWidth = width;
+    markHeight = height;
+}
+
+void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors)
+{
+    if (geometry.needsBackground)
+    {
+        glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+        background.setViewport (geometry.width, geometry.height);
+        background.render (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom);
+    }
+
+    renderMeter (reading, geometry.width, geometry.height, geometry.partScale);
+
+    if (geometry.visibleCurve >= 0)
+        renderCurveArea (static_cast<size_t> (geometry.visibleCurve), geometry.curveArea, cursors, geometry.width, geometry.height);
+}
+
+void EditorGLRenderer::compositeComponents (int height)
+{
+    if (! compositeShader.isReady() || componentTexture == 0)
+        return;
+
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    compositeShader.use();
+    glActiveTexture (GL_TEXTURE0);
+    glBindTexture (GL_TEXTURE_2D, componentTexture);
+
+    if (compositeImageLocation >= 0)
+        glUniform1i (compositeImageLocation, 0);
+
+    glhelpers::setUniform (compositeHeightLocation, static_cast<float> (height));
+    compositeShader.draw();
+    glBindTexture (GL_TEXTURE_2D, 0);
 }
 
 void EditorGLRenderer::renderMeter (const GainChangeModel::Reading& reading, int width, int height, double scale)
@@ -281,30 +594,23 @@ void EditorGLRenderer::renderMeter (const GainChangeModel::Reading& reading, int
     meterRenderer.render (glhelpers::toFramebuffer (meterArea, scale), bars, reading);
 }
 
-void EditorGLRenderer::renderCurveArea (size_t index, juce::Rectangle<int> area, const GainChangeModel::Reading& reading,
-                                        int width, int height)
+void EditorGLRenderer::renderCurveArea (size_t index, juce::Rectangle<int> area, const CursorLevels& cursors, int width, int height)
 {
     // Hidden curve editors cost nothing.
     auto& history = histories[index];
     auto& fill = fills[index];
     const auto& theme = ui::THEME_WarmCurrent;
+    const glhelpers::ScopedClip clip (area, area, height);
 
-    glhelpers::enableScissor (area, height);
+    if (clip.isEmpty())
+        return;
 
     history.setViewport (width, height);
-    history.render (area, curveAreas[index].curve.view, theme.backgroundTop, theme.backgroundBottom);
+    history.draw (theme.backgroundTop, theme.backgroundBottom);
 
     fill.setViewport (width, height);
     fill.renderStatic (area);
-    renderLiveCursors (fill, curveModes[index], reading, area);
-    glDisable (GL_SCISSOR_TEST);
-}
-
-void EditorGLRenderer::renderLiveCursors (CurveFillGL& fill, CurveMode mode, const GainChangeModel::Reading& reading,
-                                          juce::Rectangle<int> area)
-{
-    const auto cursors = cursorSlots (mode, reading);
 
     for (size_t i = 0; i < cursors.count; ++i)
-        fill.renderLive (area, LevelHistory::levelToDb (feed.envLevel (cursors.slots[i])), juce::Colours::white, 1.0f);
+        fill.renderLive (area, cursors.db[i], juce::Colours::white, 1.0f);
 }

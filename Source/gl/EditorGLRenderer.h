@@ -6,6 +6,7 @@
 #include "../display/LevelHistory.h"
 #include "../dsp/AnalysisFeed.h"
 #include "BackgroundGL.h"
+#include "ComponentLayer.h"
 #include "CurveFillGL.h"
 #include "GainChangeGL.h"
 #include "WaveHistoryGL.h"
@@ -55,6 +56,10 @@ public:
     void renderOpenGL();
     void openGLContextClosing();
 
+    /** Render thread: the OpenGL layers alone over the whole window, into the framebuffer
+        bound, without the components; what renderOpenGL() shows under them. */
+    void renderLayers();
+
     /** Message thread: the factor by which the editor scales the parts it lays out at design size. */
     void setLayoutScale (float scale) noexcept { layoutScale.store (scale, std::memory_order_relaxed); }
 
@@ -102,14 +107,52 @@ private:
 
     FrameInputs captureInputs() const;
 
+    /** The live cursors' levels of a frame, in drawing order. */
+    struct CursorLevels
+    {
+        std::array<float, maxCursors> db {};
+        size_t count = 0;
+    };
+
+    CursorLevels cursorLevels (int visibleCurve, const GainChangeModel::Reading& reading) const noexcept;
+
+    /** Where the parts of a frame lie, in framebuffer pixels. */
+    struct FrameGeometry
+    {
+        int width = 1, height = 1;
+        double partScale = 1.0;
+        int visibleCurve = -1;
+        juce::Rectangle<int> curveArea, meterArea;
+        bool needsBackground = true;
+    };
+
+    FrameGeometry frameGeometry() const noexcept;
+
+    /** The framebuffer rectangles a frame redraws: a few, or their bounds once there are more. */
+    struct DirtyAreas
+    {
+        static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors + 2;
+
+        std::array<juce::Rectangle<int>, capacity> areas {};
+        size_t count = 0;
+
+        void add (juce::Rectangle<int> area) noexcept;
+    };
+
+    /** Adds what differs from the last frame; true when the frame redraws the whole curve area. */
+    bool findChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty);
+    void addMeterChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty) const;
+    bool backBufferKept (int width, int height) const;
+    void markBackBuffer (int width, int height);
+    void drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors);
+    void compositeComponents (int height);
+
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged (juce::Component& component) override;
     void mirror (juce::Component& component) noexcept;
 
     void renderMeter (const GainChangeModel::Reading& reading, int width, int height, double scale);
-    void renderCurveArea (size_t index, juce::Rectangle<int> area, const GainChangeModel::Reading& reading, int width, int height);
-    void renderLiveCursors (CurveFillGL& fill, CurveMode mode, const GainChangeModel::Reading& reading,
-                            juce::Rectangle<int> area);
+    void renderCurveArea (size_t index, juce::Rectangle<int> area, const CursorLevels& cursors, int width, int height);
     int visibleCurveIndex() const noexcept;
 
     juce::Component& editor;
@@ -128,10 +171,37 @@ private:
     std::atomic<float> layoutScale { 1.0f };
     std::array<BoundsMirror, 3> curveEditorBounds;
 
+    // The components, painted on the message thread and composited over the layers here.
+    ComponentLayer components;
+    QuadProgram compositeShader;
+    GLint compositeImageLocation = -1, compositeHeightLocation = -1;
+    GLuint componentTexture = 0;
+
+    // The window's buffer is kept between frames on a software rasteriser, so that a frame
+    // redraws only what changed; the mark tells whether it was. Render thread only.
+    std::array<GLubyte, 4> mark {};
+    int markWidth = 0, markHeight = 0;
+    juce::uint32 markCount = 0;
+
+    struct Drawn
+    {
+        GainChangeModel::Reading meter;
+        CursorLevels cursors;
+        std::array<juce::Rectangle<int>, maxCursors> cursorAreas {};
+        int visibleCurve = -2;
+        juce::uint32 historyVersion = 0, curveVersion = 0;
+        float viewMinDb = 0.0f, viewMaxDb = 0.0f;
+        double historyMs = 0.0;
+        juce::Rectangle<int> curveArea, meterArea;
+    };
+
+    Drawn drawn;
+    std::atomic<bool> historyDeferred { false };
+
     FrameInputs lastRequested;
     double lastRequestMs = 0.0;
     std::atomic<bool> frameRequested { false };
     std::atomic<bool> softwareRasteriser { false };
-    std::atomic<double> lastFrameCpuMs { 0.0 };
+    std::atomic<double> lastFrameCpuMs { 0.0 }, lastHistoryCpuMs { 0.0 };
     std::atomic<juce::uint32> framesRendered { 0 };
 };

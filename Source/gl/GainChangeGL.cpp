@@ -116,7 +116,11 @@ void GainChangeGL::render (juce::Rectangle<int> meterArea,
     const auto scale = reading.scaleDb;
 
     glhelpers::enableAlphaBlending();
-    glhelpers::enableScissor (meterArea, viewport.height);
+    const glhelpers::ScopedClip clip (meterArea, meterArea, viewport.height);
+
+    if (clip.isEmpty())
+        return;
+
     shader.use();
     drawBackground (meterArea);
 
@@ -146,8 +150,6 @@ void GainChangeGL::render (juce::Rectangle<int> meterArea,
         for (size_t i = 0; i < count; ++i)
             drawBarSegment (bars[i], reading.barDb[i], scale, colours[i], theme.barAlpha, false);
     }
-
-    glDisable (GL_SCISSOR_TEST);
 }
 
 void GainChangeGL::drawBackground (juce::Rectangle<int> area)

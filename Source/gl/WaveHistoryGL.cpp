@@ -253,7 +253,27 @@ bool WaveHistoryGL::render (juce::Rectangle<int> area, const ViewWindow& view, j
     if (! isReady())
         return false;
 
-    const auto layers = history.active.load (relaxed) ? layersToDraw() : Layers {};
+    capture (area, view);
+    return draw (backgroundTop, backgroundBottom);
+}
+
+void WaveHistoryGL::capture (juce::Rectangle<int> area, const ViewWindow& view)
+{
+    capturedLayers = history.active.load (relaxed) ? layersToDraw() : Layers {};
+    capturedArea = viewport.toNdc (area);
+    const EdgeScale scale (capturedArea, viewport.width, view.minDb(), view.maxDb());
+    fillEdges (capturedLayers, scale);
+    softScale = scale.unitsPerNdc;
+    emptyEdge = scale.edgeOfPlace (0.0f);
+    fullEdge = scale.edgeOfPlace (1.0f);
+}
+
+bool WaveHistoryGL::draw (juce::Colour backgroundTop, juce::Colour backgroundBottom)
+{
+    if (! isReady())
+        return false;
+
+    const auto& layers = capturedLayers;
     std::array<GLfloat, maxLayers * 4> colours {};
     std::array<float, maxLayers> alphas {};
 
@@ -265,20 +285,16 @@ bool WaveHistoryGL::render (juce::Rectangle<int> area, const ViewWindow& view, j
         alphas[i] = rgba[3];
     }
 
-    const auto ndc = viewport.toNdc (area);
-    const EdgeScale scale (ndc, viewport.width, view.minDb(), view.maxDb());
-    fillEdges (layers, scale);
-
     const auto& program = programFor (layers);
     const auto& theme = ui::THEME_WarmCurrent;
     glDisable (GL_DEPTH_TEST);
     glDisable (GL_CULL_FACE);
     glDisable (GL_BLEND);
     program.shader.use();
-    glhelpers::setUniform (program.area, ndc);
-    glhelpers::setUniform (program.softScale, scale.unitsPerNdc);
-    glhelpers::setUniform (program.emptyEdge, scale.edgeOfPlace (0.0f));
-    glhelpers::setUniform (program.fullEdge, scale.edgeOfPlace (1.0f));
+    glhelpers::setUniform (program.area, capturedArea);
+    glhelpers::setUniform (program.softScale, softScale);
+    glhelpers::setUniform (program.emptyEdge, emptyEdge);
+    glhelpers::setUniform (program.fullEdge, fullEdge);
     glhelpers::setUniform (program.fadeTop, theme.fadeTop);
     glhelpers::setUniform (program.fadeBottom, theme.fadeBottom);
     glhelpers::setUniform (program.backgroundTop, backgroundTop);

@@ -41,6 +41,13 @@ public:
         is active. False, drawing nothing, without a program. */
     bool render (juce::Rectangle<int> area, const ViewWindow& view, juce::Colour backgroundTop, juce::Colour backgroundBottom);
 
+    /** Takes the levels a following draw() shows over a framebuffer rectangle, against a view
+        window, so that a frame redrawn in parts shows one picture throughout. */
+    void capture (juce::Rectangle<int> area, const ViewWindow& view);
+
+    /** Draws what was last captured, as render() does. False, drawing nothing, without a program. */
+    bool draw (juce::Colour backgroundTop, juce::Colour backgroundBottom);
+
 private:
     /** The rings a frame shows, in drawing order, each with its colour and alpha. */
     struct Layers
@@ -102,6 +109,11 @@ private:
 
     LevelHistory::Ring ringCopy {};
     std::array<float, maxLayers * historyLength> edgeUpload {};
+
+    // The last capture: what draw() shows.
+    Layers capturedLayers;
+    glhelpers::NdcRect capturedArea;
+    float softScale = 1.0f, emptyEdge = 0.0f, fullEdge = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (WaveHistoryGL)
 };

@@ -435,6 +435,9 @@ TEST_F (EditorGLRendering, FramesAllocateNothingOnceRunning)
         tickMeter();
         render();
 
+        // The driver builds what the window's frames need the first time it draws them.
+        gltest::allocationsWhileRendering (*editor, 1);
+
         // Frames that upload a new curve and draw every history layer and cursor.
         setStereoCurve (asymmetric ? kneeCurve : unityCurve, kneeFlags);
         EXPECT_EQ (gltest::allocationsWhileRendering (*editor, 10), 0) << (asymmetric ? "asymmetric" : "symmetric");

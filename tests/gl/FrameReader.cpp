@@ -113,7 +113,7 @@ Frame renderFrame (TalvoraAudioProcessorEditor& editor)
     context->executeOnGLThread ([&] (juce::OpenGLContext& active)
     {
         takeGLErrors();
-        editor.renderOpenGL();
+        editor.getGLRenderer().renderLayers();
 
         const auto scale = active.getRenderingScale();
         frame = readFramebuffer (juce::roundToInt (editor.getWidth() * scale), juce::roundToInt (editor.getHeight() * scale));

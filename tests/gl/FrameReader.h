@@ -24,9 +24,9 @@ struct Frame
 bool waitForContext (juce::Component& component, int timeoutMs = 30000);
 
 /**
-    Renders one frame on the editor's render thread by calling its own renderOpenGL, and
-    reads the framebuffer back before the framework paints the components over it. OpenGL
-    errors raised by that frame are counted.
+    Renders the editor's OpenGL layers over the whole window on its render thread, as its
+    frames draw them under the components, and reads the framebuffer back. OpenGL errors
+    raised by that frame are counted.
 */
 Frame renderFrame (TalvoraAudioProcessorEditor& editor);
 
