@@ -19,10 +19,9 @@ constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mi
 // With a software rasteriser every pixel of a frame costs CPU time, so frames redraw only what
 // changed, and each kind of frame is spaced by what it last cost: one that only moves the
 // meter or the cursors comes no sooner than this many times its CPU time after the previous
-// frame, and no sooner than softwareFrameMs (the poll comes every 16 ms or so, so that lets
-// a frame through every other poll: about 30 a second)...
+// frame, and no sooner than softwareFrameMs (about one poll)...
 constexpr double softwareFrameSpacing = 10.0;
-constexpr double softwareFrameMs = 25.0;
+constexpr double softwareFrameMs = 16.0;
 
 // ...and the level history, which covers the whole curve area, is redrawn no sooner than this
 // many times its frame's CPU time after the last time, and at most every softwareHistoryMs.

@@ -21,6 +21,7 @@ struct Options
 {
     Edition edition = Edition::Stereo;
     bool audio = true;
+    juce::String preset;
     int warmupMs = 3000;
     int measureMs = 10000;
 };
@@ -39,6 +40,8 @@ bool parseArguments (int argc, char** argv, Options& options)
             options.edition = Edition::MultiChannel;
         else if (arg == "--no-audio")
             options.audio = false;
+        else if (arg == "--preset" && hasValue)
+            options.preset = argv[++i];
         else if (arg == "--warmup" && hasValue)
             options.warmupMs = juce::jmax (0, juce::String (argv[++i]).getIntValue());
         else if (arg == "--seconds" && hasValue)
@@ -153,6 +156,12 @@ public:
     void start()
     {
         processor.prepareToPlay (sampleRate, blockSize);
+
+        // A preset whose curve works on the signal makes the meter and the cursors move too.
+        if (options.preset.isNotEmpty())
+            if (const auto loaded = processor.getPresets().loadPreset (options.preset); loaded.failed())
+                std::cerr << loaded.getErrorMessage() << "\n";
+
         editor.reset (processor.createEditorIfNeeded());
 
         window = std::make_unique<juce::DocumentWindow> (processor.getName(), juce::Colours::black, 0);
@@ -242,7 +251,7 @@ int main (int argc, char** argv)
     Options options;
     if (! parseArguments (argc, argv, options))
     {
-        std::cerr << "usage: morvane_editor_load [--multichannel] [--no-audio] [--warmup ms] [--seconds s]\n";
+        std::cerr << "usage: morvane_editor_load [--multichannel] [--no-audio] [--preset NAME] [--warmup ms] [--seconds s]\n";
         return 2;
     }
 
