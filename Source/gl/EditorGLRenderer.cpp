@@ -316,9 +316,17 @@ void EditorGLRenderer::DirtyAreas::add (juce::Rectangle<int> area) noexcept
     if (area.isEmpty())
         return;
 
+    // Every area costs a round of passes, so overlapping ones are drawn as one.
     for (size_t i = 0; i < count; ++i)
-        if (areas[i].contains (area))
+    {
+        if (areas[i].intersects (area))
+        {
+            const auto merged = areas[i].getUnion (area);
+            areas[i] = areas[--count];
+            add (merged);
             return;
+        }
+    }
 
     if (count < capacity)
         areas[count++] = area;
@@ -479,6 +487,7 @@ void EditorGLRenderer::addMeterChanges (const FrameGeometry& geometry, const Gai
     const auto layout = GainChangeModel::computeLayout (meterArea.getWidth(), meterArea.getHeight(), reading.channelCount);
     const auto scale = std::max (reading.scaleDb, GainChangeModel::minScaleDb);
     constexpr int softEdge = 4;
+    juce::Rectangle<int> changed;
 
     for (size_t bar = 0; bar < static_cast<size_t> (layout.barCount); ++bar)
     {
@@ -507,10 +516,15 @@ void EditorGLRenderer::addMeterChanges (const FrameGeometry& geometry, const Gai
         }
 
         if (top <= bottom)
-            dirty.add (column.withTop (static_cast<int> (std::floor (top)) - softEdge)
-                           .withBottom (static_cast<int> (std::ceil (bottom)) + softEdge)
-                           .getIntersection (geometry.meterArea));
+        {
+            const auto rows = column.withTop (static_cast<int> (std::floor (top)) - softEdge)
+                                  .withBottom (static_cast<int> (std::ceil (bottom)) + softEdge);
+            changed = changed.isEmpty() ? rows : changed.getUnion (rows);
+        }
     }
+
+    // The columns lie close together: one area over them all costs less than a round each.
+    dirty.add (changed.getIntersection (geometry.meterArea));
 }
 
 bool EditorGLRenderer::backBufferKept (int width, int height) const
