@@ -3,7 +3,8 @@
 #   1. the Standalone app of each edition, editor open, no audio, no interaction: CPU of the
 #      whole process over a span, as a share of one core;
 #   2. the editor in a window with the processor running at real-time pace on its own thread
-#      (bench/gl/EditorLoadMain.cpp): the whole process, all threads, the renderer's included;
+#      (bench/gl/EditorLoadMain.cpp): the whole process, all threads, the renderer's included,
+#      with the default curve and with a compressing preset;
 #   3. the median frame of the OpenGL layers at 950 x 800 (morvane_gl_bench).
 # The machine is usually shared: run it when it is quiet, or compare figures of one run only.
 #
@@ -54,6 +55,8 @@ echo "== editor open, audio playing at real-time pace (${seconds} s)"
 for edition in "" --multichannel; do
     tools/with-display.sh "$build/bench/morvane_editor_load" $edition --seconds "$seconds"
 done
+# The same with a curve that works on the signal, so the meter's bars and the cursors move too.
+tools/with-display.sh "$build/bench/morvane_editor_load" --preset "Bus Glue" --seconds "$seconds"
 
 echo "== frame of the OpenGL layers, 950 x 800 (median of 5)"
 tools/with-display.sh "$build/bench/morvane_gl_bench" --benchmark_filter=frame --benchmark_repetitions=5 \
