@@ -42,10 +42,10 @@ if [[ $edition == MorvaneMC ]]; then channels=6; render_edition=mc; else channel
 
 # Headless Ardour 7.3 crashes now and then in its own teardown, with any plug-in (LSP's too): a
 # double free in its export objects when Lua collects them, at the end of a run or between exports.
-# The harness reruns a crashed run, up to six times. A crashed run whose verify phase got as far as
+# The harness reruns a crashed run, up to eleven times. A crashed run whose verify phase got as far as
 # the dry export has done all the plug-in's work, so its results count as well. Line-buffered
 # output keeps the harness's report lines of such a run, which an abort would otherwise lose.
-stdbuf -oL "$harness/hosts.sh" --out "$work/run" --type "$format" --nch "$channels" --seconds 2 --retries 6 \
+stdbuf -oL "$harness/hosts.sh" --out "$work/run" --type "$format" --nch "$channels" --seconds 2 --retries 11 \
     --preset "$program" "${host_settings[@]}" "$id" || true
 
 completed() { grep -q '^@@ INFO exported .*/dry\.wav$' "$1/verify.log" 2>/dev/null; }
@@ -53,7 +53,7 @@ run=
 for candidate in "$work/run" "$work"/run.crash*; do
     if completed "$candidate"; then run=$candidate; break; fi
 done
-[[ -n $run ]] || { echo "FAIL: Ardour crashed before the end of every one of seven runs"; exit 1; }
+[[ -n $run ]] || { echo "FAIL: Ardour crashed before its last export on every one of twelve runs"; exit 1; }
 result=$(cat "$run/create.log" "$run/verify.log" | grep '^@@ ')
 
 failures=0
