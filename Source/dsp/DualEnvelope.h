@@ -185,6 +185,28 @@ struct EnvelopePair
         return chosen;
     }
 
+    /**
+        Exchanges the followers of two pairs in the lanes of `mask`. A pair keeps the dB forms
+        levelsDb took for its next step only when none of its lanes changed.
+    */
+    static void swapLanes (Vec4 mask, EnvelopePair& a, EnvelopePair& b) noexcept
+    {
+        const auto swapOne = [mask] (Vec4& x, Vec4& y)
+        {
+            const auto fromX = x;
+            x = select (mask, y, x);
+            y = select (mask, fromX, y);
+        };
+        swapOne (a.lin, b.lin);
+        swapOne (a.db, b.db);
+        swapOne (a.rising, b.rising);
+        swapOne (a.current, b.current);
+
+        const auto unchanged = mask.bits() == 0;
+        a.linearInDbTaken = a.linearInDbTaken && unchanged;
+        b.linearInDbTaken = b.linearInDbTaken && unchanged;
+    }
+
     /** Brings both forms of every follower up to date; call after the last step of a block. */
     void finishBlock (const FollowerCoefficients& coefficients) noexcept { settle (domainsInDb (rising, coefficients)); }
 

@@ -528,10 +528,10 @@ void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const F
             publishHalfWaves (feed, levels[j], feedGains.at (levels[j]).db, twoLanes);
     }
 
-    followers.positive.finishBlock (coefficients);
-    followers.negative.finishBlock (coefficients);
-    envPos = followers.positive;
-    envNeg = followers.negative;
+    envPos = followers.positive();
+    envNeg = followers.negative();
+    envPos.finishBlock (coefficients);
+    envNeg.finishBlock (coefficients);
 }
 
 void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym, bool twoLanes,

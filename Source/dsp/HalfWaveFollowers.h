@@ -2,13 +2,21 @@
 
 #include "ChunkInputs.h"
 
-/** The two half-wave envelope pairs of the asymmetric mode, and their curve levels. */
+/**
+    The two half-wave envelope pairs of the asymmetric mode, and their curve levels.
+
+    Each lane steps one of its two half-wave envelopes per sample, the one its sign picks. The
+    pair `stepping` holds, per lane, the envelope that stepped last and `resting` the other;
+    where a lane's sign changes, the two swap that lane. So a step costs one exchange of lanes,
+    and only the lanes whose sign changed, in place of splitting and merging both pairs, and a
+    pair that keeps its lanes keeps the dB forms it took for its next step.
+*/
 struct HalfWaveFollowers
 {
     HalfWaveFollowers (const EnvelopePair& positiveEnvelopes, const EnvelopePair& negativeEnvelopes, Vec4 mixWeights,
                        const FollowerCoefficients& followerCoefficients) noexcept
-        : positive (positiveEnvelopes), negative (negativeEnvelopes), weights (mixWeights), coefficients (followerCoefficients),
-          positiveLevels (positive.levelsDb (weights, coefficients)), negativeLevels (negative.levelsDb (weights, coefficients))
+        : stepping (positiveEnvelopes), resting (negativeEnvelopes), weights (mixWeights), coefficients (followerCoefficients),
+          positiveLevels (stepping.levelsDb (weights, coefficients)), negativeLevels (resting.levelsDb (weights, coefficients))
     {
     }
 
@@ -26,18 +34,14 @@ struct HalfWaveFollowers
 
         if ((positiveLanes & negativeLanes).bits() != 0)
         {
-            positive.step (input, positiveLanes, coefficients);
-            negative.step (input, negativeLanes, coefficients);
-            positiveLevels = positive.levelsDb (weights, coefficients);
-            negativeLevels = negative.levelsDb (weights, coefficients);
+            stepBoth (input, positiveLanes, negativeLanes);
             return false;
         }
 
-        // Each lane steps one of its envelopes: the two pairs' stepping lanes make one.
-        auto stepping = EnvelopePair::merge (positiveLanes, positive, negative);
+        const auto changed = (positiveLanes ^ steppingPositive) & lanes;
+        EnvelopePair::swapLanes (changed, stepping, resting);
+        steppingPositive = steppingPositive ^ changed;
         stepping.step (input, lanes, coefficients);
-        positive = EnvelopePair::merge (positiveLanes, stepping, positive);
-        negative = EnvelopePair::merge (negativeLanes, stepping, negative);
 
         steppedLevels = stepping.levelsDb (weights, coefficients);
         steppedSides = evens (positiveLanes, negativeLanes);
@@ -53,7 +57,26 @@ struct HalfWaveFollowers
         return twoLanes ? halfWaves : evensDoubled (halfWaves);
     }
 
-    EnvelopePair positive, negative;
+    EnvelopePair positive() const noexcept { return EnvelopePair::merge (steppingPositive, stepping, resting); }
+    EnvelopePair negative() const noexcept { return EnvelopePair::merge (steppingPositive, resting, stepping); }
+
+private:
+    /** A lane at exactly 0 steps both of its envelopes. */
+    void stepBoth (const FollowerInput& input, Vec4 positiveLanes, Vec4 negativeLanes) noexcept
+    {
+        auto positiveEnvelopes = positive();
+        auto negativeEnvelopes = negative();
+        positiveEnvelopes.step (input, positiveLanes, coefficients);
+        negativeEnvelopes.step (input, negativeLanes, coefficients);
+        positiveLevels = positiveEnvelopes.levelsDb (weights, coefficients);
+        negativeLevels = negativeEnvelopes.levelsDb (weights, coefficients);
+        stepping = positiveEnvelopes;
+        resting = negativeEnvelopes;
+        steppingPositive = Vec4::mask (true);
+    }
+
+    EnvelopePair stepping, resting;
+    Vec4 steppingPositive = Vec4::mask (true); // lanes where `stepping` holds the positive half-wave
     Vec4 weights;
     FollowerCoefficients coefficients;
     Vec4 positiveLevels, negativeLevels;
