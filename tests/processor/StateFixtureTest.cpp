@@ -78,3 +78,14 @@ TEST (StateFixtures, EachFixtureHoldsWhatItIsNamedFor)
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Mid)->points.size(), 3u);
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->segLinear, (SegmentFlags { 0, 1 }));
 }
+
+// Each fixture restored and saved again by an earlier build (resaved/): the writer must still give
+// the same bytes, so that a change in how states are written shows even where it restores the same.
+TEST (StateFixtures, ResavedStatesKeepTheirBytes)
+{
+    for (const auto* name : { "default.state", "every-parameter.state", "straight-segments.state", "mid-side.state" })
+    {
+        TalvoraAudioProcessor processor;
+        EXPECT_EQ (restoredAndSaved (processor, fixture (name)), fixture ((juce::String ("resaved/") + name).toRawUTF8())) << name;
+    }
+}
