@@ -1,6 +1,6 @@
-#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
-#include "processor/StateCodec.h"
+#include "state/ParameterIds.h"
+#include "state/StateCodec.h"
 
 #include <gtest/gtest.h>
 
