@@ -40,19 +40,24 @@ else
 fi
 if [[ $edition == MorvaneMC ]]; then channels=6; render_edition=mc; else channels=2; render_edition=stereo; fi
 
-# Headless Ardour 7.3 crashes now and then when it closes or reopens a session, with any plug-in;
-# the harness reruns a crashed run, up to four times. A check that fails on a completed run counts.
-log="$work/ardour.log"
-if ! "$harness/hosts.sh" --out "$work/run" --type "$format" --nch "$channels" --seconds 2 --retries 4 \
-        --preset "$program" "${host_settings[@]}" "$id" | tee "$log"; then
-    echo "FAIL: Ardour crashed on every one of five runs"
-    exit 1
-fi
+# Headless Ardour 7.3 crashes now and then in its own teardown, with any plug-in (LSP's too): a
+# double free in its export objects when Lua collects them, at the end of a run or between exports.
+# The harness reruns a crashed run, up to eleven times. A crashed run whose verify phase got as far as
+# the dry export has done all the plug-in's work, so its results count as well. Line-buffered
+# output keeps the harness's report lines of such a run, which an abort would otherwise lose.
+stdbuf -oL "$harness/hosts.sh" --out "$work/run" --type "$format" --nch "$channels" --seconds 2 --retries 11 \
+    --preset "$program" "${host_settings[@]}" "$id" || true
+
+completed() { grep -q '^@@ INFO exported .*/dry\.wav$' "$1/verify.log" 2>/dev/null; }
+run=
+for candidate in "$work/run" "$work"/run.crash*; do
+    if completed "$candidate"; then run=$candidate; break; fi
+done
+[[ -n $run ]] || { echo "FAIL: Ardour crashed before its last export on every one of twelve runs"; exit 1; }
+result=$(cat "$run/create.log" "$run/verify.log" | grep '^@@ ')
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-last_run() { awk '/^@@ RETRY/ { n = NR } { line[NR] = $0 } END { for (i = n + 1; i <= NR; ++i) print line[i] }' "$log"; }
-result=$(last_run)
 
 grep '^@@ FAIL' <<<"$result" && fail "the harness reported a failed step"
 grep -q '^@@ PASS reopen' <<<"$result" || fail "the session did not reopen with the plug-in"
@@ -66,10 +71,10 @@ reads() { grep -Eq "^@@ INFO param-reopened #[0-9]+ '$1'=$2 " <<<"$result" || fa
 if [[ $format == LV2 ]]; then reads 'Gain \(dB\)' 3; reads 'Attack \(ms\)' 25; else reads 'Gain \(dB\)' 0.5625; fi
 
 # The export against the renderer on the dry export of the same track.
-if [[ -f "$work/run/out/wet.wav" && -f "$work/run/out/dry.wav" ]]; then
+if [[ -f "$run/out/wet.wav" && -f "$run/out/dry.wav" ]]; then
     "$render" --edition "$render_edition" --preset "$program" "${render_settings[@]}" \
-        "$work/run/out/dry.wav" "$work/reference.wav"
-    comparison=$(/usr/bin/python3 "$harness/analyze.py" null "$work/reference.wav" "$work/run/out/wet.wav")
+        "$run/out/dry.wav" "$work/reference.wav"
+    comparison=$(/usr/bin/python3 "$harness/analyze.py" null "$work/reference.wav" "$run/out/wet.wav")
     echo "$comparison"
     read -r lag residual < <(sed -n 's/^RESULT lag=\(\S*\) residual_lag0_db=\(\S*\)$/\1 \2/p' <<<"$comparison")
     if [[ ${lag:-x} != 0 ]] || ! awk -v r="${residual:-0}" 'BEGIN { exit !(r <= -90) }'; then
