@@ -65,14 +65,14 @@ public:
     /**
         While one lives, the restores on the message thread are the plug-in's own changes (a preset
         load, an A/B switch, an undo step): they keep the window size and the restore count, and
-        with `keepListening` they leave listen as it is. Message thread.
+        with `keepsListening` they leave listen as it is. Message thread.
     */
     class OwnChange
     {
     public:
-        explicit OwnChange (PluginState& state, bool keepListening = false)
+        explicit OwnChange (PluginState& state, bool keepsListening = false)
             : depth (state.ownChangeDepth, state.ownChangeDepth + 1),
-              listening (state.keepListening, state.keepListening || keepListening)
+              listening (state.keepListening, state.keepListening || keepsListening)
         {
         }
 
