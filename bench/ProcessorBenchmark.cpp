@@ -1,6 +1,6 @@
 #include "BenchSignals.h"
-#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <benchmark/benchmark.h>
 

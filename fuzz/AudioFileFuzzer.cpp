@@ -1,6 +1,6 @@
 #include "AudioInput.h"
 
-#include "processor/Edition.h"
+#include "state/Edition.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
-#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
-#include "processor/TypedValue.h"
+#include "state/ParameterTable.h"
+#include "state/TypedValue.h"
 
 #include <algorithm>
 #include <cmath>

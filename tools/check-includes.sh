@@ -11,16 +11,15 @@ source_dir=${1:-Source}
 declare -A allowed=(
     [curve]=""
     [dsp]="curve"
-    [processor]="curve dsp presets"
-    # The one circle left: preset restore goes through the processor's state. It goes when the
-    # state has an object of its own that both sides use.
-    [presets]="curve dsp processor"
+    [state]="curve dsp"
+    [presets]="curve dsp state"
+    [processor]="curve dsp state presets"
     [ui]=""
     [display]="curve dsp"
     [gl]="curve dsp display ui"
-    [curveeditor]="curve dsp processor display ui"
-    [editor]="curve dsp processor presets display ui gl curveeditor"
-    [plugin]="curve dsp processor presets display ui gl curveeditor editor"
+    [curveeditor]="curve dsp state processor display ui"
+    [editor]="curve dsp state processor presets display ui gl curveeditor"
+    [plugin]="curve dsp state processor presets display ui gl curveeditor editor"
 )
 
 status=0

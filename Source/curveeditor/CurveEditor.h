@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../display/DisplayedCurve.h"
-#include "../processor/PublishedCurves.h"
+#include "../state/PublishedCurves.h"
 #include "CurveShape.h"
 #include "CurveViewTransform.h"
 

@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
-#include "../processor/EditorScale.h"
-#include "../processor/ParameterIds.h"
+#include "../state/EditorScale.h"
+#include "../state/ParameterIds.h"
 #include "../ui/ControlStyle.h"
 #include "../ui/FontHelper.h"
 #include "../ui/Theme.h"

@@ -1,7 +1,7 @@
 #include "RenderFeed.h"
 
-#include "../processor/ParameterIds.h"
 #include "../processor/PluginProcessor.h"
+#include "../state/ParameterIds.h"
 
 RenderFeed::RenderFeed (TalvoraAudioProcessor& processor)
     : RenderFeed (processor.getAnalysisFeed(), processor.getParameters().getRawParameterValue (ParameterIds::asymMode),

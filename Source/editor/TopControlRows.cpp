@@ -1,6 +1,6 @@
 #include "TopControlRows.h"
 
-#include "../processor/ParameterIds.h"
+#include "../state/ParameterIds.h"
 
 #include <cmath>
 

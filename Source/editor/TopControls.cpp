@@ -1,7 +1,7 @@
 #include "TopControls.h"
 
-#include "../processor/ParameterIds.h"
-#include "../processor/ParameterTable.h"
+#include "../state/ParameterIds.h"
+#include "../state/ParameterTable.h"
 #include "../ui/ControlStyle.h"
 #include "../ui/Theme.h"
 #include "ControlTooltips.h"

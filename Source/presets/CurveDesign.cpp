@@ -1,6 +1,6 @@
 #include "CurveDesign.h"
 
-#include "../processor/PublishedCurves.h"
+#include "../state/PublishedCurves.h"
 
 #include <algorithm>
 

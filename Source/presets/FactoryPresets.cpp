@@ -1,7 +1,7 @@
 #include "FactoryPresets.h"
 
-#include "../processor/ParameterIds.h"
-#include "../processor/StateCodec.h"
+#include "../state/ParameterIds.h"
+#include "../state/StateCodec.h"
 #include "PresetState.h"
 
 #include <cstring>
@@ -148,7 +148,7 @@ const std::vector<FactoryPreset>& factoryPresets (Edition edition)
 
 juce::ValueTree factoryPresetState (const FactoryPreset& preset, Edition edition)
 {
-    juce::ValueTree state { PresetState::rootType, { { PresetState::nameProperty, preset.name } } };
+    juce::ValueTree state { PresetState::rootType, { { StateCodec::presetNameProperty, preset.name } } };
 
     for (const auto& spec : parametersOf (edition))
         state.appendChild ({ PresetState::parameterType,

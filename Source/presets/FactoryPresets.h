@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../processor/Edition.h"
-#include "../processor/ParameterTable.h"
+#include "../state/Edition.h"
+#include "../state/ParameterTable.h"
 #include "CurveDesign.h"
 
 #include <juce_data_structures/juce_data_structures.h>

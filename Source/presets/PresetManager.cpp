@@ -2,7 +2,7 @@
 
 #include "FactoryPresets.h"
 
-#include "../processor/EditorScale.h"
+#include "../state/EditorScale.h"
 
 namespace
 {
@@ -23,9 +23,9 @@ bool hasForbiddenCharacter (const juce::String& name)
 }
 } // namespace
 
-PresetManager::PresetManager (juce::AudioProcessor& processorToLoad, juce::AudioProcessorValueTreeState& tree, Edition editionToUse)
-    : processor (processorToLoad),
-      parameters (tree),
+PresetManager::PresetManager (PluginState& pluginState, Edition editionToUse, juce::AudioProcessor* hostToTell)
+    : state (pluginState),
+      host (hostToTell),
       edition (editionToUse),
       userFolder (defaultUserFolder())
 {
@@ -96,12 +96,12 @@ void PresetManager::handleAsyncUpdate()
 
 juce::String PresetManager::getCurrentName() const
 {
-    return parameters.state.getProperty (PresetState::nameProperty).toString();
+    return state.getPresetName();
 }
 
 void PresetManager::setCurrentName (const juce::String& name)
 {
-    parameters.state.setProperty (PresetState::nameProperty, name, nullptr);
+    state.setPresetName (name);
 }
 
 bool PresetManager::isFactoryPreset (const juce::String& name) const
@@ -156,14 +156,14 @@ juce::Result PresetManager::loadPresetFile (const juce::File& file)
     if (const auto read = PresetState::readFile (file, block); read.failed())
         return read;
 
-    const auto state = PresetState::fromBlock (block);
+    const auto preset = PresetState::fromBlock (block);
     const auto name = file.getFileNameWithoutExtension();
-    const auto restored = restore (state, name, true);
+    const auto restored = restore (preset, name, true);
 
     // Values that are not numbers take their defaults, as in a host's state; the user hears of it.
     juce::StringArray damaged;
-    for (const auto& parameterId : PresetState::nonFiniteValues (state))
-        if (const auto* parameter = parameters.getParameter (parameterId))
+    for (const auto& parameterId : PresetState::nonFiniteValues (preset))
+        if (const auto* parameter = state.getParameters().getParameter (parameterId))
             damaged.add (parameter->getName (64));
 
     if (! damaged.isEmpty())
@@ -197,19 +197,19 @@ juce::Result PresetManager::loadNeighbour (int step)
     return juce::Result::fail (skipped.joinIntoString ("\n"));
 }
 
-juce::Result PresetManager::restore (juce::ValueTree state, const juce::String& name, bool tellHost)
+juce::Result PresetManager::restore (juce::ValueTree preset, const juce::String& name, bool tellHost)
 {
     // The window's size belongs to the session, not to the sound: a preset keeps the current one.
-    state.setProperty (EditorScale::stateAttribute, currentState().getProperty (EditorScale::stateAttribute, EditorScale::standard), nullptr);
-    const auto block = PresetState::toBlock (state);
+    preset.setProperty (EditorScale::stateAttribute, currentState().getProperty (EditorScale::stateAttribute, EditorScale::standard), nullptr);
+    const auto block = PresetState::toBlock (preset);
     wrapLoad ([&]
     {
-        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        restoreExclusively ([&] { state.read (block.getData(), static_cast<int> (block.getSize())); });
         setCurrentName (name);
     });
 
-    if (tellHost)
-        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+    if (tellHost && host != nullptr)
+        host->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 
     return juce::Result::ok();
 }
@@ -241,9 +241,9 @@ juce::Result PresetManager::saveUserPreset (const juce::String& rawName)
 
     const auto previousName = getCurrentName();
     setCurrentName (name);
-    auto state = currentState();
-    state.removeProperty (EditorScale::stateAttribute, nullptr);
-    const auto block = PresetState::toBlock (state);
+    auto preset = currentState();
+    preset.removeProperty (EditorScale::stateAttribute, nullptr);
+    const auto block = PresetState::toBlock (preset);
 
     // Written beside the target and moved over it, so a failed write leaves the old preset whole.
     // The temporary name is short and not a preset's, so that a name of any allowed length fits.
@@ -296,7 +296,7 @@ juce::Result PresetManager::deleteCurrentUserPreset()
 juce::ValueTree PresetManager::currentState() const
 {
     juce::MemoryBlock block;
-    processor.getStateInformation (block);
+    state.write (block);
     return PresetState::fromBlock (block);
 }
 

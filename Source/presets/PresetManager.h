@@ -1,6 +1,7 @@
 #pragma once
 
-#include "../processor/Edition.h"
+#include "../state/Edition.h"
+#include "../state/PluginState.h"
 #include "PresetState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,9 +9,9 @@
 #include <mutex>
 
 /**
-    The processor's presets: the factory presets, which hosts see as programs, and the user's
-    own, which are state files in a folder. Every preset loads through the processor's
-    setStateInformation, so it restores exactly as a saved session does and an open editor
+    The plug-in's presets: the factory presets, which hosts see as programs, and the user's
+    own, which are state files in a folder. Every preset loads as a host's state block through
+    the plug-in state, so it restores exactly as a saved session does and an open editor
     follows it. The current preset's name travels in the state.
 
     Message thread only, but for setCurrentProgram, which hosts may call from any thread.
@@ -18,7 +19,8 @@
 class PresetManager : private juce::AsyncUpdater
 {
 public:
-    PresetManager (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters, Edition edition);
+    /** `host`, when given, hears of the presets loaded here as program changes. */
+    PresetManager (PluginState& state, Edition edition, juce::AudioProcessor* host = nullptr);
 
     /** Where user presets live: the platform's user application-data folder (~/.config/Morvane/Presets on Linux). */
     static juce::File defaultUserFolder();
@@ -101,7 +103,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    juce::Result restore (juce::ValueTree state, const juce::String& name, bool tellHost);
+    juce::Result restore (juce::ValueTree preset, const juce::String& name, bool tellHost);
     void setCurrentName (const juce::String& name);
     juce::ValueTree currentState() const;
     PresetState::Content currentContent() const;
@@ -120,8 +122,8 @@ private:
 
     static std::uint64_t programRequest (std::uint32_t stamp, int index);
 
-    juce::AudioProcessor& processor;
-    juce::AudioProcessorValueTreeState& parameters;
+    PluginState& state;
+    juce::AudioProcessor* const host;
     const Edition edition;
     juce::File userFolder;
     juce::String loadNotice;

@@ -1,7 +1,7 @@
 #include "PresetState.h"
 
-#include "../processor/RegularFile.h"
-#include "../processor/StateCodec.h"
+#include "../state/RegularFile.h"
+#include "../state/StateCodec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

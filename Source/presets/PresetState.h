@@ -17,7 +17,6 @@ inline const juce::Identifier rootType { "PARAMETERS" };
 inline const juce::Identifier parameterType { "PARAM" };
 inline const juce::Identifier idProperty { "id" };
 inline const juce::Identifier valueProperty { "value" };
-inline const juce::Identifier nameProperty { "preset" };
 
 /** A state document in the binary container the processor reads. */
 juce::MemoryBlock toBlock (const juce::ValueTree& state);

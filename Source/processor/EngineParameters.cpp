@@ -1,7 +1,7 @@
 #include "EngineParameters.h"
 
-#include "ParameterIds.h"
-#include "ParameterTable.h"
+#include "../state/ParameterIds.h"
+#include "../state/ParameterTable.h"
 
 #include "../dsp/LevelMath.h"
 #include "../dsp/OversamplingMode.h"

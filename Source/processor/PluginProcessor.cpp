@@ -1,8 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "ParameterIds.h"
-#include "ParameterTable.h"
-#include "StateCodec.h"
+#include "../state/ParameterIds.h"
 
 namespace
 {
@@ -34,16 +32,12 @@ TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild, EditorFact
     : juce::AudioProcessor (busesFor (editionToBuild)),
       edition (editionToBuild),
       makeEditor (editorFactory),
-      parameters (std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "PARAMETERS",
-                                                                        createParameterLayout (edition))),
-      engineParameters (*parameters),
-      presets (*this, *parameters, edition)
+      state (*this, edition),
+      engineParameters (state.getParameters()),
+      presets (state, edition, this)
 {
     for (auto* id : listenedParameters)
-        parameters->addParameterListener (id, this);
-
-    for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
-        audioCurves.publish (mode, curves.load (mode));
+        state.getParameters().addParameterListener (id, this);
 
     presets.wrapLoad = [this] (const std::function<void()>& load) { changeSetting (load); };
 }
@@ -51,7 +45,7 @@ TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild, EditorFact
 TalvoraAudioProcessor::~TalvoraAudioProcessor()
 {
     for (auto* id : listenedParameters)
-        parameters->removeParameterListener (id, this);
+        state.getParameters().removeParameterListener (id, this);
 }
 
 const juce::String TalvoraAudioProcessor::getName() const
@@ -165,6 +159,7 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto numMain = std::min (getMainBusNumOutputChannels(), buffer.getNumChannels());
     const auto main = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numMain));
 
+    auto& audioCurves = state.getAudioCurves();
     const CurveSet blockCurves { audioCurves.acquire (CurveMode::Stereo), audioCurves.acquire (CurveMode::Mid),
                                  audioCurves.acquire (CurveMode::Side) };
 
@@ -173,32 +168,6 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         audioCurves.release (mode);
-}
-
-PublishedCurves::Snapshot TalvoraAudioProcessor::publishCurveLocked (CurveMode mode, const CurvePoints& points,
-                                                                    const SegmentFlags& flags)
-{
-    curves.publish (mode, points, flags);
-    auto published = curves.load (mode);
-    audioCurves.publish (mode, published);
-    return published;
-}
-
-void TalvoraAudioProcessor::updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags)
-{
-    const std::scoped_lock lock (curveWriteLock);
-    publishCurveLocked (mode, points, flags);
-}
-
-PublishedCurves::Snapshot TalvoraAudioProcessor::replaceCurve (CurveMode mode, const PublishedCurves::Snapshot& expected,
-                                                              const CurvePoints& points, const SegmentFlags& flags)
-{
-    const std::scoped_lock lock (curveWriteLock);
-
-    if (curves.load (mode) != expected)
-        return {};
-
-    return publishCurveLocked (mode, points, flags);
 }
 
 void TalvoraAudioProcessor::updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags)
@@ -216,98 +185,22 @@ void TalvoraAudioProcessor::updateCurveSide (const CurvePoints& points, const Se
     updateCurve (CurveMode::Side, points, flags);
 }
 
-void TalvoraAudioProcessor::setEditorScale (float scale) noexcept
-{
-    editorScale.store (EditorScale::sanitised (scale), std::memory_order_relaxed);
-}
-
-// A host call must never see an exception: a host that does not catch it goes down with the
-// whole session. A state that cannot be written is left empty; one that cannot be read changes
-// only what was restored before the failure.
+// The state never throws; a restore also waits for the preset manager's lock, which could. A host
+// that does not catch an exception goes down with the whole session.
 void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    try
-    {
-        writeState (destData);
-    }
-    catch (...)
-    {
-        destData.reset();
-    }
+    state.write (destData);
 }
 
 void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     try
     {
-        readState (data, sizeInBytes);
+        presets.restoreExclusively ([&] { state.read (data, sizeInBytes); });
     }
     catch (...)
     {
     }
-}
-
-void TalvoraAudioProcessor::writeState (juce::MemoryBlock& destData)
-{
-    auto state = parameters->copyState();
-    state.setProperty (EditorScale::stateAttribute, getEditorScale(), nullptr);
-    StateCodec::removeCurveElements (state);
-    StateCodec::setParameterValue (state, ParameterIds::listen, 0.0f);
-
-    for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
-        state.appendChild (StateCodec::makeSplineTree (mode, *curves.load (mode)), nullptr);
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void TalvoraAudioProcessor::readState (const void* data, int sizeInBytes)
-{
-    presets.restoreExclusively ([&] { restoreState (data, sizeInBytes); });
-}
-
-void TalvoraAudioProcessor::restoreState (const void* data, int sizeInBytes)
-{
-    const auto xml = StateCodec::decodeStateBlock (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    auto state = juce::ValueTree::fromXml (*xml);
-    if (! state.isValid())
-        return;
-
-    StateCodec::sanitiseParameterValues (state, *parameters);
-    StateCodec::addMissingParameters (state, { ParameterIds::lookahead, ParameterIds::listen });
-
-    // Listening is monitoring, not part of a setting: an A/B switch or an undo step leaves it,
-    // while a preset or a session never turns it on.
-    const auto listening = keepListening && isOwnChange() ? parameters->getRawParameterValue (ParameterIds::listen)->load() : 0.0f;
-    StateCodec::setParameterValue (state, ParameterIds::listen, listening);
-
-    parameters->replaceState (state);
-    StateCodec::alignDiscreteParameters (*parameters);
-
-    // The window size belongs to the session: the plug-in's own changes leave it.
-    if (! isOwnChange())
-        editorScale.store (EditorScale::fromState (state), std::memory_order_relaxed);
-
-    for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
-    {
-        CurvePoints points;
-        SegmentFlags flags;
-        const auto element = StateCodec::findLastCurveElement (state, mode);
-
-        if (StateCodec::readSplineTree (element, points, flags) && StateCodec::isUsableCurve (points))
-            updateCurve (mode, points, flags);
-    }
-
-    if (! isOwnChange())
-        ++stateRestoreCount;
-}
-
-bool TalvoraAudioProcessor::isOwnChange() const
-{
-    return ownChangeDepth > 0 && juce::MessageManager::existsAndIsCurrentThread();
 }
 
 void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
@@ -316,7 +209,7 @@ void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
     const auto before = told ? compareSlots.current() : CompareSlots::Setting {};
 
     {
-        const juce::ScopedValueSetter<int> own (ownChangeDepth, ownChangeDepth + 1);
+        const PluginState::OwnChange own (state);
         change();
     }
 
@@ -327,11 +220,10 @@ void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
         settingListeners.call ([&] (SettingListener& l) { l.settingChanged (before, after); });
 }
 
-void TalvoraAudioProcessor::restoreOwnState (const juce::MemoryBlock& state)
+void TalvoraAudioProcessor::restoreOwnState (const juce::MemoryBlock& ownState)
 {
-    const juce::ScopedValueSetter<int> own (ownChangeDepth, ownChangeDepth + 1);
-    const juce::ScopedValueSetter<bool> keep (keepListening, true);
-    setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const PluginState::OwnChange own (state, true);
+    setStateInformation (ownState.getData(), static_cast<int> (ownState.getSize()));
 }
 
 juce::AudioProcessorEditor* TalvoraAudioProcessor::createEditor()

@@ -1,20 +1,18 @@
 #pragma once
 
 #include "../dsp/AnalysisFeed.h"
-#include "../dsp/CurveHandover.h"
 #include "../dsp/DynamicsEngine.h"
 #include "../presets/PresetManager.h"
+#include "../state/Edition.h"
+#include "../state/PluginState.h"
 #include "CompareSlots.h"
-#include "Edition.h"
-#include "EditorScale.h"
 #include "EngineParameters.h"
-#include "PublishedCurves.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /**
-    The plug-in: buses and layouts of its edition, the parameter tree, the three
-    published transfer curves, the saved state and the audio processing.
+    The plug-in: buses and layouts of its edition, its state (the parameter tree, the three
+    published transfer curves, what a session saves), its presets and the audio processing.
 */
 class TalvoraAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
@@ -56,29 +54,31 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     Edition getEdition() const noexcept { return edition; }
-    juce::AudioProcessorValueTreeState& getParameters() noexcept { return *parameters; }
+    juce::AudioProcessorValueTreeState& getParameters() noexcept { return state.getParameters(); }
+    PluginState& getState() noexcept { return state; }
     PresetManager& getPresets() noexcept { return presets; }
     const PresetManager& getPresets() const noexcept { return presets; }
 
     void updateCurveStereo (const CurvePoints& points, const SegmentFlags& flags);
     void updateCurveMid (const CurvePoints& points, const SegmentFlags& flags);
     void updateCurveSide (const CurvePoints& points, const SegmentFlags& flags);
-    void updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
+    void updateCurve (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags) { state.updateCurve (mode, points, flags); }
 
-    /** Publishes a curve only while `expected` is still the published one, so that an edit based on
-        an older curve never overwrites a newer one (a restored state, say). Returns the new
-        snapshot, or null when `expected` was out of date and nothing was published. */
+    /** See PluginState::replaceCurve. */
     PublishedCurves::Snapshot replaceCurve (CurveMode mode, const PublishedCurves::Snapshot& expected,
-                                            const CurvePoints& points, const SegmentFlags& flags);
+                                            const CurvePoints& points, const SegmentFlags& flags)
+    {
+        return state.replaceCurve (mode, expected, points, flags);
+    }
 
     /** The published curve of a mode; the reference keeps it alive. Never empty. */
-    PublishedCurves::Snapshot getCurveSnapshot (CurveMode mode) const noexcept { return curves.load (mode); }
+    PublishedCurves::Snapshot getCurveSnapshot (CurveMode mode) const noexcept { return state.getCurveSnapshot (mode); }
 
     const AnalysisFeed& getAnalysisFeed() const noexcept { return feed; }
 
     /** Counts the states a host restored through setStateInformation; an open editor compares it
         to see one. The plug-in's own changes (see changeSetting) do not count. */
-    std::uint32_t getStateRestoreCount() const noexcept { return stateRestoreCount.load(); }
+    std::uint32_t getStateRestoreCount() const noexcept { return state.getRestoreCount(); }
 
     /** Told of each change of the whole setting that the plug-in makes itself. Message thread. */
     struct SettingListener
@@ -101,13 +101,13 @@ public:
 
     /** Restores a state as one of the plug-in's own changes (an A/B slot, an undo step): no listener
         is told, and listen stays as it is. Message thread. */
-    void restoreOwnState (const juce::MemoryBlock& state);
+    void restoreOwnState (const juce::MemoryBlock& ownState);
 
     CompareSlots& getCompareSlots() noexcept { return compareSlots; }
 
     /** The editor's size as a factor of its design size; saved with the state. Any thread. */
-    float getEditorScale() const noexcept { return editorScale.load (std::memory_order_relaxed); }
-    void setEditorScale (float scale) noexcept;
+    float getEditorScale() const noexcept { return state.getEditorScale(); }
+    void setEditorScale (float scale) noexcept { state.setEditorScale (scale); }
 
     /** The oversampling mode the next block runs in (0 = 1x … 3 = 8x). */
     int getOversamplingMode() const noexcept { return engineParameters.oversamplingMode(); }
@@ -119,35 +119,23 @@ public:
     const DynamicsEngine& getEngine() const noexcept { return engine; }
 
 private:
-    void writeState (juce::MemoryBlock& destData);
-    void readState (const void* data, int sizeInBytes);
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
     void rebuildDetectorFilterBanks();
-    bool isOwnChange() const;
-    PublishedCurves::Snapshot publishCurveLocked (CurveMode mode, const CurvePoints& points, const SegmentFlags& flags);
 
-    void restoreState (const void* data, int sizeInBytes);
     juce::dsp::AudioBlock<float> sidechainBlock (juce::AudioBuffer<float>& buffer) const noexcept;
 
     const Edition edition;
     const EditorFactory makeEditor;
-    std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
+    PluginState state;
     const EngineParameters engineParameters;
     PresetManager presets;
 
-    PublishedCurves curves;
-    CurveHandover audioCurves;
-    std::mutex curveWriteLock; // keeps the two curve publications in the same order
-    std::atomic<std::uint32_t> stateRestoreCount { 0 };
-    int ownChangeDepth = 0; // message thread: inside changeSetting or restoreOwnState
-    bool keepListening = false; // message thread: inside restoreOwnState
     juce::ListenerList<SettingListener> settingListeners;
     CompareSlots compareSlots { *this };
     AnalysisFeed feed;
 
     std::atomic<bool> latencyDirty { true };
-    std::atomic<float> editorScale { EditorScale::standard };
 
     DynamicsEngine engine;
 

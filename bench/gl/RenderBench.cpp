@@ -3,7 +3,7 @@
 // hand-over). Needs a display: tools/with-display.sh build/bench/morvane_gl_bench
 
 #include "editor/PluginEditor.h"
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 #include "ui/IOSPicker.h"
 
 #include <benchmark/benchmark.h>

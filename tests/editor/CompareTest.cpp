@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 #include "curveeditor/CurveEditorTestSupport.h"
 
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 using namespace editortest;
 using curveeditortest::belowCurve;

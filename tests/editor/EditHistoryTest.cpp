@@ -2,7 +2,7 @@
 #include "curveeditor/CurveEditorTestSupport.h"
 
 #include "editor/PresetBar.h"
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 using namespace editortest;
 using curveeditortest::belowCurve;

@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 #include <thread>
 

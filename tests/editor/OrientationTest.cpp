@@ -4,7 +4,7 @@
 #include "editor/ListenIndicator.h"
 #include "editor/TopControlRows.h"
 #include "presets/FactoryPresets.h"
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 #include <thread>
 

@@ -2,7 +2,7 @@
 
 #include "editor/PresetBar.h"
 #include "presets/FactoryPresets.h"
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 using namespace editortest;
 

@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
-#include "processor/ParameterIds.h"
-#include "processor/ParameterTable.h"
+#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <algorithm>
 #include <array>

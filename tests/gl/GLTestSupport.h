@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

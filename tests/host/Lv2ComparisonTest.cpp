@@ -1,7 +1,7 @@
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
 
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "presets/FactoryPresets.h"
-#include "processor/ParameterTable.h"
-#include "processor/StateCodec.h"
+#include "state/ParameterTable.h"
+#include "state/StateCodec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

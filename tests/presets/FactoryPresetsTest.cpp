@@ -1,9 +1,9 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetState.h"
-#include "processor/ParameterIds.h"
-#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorHarness.h"
+#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

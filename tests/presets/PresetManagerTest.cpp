@@ -1,7 +1,7 @@
 #include "presets/PresetManager.h"
-#include "processor/EditorScale.h"
-#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "state/EditorScale.h"
+#include "state/ParameterIds.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

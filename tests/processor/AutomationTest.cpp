@@ -1,6 +1,6 @@
 #include "ProcessorHarness.h"
 
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 namespace id = ParameterIds;
 

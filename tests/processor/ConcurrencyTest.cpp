@@ -1,7 +1,7 @@
 #include "ProcessorHarness.h"
 
 #include "dsp/CurveHandover.h"
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #include "processor/EngineParameters.h"
-#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ProcessorHarness.h"
 
-#include "processor/ParameterIds.h"
-#include "processor/StateCodec.h"
+#include "state/ParameterIds.h"
+#include "state/StateCodec.h"
 
 namespace id = ParameterIds;
 

@@ -1,6 +1,6 @@
-#include "processor/ParameterIds.h"
-#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
+#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <gtest/gtest.h>
 

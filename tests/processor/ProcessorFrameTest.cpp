@@ -1,5 +1,5 @@
-#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include "support/BusLayouts.h"
 

@@ -1,7 +1,7 @@
 #include "ProcessorHarness.h"
 #include "RealtimeProbe.h"
 
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 namespace id = ParameterIds;
 

@@ -1,6 +1,6 @@
-#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
-#include "processor/StateCodec.h"
+#include "state/ParameterIds.h"
+#include "state/StateCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +77,15 @@ TEST (StateFixtures, EachFixtureHoldsWhatItIsNamedFor)
     restoredAndSaved (processor, fixture ("mid-side.state"));
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Mid)->points.size(), 3u);
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->segLinear, (SegmentFlags { 0, 1 }));
+}
+
+// Each fixture restored and saved again by an earlier build (resaved/): the writer must still give
+// the same bytes, so that a change in how states are written shows even where it restores the same.
+TEST (StateFixtures, ResavedStatesKeepTheirBytes)
+{
+    for (const auto* name : { "default.state", "every-parameter.state", "straight-segments.state", "mid-side.state" })
+    {
+        TalvoraAudioProcessor processor;
+        EXPECT_EQ (restoredAndSaved (processor, fixture (name)), fixture ((juce::String ("resaved/") + name).toRawUTF8())) << name;
+    }
 }

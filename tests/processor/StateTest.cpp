@@ -1,7 +1,7 @@
-#include "processor/ParameterIds.h"
-#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
-#include "processor/StateCodec.h"
+#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
+#include "state/StateCodec.h"
 
 #include "processor/ProcessorHarness.h"
 #include "support/BusLayouts.h"

@@ -1,7 +1,7 @@
-#include "processor/ParameterIds.h"
-#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
-#include "processor/TypedValue.h"
+#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
+#include "state/TypedValue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "OfflineRenderer.h"
 #include "RenderCommand.h"
 
-#include "processor/StateCodec.h"
+#include "state/StateCodec.h"
 
 #include <gtest/gtest.h>
 

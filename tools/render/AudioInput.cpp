@@ -1,7 +1,7 @@
 #include "AudioInput.h"
 
-#include "processor/Edition.h"
-#include "processor/RegularFile.h"
+#include "state/Edition.h"
+#include "state/RegularFile.h"
 
 /** A file stream that remembers where the first seek after `watchSeeks` went, and whether a reader found nothing left. */
 class AudioInput::WatchedStream final : public juce::InputStream

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/Edition.h"
+#include "state/Edition.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

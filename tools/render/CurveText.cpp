@@ -1,7 +1,7 @@
 #include "CurveText.h"
 
 #include "NumberText.h"
-#include "processor/StateCodec.h"
+#include "state/StateCodec.h"
 
 #include <cmath>
 

@@ -10,9 +10,9 @@
 #include "RenderTally.h"
 
 #include "dsp/ChannelRouting.h"
-#include "processor/ParameterIds.h"
-#include "processor/RegularFile.h"
-#include "processor/StateCodec.h"
+#include "state/ParameterIds.h"
+#include "state/RegularFile.h"
+#include "state/StateCodec.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "ParameterText.h"
 
 #include "NumberText.h"
-#include "processor/TypedValue.h"
+#include "state/TypedValue.h"
 
 #include <algorithm>
 #include <cmath>

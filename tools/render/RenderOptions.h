@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/Edition.h"
 #include "curve/MonotoneSpline.h"
+#include "state/Edition.h"
 
 #include <juce_core/juce_core.h>
 

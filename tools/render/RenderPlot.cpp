@@ -1,6 +1,6 @@
 #include "RenderPlot.h"
 
-#include "processor/StateCodec.h"
+#include "state/StateCodec.h"
 #include "ui/FontHelper.h"
 #include "ui/Theme.h"
 

@@ -1,6 +1,6 @@
 #include "RenderTally.h"
 
-#include "processor/ParameterIds.h"
+#include "state/ParameterIds.h"
 
 namespace
 {

@@ -11,6 +11,9 @@
 */
 namespace StateCodec
 {
+/** The root's attribute naming the preset a state was loaded from or saved as; older readers ignore it. */
+inline const juce::Identifier presetNameProperty { "preset" };
+
 /** Element type of a mode's curve in the saved state. */
 juce::Identifier curveElementType (CurveMode mode);
 

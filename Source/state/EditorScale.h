@@ -5,7 +5,7 @@
 #include <cmath>
 
 /**
-    The editor's size as a factor of its design size. The processor keeps it in the saved
+    The editor's size as a factor of its design size. The plug-in state keeps it in the saved
     state, so a session opens its window as it was left; a state without it opens at 100 %.
 */
 namespace EditorScale

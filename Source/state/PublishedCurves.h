@@ -6,7 +6,7 @@
 #include <memory>
 
 /**
-    The processor's three transfer curves as immutable snapshots behind atomic shared
+    The plug-in's three transfer curves as immutable snapshots behind atomic shared
     pointers: writers build a new snapshot and swap it in, readers (the editor, the state
     writer) take a reference that keeps theirs alive. The audio thread reads the curves
     through a CurveHandover instead, which never takes a lock or frees memory.
