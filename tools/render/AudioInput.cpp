@@ -1,5 +1,7 @@
 #include "AudioInput.h"
 
+#include "AudioChunks.h"
+
 #include "processor/Edition.h"
 #include "processor/RegularFile.h"
 
@@ -75,6 +77,9 @@ juce::Result AudioInput::open (juce::AudioFormatManager& formats, const juce::Fi
     stream = owned.get();
     if (! stream->openedOk())
         return juce::Result::fail ("cannot open the " + role + " file " + quoted (file));
+
+    if (const auto checked = AudioChunks::check (*stream); checked.failed())
+        return juce::Result::fail ("the " + role + " file " + quoted (file) + " has a damaged header (" + checked.getErrorMessage() + ")");
 
     reader.reset (formats.createReaderFor (std::move (owned)));
     if (reader == nullptr)
