@@ -1,3 +1,4 @@
+#include "AudioInput.h"
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
 #include "RenderCommand.h"
@@ -707,6 +708,42 @@ TEST_F (Render, MetadataThatClaimsMoreThanTheFileHoldsIsRefusedBeforeItIsRead)
         EXPECT_EQ (outcome.status, 0) << name << ": " << outcome.err;
         file ("out.wav").deleteFile();
     }
+}
+
+// What the audio fuzzer keeps: sound files, lying headers and what it once tripped on, such as a
+// FLAC stream whose second header changes the channel count in the middle of the decoding.
+TEST_F (Render, EveryFileOfTheAudioFuzzCorpusRendersOrIsRefusedInOneLine)
+{
+    const auto files = juce::File (MORVANE_AUDIO_CORPUS_DIR).findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (files.isEmpty());
+
+    for (const auto& input : files)
+    {
+        const auto outcome = run (input.getFullPathName() + " @out.wav");
+        EXPECT_TRUE (outcome.status == 0 || outcome.status == 1) << input.getFileName();
+        EXPECT_TRUE (outcome.status == 0 || outcome.err.trimEnd().indexOfChar ('\n') < 0) << input.getFileName() << ": " << outcome.err;
+        file ("out.wav").deleteFile();
+    }
+}
+
+TEST_F (Render, AStreamThatChangesItsShapeMidwayEndsThereAndKeepsItsOpeningShape)
+{
+    // The renderer sizes its buffers by the channels the input has at opening.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    AudioInput input;
+    ASSERT_TRUE (input.open (formats, juce::File (MORVANE_AUDIO_CORPUS_DIR).getChildFile ("flac-header-changes.flac"), "input").wasOk());
+    const auto channels = input.numChannels();
+    const auto rate = input.sampleRate();
+
+    juce::AudioBuffer<float> buffer (channels, 512);
+    int64_t position = 0;
+    for (int got = 1; got > 0 && position < input.length(); position += got)
+        got = input.read (buffer.getArrayOfWritePointers(), position, 512);
+
+    EXPECT_EQ (input.numChannels(), channels);
+    EXPECT_EQ (input.sampleRate(), rate);
+    EXPECT_EQ (input.length(), position);
 }
 
 TEST_F (Render, EveryOutputIsCheckedBeforeTheRenderAndNoneReplacesAPresetItRead)

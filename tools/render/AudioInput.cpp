@@ -91,6 +91,7 @@ juce::Result AudioInput::open (juce::AudioFormatManager& formats, const juce::Fi
         return checked;
     }
 
+    shape = shapeOf (*reader);
     compressed = isCompressed (formats, *reader);
     realLength = reader->lengthInSamples;
     if (realLength <= 0 || compressed)
@@ -140,6 +141,11 @@ int AudioInput::read (float* const* destination, int64_t position, int numSample
 
     const auto wasDry = stream->ranDry();
     reader->read (destination, numChannels(), position, wanted);
+    if (! (shapeOf (*reader) == shape))
+    {
+        endAt (position);
+        return 0;
+    }
     if (! compressed || wasDry || ! stream->ranDry())
         return wanted;
 
@@ -157,6 +163,11 @@ int AudioInput::read (float* const* destination, int64_t position, int numSample
 
     endAt (position + kept);
     return kept;
+}
+
+AudioInput::Shape AudioInput::shapeOf (const juce::AudioFormatReader& source)
+{
+    return { static_cast<int> (source.numChannels), source.sampleRate, static_cast<int> (source.bitsPerSample) };
 }
 
 void AudioInput::endAt (int64_t frames)
