@@ -22,8 +22,8 @@ if [[ $1 == --ubsan ]]; then
     shift
     [[ $# -ge 1 ]] || usage
 fi
-# Undefined behaviour is a finding, not a line in the log.
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# Undefined behaviour is a finding, not a line in the log, unless it is JUCE's own (listed there).
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan-suppressions.txt}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVANE_SANITIZER="$sanitizer" -DMORVANE_BUILD_FUZZER=ON \
