@@ -681,6 +681,7 @@ TEST_F (Render, MetadataThatClaimsMoreThanTheFileHoldsIsRefusedBeforeItIsRead)
         { "instrument.aiff", headerClaiming (true, 2, 16, chunks (true, "INST", 0xfffffff0, { 0 })), "its INST chunk claims 4294967280 bytes" },
         { "cues.wav", headerClaiming (false, 2, 16, chunks (false, "cue ", 0xfffffff0, { 1, 0, 0, 0 })), "its cue chunk claims 4294967280 bytes" },
         { "labels.wav", headerClaiming (false, 2, 16, chunks (false, "LIST", 0xfffffff0, { 'a', 'd', 't', 'l' })), "its LIST chunk claims 4294967280 bytes" },
+        { "nibbles.aiff", headerClaiming (true, 1, 4), "4 bits per sample" },
         { "broadcast.wav", headerClaiming (false, 2, 16, chunks (false, "bext", 0x7ffffff0, {})), "its bext chunk claims 2147483632 bytes" },
     };
     for (const auto& c : refused)

@@ -126,7 +126,8 @@ juce::Result AudioInput::checkHeader() const
         return juce::Result::fail ("the " + roleName + " file " + quoted (source) + " has " + juce::String (claimed)
                                    + " channels; no edition takes more than " + juce::String (maxEditionChannels));
 
-    if (reader->bitsPerSample == 0 || reader->bitsPerSample > 64 || ! (reader->sampleRate > 0.0 && reader->sampleRate <= 1.0e6))
+    // Under a byte per frame, the WAV and AIFF readers divide by zero.
+    if (claimed * reader->bitsPerSample < 8 || reader->bitsPerSample > 64 || ! (reader->sampleRate > 0.0 && reader->sampleRate <= 1.0e6))
         return juce::Result::fail ("the " + roleName + " file " + quoted (source) + " has a damaged header ("
                                    + juce::String (reader->bitsPerSample) + " bits per sample at "
                                    + juce::String (reader->sampleRate) + " Hz)");
