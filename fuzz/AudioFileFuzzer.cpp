@@ -1,12 +1,11 @@
 #include "AudioInput.h"
+#include "ScratchFile.h"
 
 #include "state/Edition.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
@@ -32,8 +31,7 @@ juce::AudioFormatManager& formats()
 
 const juce::File& audioFile()
 {
-    static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("morvane-audio-fuzz-" + juce::String (static_cast<int> (getpid())) + ".wav");
+    static const auto file = ScratchFile::folder ("audio").getChildFile ("fuzzed.wav");
     return file;
 }
 } // namespace
@@ -45,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& manager = formats();
     const auto& file = audioFile();
-    if (! file.replaceWithData (data, size))
-        std::abort();
+    ScratchFile::write (file, data, size);
 
     AudioInput input;
     const auto opened = input.open (manager, file, "input");

@@ -1,17 +1,20 @@
 #include "ProcessorChecks.h"
 
-#include <unistd.h>
+#include "ScratchFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
 {
-/** A preset folder of this process's own, so that parallel runs do not share files. */
+/** The one preset in a folder of this process's own, which the processor's presets look in. */
 const juce::File& presetFile()
 {
-    static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("morvane-preset-fuzz-" + juce::String (static_cast<int> (getpid())))
-                                 .getChildFile (juce::String ("fuzzed") + PresetManager::fileExtension);
+    static const auto file = []
+    {
+        const auto folder = ScratchFile::folder ("preset");
+        ProcessorChecks::preparedProcessor().getPresets().setUserFolder (folder);
+        return folder.getChildFile (juce::String ("fuzzed") + PresetManager::fileExtension);
+    }();
     return file;
 }
 } // namespace
@@ -23,10 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& processor = ProcessorChecks::preparedProcessor();
     auto& presets = processor.getPresets();
     const auto& file = presetFile();
-    presets.setUserFolder (file.getParentDirectory());
-    file.getParentDirectory().createDirectory();
-    if (! file.replaceWithData (data, size))
-        std::abort();
+    ScratchFile::write (file, data, size);
 
     juce::MemoryBlock before;
     processor.getStateInformation (before);

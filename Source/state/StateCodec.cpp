@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace StateCodec
@@ -59,10 +61,39 @@ bool hasProcessingInstructionAfterDeclaration (const char* text, const char* end
     return rest.find ("<?") != std::string_view::npos;
 }
 
+// The framework's number parser sums exponent digits in an int, which overflows from ten
+// significant digits on. Any such exponent means zero or infinity already, as does nine nines,
+// so a value that starts with a number keeps its meaning with the exponent cut to that.
+juce::String withExponentBounded (const juce::String& value)
+{
+    const auto text = value.toStdString();
+    const auto isDigit = [&] (size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    const auto isOneOf = [&] (size_t i, const char* set) { return i < text.size() && text[i] != '\0' && std::strchr (set, text[i]) != nullptr; };
+
+    auto i = std::min (text.find_first_not_of (" \t\n\v\f\r"), text.size());
+    i += isOneOf (i, "+-") ? 1u : 0u;
+    const auto mantissa = i;
+    while (isDigit (i) || isOneOf (i, "."))
+        ++i;
+    if (i == mantissa || ! isOneOf (i, "eE"))
+        return value;
+
+    i += isOneOf (i + 1, "+-") ? 2u : 1u;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    const auto digits = i;
+    while (isDigit (i))
+        ++i;
+    if (i - digits < 10)
+        return value;
+    return juce::String::fromUTF8 ((text.substr (0, digits) + "999999999" + text.substr (i)).c_str());
+}
+
 // The framework turns an attribute named "base64:..." into a memory block sized by the number
 // its value starts with, so a hostile one asks for any amount. States hold no binary values;
-// such attributes are dropped before anything converts the document.
-void removeBinaryAttributes (juce::XmlElement& root)
+// such attributes are dropped before anything converts the document, and exponents too long
+// to parse are bounded.
+void sanitiseAttributes (juce::XmlElement& root)
 {
     std::vector<juce::XmlElement*> pending { &root };
     while (! pending.empty())
@@ -71,8 +102,14 @@ void removeBinaryAttributes (juce::XmlElement& root)
         pending.pop_back();
 
         for (int i = element->getNumAttributes(); --i >= 0;)
-            if (element->getAttributeName (i).startsWith ("base64:"))
-                element->removeAttribute (element->getAttributeName (i));
+        {
+            const auto name = element->getAttributeName (i);
+            if (name.startsWith ("base64:"))
+                element->removeAttribute (name);
+            else if (const auto value = element->getAttributeValue (i); value.containsAnyOf ("eE"))
+                if (auto bounded = withExponentBounded (value); bounded != value)
+                    element->setAttribute (name, bounded);
+        }
 
         for (auto* child : element->getChildIterator())
             pending.push_back (child);
@@ -262,7 +299,7 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
     if (xml != nullptr)
-        removeBinaryAttributes (*xml);
+        sanitiseAttributes (*xml);
     return xml;
 }
 } // namespace StateCodec

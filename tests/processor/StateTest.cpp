@@ -377,6 +377,23 @@ TEST (State, ValidValuesAreRestoredUntouched)
         EXPECT_FLOAT_EQ (realValue (processor, value.id), value.restored) << value.id;
 }
 
+TEST (State, ExponentsTooLongForTheFrameworkKeepTheirMeaning)
+{
+    // The framework's parser sums exponent digits in an int: ten of them wrap, and a tiny value
+    // read as infinite, a huge one as tiny. Leading zeros are no digits to it.
+    const std::vector<StoredValue> values {
+        { ParameterIds::attack, "2.5e-3000000000", 0.0f },
+        { ParameterIds::release, "3e+3000000000", 250.0f },
+        { ParameterIds::outGain, "-1e00000000000000000001", -10.0f },
+    };
+
+    TalvoraAudioProcessor processor;
+    restore (processor, stateWithValues (Edition::Stereo, values));
+
+    for (const auto& value : values)
+        EXPECT_FLOAT_EQ (realValue (processor, value.id), value.restored) << value.id << "=" << value.text;
+}
+
 TEST (State, RestoreSetsSwitchesAndChoicesToTheExactRestoredPosition)
 {
     // A host may leave a switch at any normalised value; a restore must land it on 0 or 1,

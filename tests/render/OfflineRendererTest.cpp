@@ -1,3 +1,4 @@
+#include "AudioInput.h"
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
 #include "RenderCommand.h"
@@ -565,8 +566,8 @@ TEST_F (Render, ReadsOnlyRegularFilesAndRefusesAnythingElseAtOnce)
 
 namespace
 {
-/** A WAV or AIFF header that claims `channels` of `bits` over a few bytes of data. */
-juce::MemoryBlock headerClaiming (bool aiff, int channels, int bits)
+/** A WAV or AIFF header that claims `channels` of `bits` over a few bytes of data, and `chunks` after them. */
+juce::MemoryBlock headerClaiming (bool aiff, int channels, int bits, const juce::MemoryBlock& chunks = {})
 {
     juce::MemoryOutputStream body;
     const auto frameBytes = static_cast<short> ((channels * bits / 8) & 0xffff);
@@ -598,6 +599,7 @@ juce::MemoryBlock headerClaiming (bool aiff, int channels, int bits)
         body.writeInt (64);
     }
     body.writeRepeatedByte (0, 64);
+    body << chunks;
 
     juce::MemoryOutputStream whole;
     whole.write (aiff ? "FORM" : "RIFF", 4);
@@ -643,6 +645,106 @@ TEST_F (Render, HeadersClaimingMoreChannelsThanAnyEditionTakesAreRefusedWithTheR
     expectFailure ("@demo.wav @out.wav --edition mc", "(use --edition stereo)");
     write ("c3.wav", juce::AudioBuffer<float> (3, 64), 48000.0, 16);
     expectFailure ("@c3.wav @out.wav", "(use --edition mc)");
+}
+
+namespace
+{
+/** Chunks of `id` with `body` after a length that says `claimed`, `copies` times. */
+juce::MemoryBlock chunks (bool bigEndian, const char* id, juce::uint32 claimed, std::initializer_list<int> body, int copies = 1)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < copies; ++i)
+    {
+        out.write (id, 4);
+        bigEndian ? out.writeIntBigEndian (static_cast<int> (claimed)) : out.writeInt (static_cast<int> (claimed));
+        for (auto byte : body)
+            out.writeByte (static_cast<char> (byte));
+    }
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST_F (Render, MetadataThatClaimsMoreThanTheFileHoldsIsRefusedBeforeItIsRead)
+{
+    // The framework's readers size these chunks, or count these entries, by what the header says:
+    // a few hundred bytes asked for gigabytes or for a million comments read one by one, and a
+    // list of labels that ends past the file's end was walked for ever.
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* expected;
+    } refused[] {
+        { "comments.aiff", headerClaiming (true, 2, 16, chunks (true, "COMT", 2, { 0xff, 0xff }, 20)), "its COMT chunk claims 65535 comments in 2 bytes" },
+        { "comment-text.aiff", headerClaiming (true, 2, 16, chunks (true, "COMT", 10, { 0, 1, 0, 0, 0, 0, 0, 0, 0xff, 0xff })), "its COMT chunk claims 1 comments in 10 bytes" },
+        { "markers.aiff", headerClaiming (true, 2, 16, chunks (true, "MARK", 2, { 0xff, 0xff }, 20)), "its MARK chunk claims 65535 markers in 2 bytes" },
+        { "instrument.aiff", headerClaiming (true, 2, 16, chunks (true, "INST", 0xfffffff0, { 0 })), "its INST chunk claims 4294967280 bytes" },
+        { "cues.wav", headerClaiming (false, 2, 16, chunks (false, "cue ", 0xfffffff0, { 1, 0, 0, 0 })), "its cue chunk claims 4294967280 bytes" },
+        { "labels.wav", headerClaiming (false, 2, 16, chunks (false, "LIST", 0xfffffff0, { 'a', 'd', 't', 'l' })), "its LIST chunk claims 4294967280 bytes" },
+        { "nibbles.aiff", headerClaiming (true, 1, 4), "4 bits per sample" },
+        { "broadcast.wav", headerClaiming (false, 2, 16, chunks (false, "bext", 0x7ffffff0, {})), "its bext chunk claims 2147483632 bytes" },
+    };
+    for (const auto& c : refused)
+    {
+        ASSERT_TRUE (file (c.name).replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        expectFailure ("@" + juce::String (c.name) + " @out.wav", "has a damaged header (" + juce::String (c.expected));
+        expectFailure ("@demo.wav @out.wav --sidechain @" + juce::String (c.name) + " --set scSource=Ext", c.expected);
+        EXPECT_FALSE (file ("out.wav").exists()) << c.name;
+    }
+
+    // Well-formed markers and comments, as other programs write them, still render.
+    const auto comment = chunks (true, "COMT", 14, { 0, 1, 0, 0, 0, 0, 0, 1, 0, 3, 'a', 'b', 'c', 0 });
+    const auto marker = chunks (true, "MARK", 12, { 0, 1, 0, 1, 0, 0, 0, 0, 3, 'a', 'b', 'c' });
+    const auto cue = chunks (false, "cue ", 28, { 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    auto commentAndMarker = comment;
+    commentAndMarker.append (marker.getData(), marker.getSize());
+    const std::pair<const char*, juce::MemoryBlock> accepted[] {
+        { "noted.aiff", headerClaiming (true, 2, 16, commentAndMarker) },
+        { "cued.wav", headerClaiming (false, 2, 16, cue) },
+    };
+    for (const auto& [name, bytes] : accepted)
+    {
+        ASSERT_TRUE (file (name).replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto outcome = run ("@" + juce::String (name) + " @out.wav");
+        EXPECT_EQ (outcome.status, 0) << name << ": " << outcome.err;
+        file ("out.wav").deleteFile();
+    }
+}
+
+// What the audio fuzzer keeps: sound files, lying headers and what it once tripped on, such as a
+// FLAC stream whose second header changes the channel count in the middle of the decoding.
+TEST_F (Render, EveryFileOfTheAudioFuzzCorpusRendersOrIsRefusedInOneLine)
+{
+    const auto files = juce::File (MORVANE_AUDIO_CORPUS_DIR).findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (files.isEmpty());
+
+    for (const auto& input : files)
+    {
+        const auto outcome = run (input.getFullPathName() + " @out.wav");
+        EXPECT_TRUE (outcome.status == 0 || outcome.status == 1) << input.getFileName();
+        EXPECT_TRUE (outcome.status == 0 || outcome.err.trimEnd().indexOfChar ('\n') < 0) << input.getFileName() << ": " << outcome.err;
+        file ("out.wav").deleteFile();
+    }
+}
+
+TEST_F (Render, AStreamThatChangesItsShapeMidwayEndsThereAndKeepsItsOpeningShape)
+{
+    // The renderer sizes its buffers by the channels the input has at opening.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    AudioInput input;
+    ASSERT_TRUE (input.open (formats, juce::File (MORVANE_AUDIO_CORPUS_DIR).getChildFile ("flac-header-changes.flac"), "input").wasOk());
+    const auto channels = input.numChannels();
+    const auto rate = input.sampleRate();
+
+    juce::AudioBuffer<float> buffer (channels, 512);
+    int64_t position = 0;
+    for (int got = 1; got > 0 && position < input.length(); position += got)
+        got = input.read (buffer.getArrayOfWritePointers(), position, 512);
+
+    EXPECT_EQ (input.numChannels(), channels);
+    EXPECT_EQ (input.sampleRate(), rate);
+    EXPECT_EQ (input.length(), position);
 }
 
 TEST_F (Render, EveryOutputIsCheckedBeforeTheRenderAndNoneReplacesAPresetItRead)

@@ -1,5 +1,7 @@
 #include "AudioInput.h"
 
+#include "AudioChunks.h"
+
 #include "state/Edition.h"
 #include "state/RegularFile.h"
 
@@ -76,6 +78,9 @@ juce::Result AudioInput::open (juce::AudioFormatManager& formats, const juce::Fi
     if (! stream->openedOk())
         return juce::Result::fail ("cannot open the " + role + " file " + quoted (file));
 
+    if (const auto checked = AudioChunks::check (*stream); checked.failed())
+        return juce::Result::fail ("the " + role + " file " + quoted (file) + " has a damaged header (" + checked.getErrorMessage() + ")");
+
     reader.reset (formats.createReaderFor (std::move (owned)));
     if (reader == nullptr)
         return juce::Result::fail ("cannot read audio from " + quoted (file));
@@ -86,6 +91,7 @@ juce::Result AudioInput::open (juce::AudioFormatManager& formats, const juce::Fi
         return checked;
     }
 
+    shape = shapeOf (*reader);
     compressed = isCompressed (formats, *reader);
     realLength = reader->lengthInSamples;
     if (realLength <= 0 || compressed)
@@ -120,7 +126,8 @@ juce::Result AudioInput::checkHeader() const
         return juce::Result::fail ("the " + roleName + " file " + quoted (source) + " has " + juce::String (claimed)
                                    + " channels; no edition takes more than " + juce::String (maxEditionChannels));
 
-    if (reader->bitsPerSample == 0 || reader->bitsPerSample > 64 || ! (reader->sampleRate > 0.0 && reader->sampleRate <= 1.0e6))
+    // Under a byte per frame, the WAV and AIFF readers divide by zero.
+    if (claimed * reader->bitsPerSample < 8 || reader->bitsPerSample > 64 || ! (reader->sampleRate > 0.0 && reader->sampleRate <= 1.0e6))
         return juce::Result::fail ("the " + roleName + " file " + quoted (source) + " has a damaged header ("
                                    + juce::String (reader->bitsPerSample) + " bits per sample at "
                                    + juce::String (reader->sampleRate) + " Hz)");
@@ -135,6 +142,11 @@ int AudioInput::read (float* const* destination, int64_t position, int numSample
 
     const auto wasDry = stream->ranDry();
     reader->read (destination, numChannels(), position, wanted);
+    if (! (shapeOf (*reader) == shape))
+    {
+        endAt (position);
+        return 0;
+    }
     if (! compressed || wasDry || ! stream->ranDry())
         return wanted;
 
@@ -152,6 +164,11 @@ int AudioInput::read (float* const* destination, int64_t position, int numSample
 
     endAt (position + kept);
     return kept;
+}
+
+AudioInput::Shape AudioInput::shapeOf (const juce::AudioFormatReader& source)
+{
+    return { static_cast<int> (source.numChannels), source.sampleRate, static_cast<int> (source.bitsPerSample) };
 }
 
 void AudioInput::endAt (int64_t frames)

@@ -15,9 +15,9 @@ public:
     juce::Result open (juce::AudioFormatManager& formats, const juce::File& file, const juce::String& role);
 
     bool isOpen() const { return reader != nullptr; }
-    int numChannels() const { return static_cast<int> (reader->numChannels); }
-    double sampleRate() const { return reader->sampleRate; }
-    int bitsPerSample() const { return static_cast<int> (reader->bitsPerSample); }
+    int numChannels() const { return shape.channels; }
+    double sampleRate() const { return shape.rate; }
+    int bitsPerSample() const { return shape.bits; }
 
     /** The frames known to hold audio; it can shrink while reading a compressed file. */
     int64_t length() const { return realLength; }
@@ -34,7 +34,20 @@ private:
     juce::Result checkHeader() const;
     void endAt (int64_t frames);
 
+    /** What the header said when the file was opened. A compressed stream can carry another
+        header further on, which the decoder takes as it goes: the audio ends there. */
+    struct Shape
+    {
+        int channels = 0;
+        double rate = 0.0;
+        int bits = 0;
+
+        bool operator== (const Shape& other) const { return channels == other.channels && rate == other.rate && bits == other.bits; }
+    };
+    static Shape shapeOf (const juce::AudioFormatReader& reader);
+
     std::unique_ptr<juce::AudioFormatReader> reader;
+    Shape shape;
     WatchedStream* stream = nullptr; // owned by the reader
     bool compressed = false;
     int64_t realLength = 0;

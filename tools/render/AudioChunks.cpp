@@ -1,0 +1,126 @@
+#include "AudioChunks.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+using ChunkId = std::array<char, 4>;
+
+struct ChunkHeader
+{
+    ChunkId id {};
+    juce::int64 length = 0;
+};
+
+void readId (juce::InputStream& stream, ChunkId& id)
+{
+    if (stream.read (id.data(), 4) != 4)
+        id = {};
+}
+
+bool is (const ChunkId& id, const char* name)
+{
+    return std::equal (id.begin(), id.end(), name);
+}
+
+bool isOneOf (const ChunkId& id, std::initializer_list<const char*> names)
+{
+    return std::any_of (names.begin(), names.end(), [&] (const char* name) { return is (id, name); });
+}
+
+juce::String nameOf (const ChunkId& id)
+{
+    return juce::String (id.data(), id.size()).trimEnd();
+}
+
+// Each AIFF marker holds an id, a position and a Pascal string padded to an even size; each
+// comment a time stamp, a marker id and a text padded the same way.
+juce::int64 markerSize (juce::InputStream& stream)
+{
+    stream.skipNextBytes (6);
+    const auto textLength = static_cast<juce::uint8> (stream.readByte());
+    return 7 + textLength + ((textLength & 1) == 0 ? 1 : 0);
+}
+
+juce::int64 commentSize (juce::InputStream& stream)
+{
+    stream.skipNextBytes (6);
+    const auto textLength = static_cast<juce::uint16> (stream.readShortBigEndian());
+    return 8 + textLength + (textLength & 1);
+}
+
+/** Whether as many entries as an AIFF MARK or COMT chunk counts fit in its length. */
+juce::Result checkEntries (juce::InputStream& stream, const ChunkHeader& chunk)
+{
+    const auto isMarkers = is (chunk.id, "MARK");
+    const auto start = stream.getPosition();
+    const auto count = static_cast<juce::uint16> (stream.readShortBigEndian());
+    juce::int64 used = 2;
+    for (int i = 0; i < count && used <= chunk.length; ++i)
+    {
+        stream.setPosition (start + used);
+        used += isMarkers ? markerSize (stream) : commentSize (stream);
+    }
+    if (used <= chunk.length)
+        return juce::Result::ok();
+    return juce::Result::fail ("its " + nameOf (chunk.id) + " chunk claims " + juce::String (count)
+                               + (isMarkers ? " markers" : " comments") + " in " + juce::String (chunk.length) + " bytes");
+}
+
+/** A WAV's list of labels and notes: its reader walks the entries up to the list's padded end,
+    and once the file ends before that, it reads nothing and moves nowhere, for ever. */
+bool isLabelList (juce::InputStream& stream, const ChunkHeader& chunk)
+{
+    if (! is (chunk.id, "LIST"))
+        return false;
+    ChunkId type;
+    readId (stream, type);
+    return is (type, "adtl");
+}
+
+/** Walks the chunks after the file's 12-byte head as the readers do, to the file's end whatever
+    the outer chunk claims, and checks those the readers load. */
+juce::Result walk (juce::InputStream& stream, bool bigEndian, std::initializer_list<const char*> loadedWhole)
+{
+    const auto size = stream.getTotalLength();
+    for (juce::int64 position = 12; position + 8 <= size;)
+    {
+        ChunkHeader chunk;
+        stream.setPosition (position);
+        readId (stream, chunk.id);
+        chunk.length = static_cast<juce::uint32> (bigEndian ? stream.readIntBigEndian() : stream.readInt());
+
+        const auto available = size - position - 8;
+        if ((isOneOf (chunk.id, loadedWhole) && chunk.length > available)
+            || (! bigEndian && isLabelList (stream, chunk) && chunk.length + (chunk.length & 1) > available))
+            return juce::Result::fail ("its " + nameOf (chunk.id) + " chunk claims " + juce::String (chunk.length)
+                                       + " bytes, the file holds " + juce::String (available) + " after it");
+
+        if (bigEndian && isOneOf (chunk.id, { "MARK", "COMT" }))
+            if (const auto checked = checkEntries (stream, chunk); checked.failed())
+                return checked;
+
+        position += 8 + chunk.length + (chunk.length & 1);
+    }
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result AudioChunks::check (juce::InputStream& stream)
+{
+    const auto start = stream.getPosition();
+    ChunkId outer, form;
+    readId (stream, outer);
+    stream.skipNextBytes (4);
+    readId (stream, form);
+
+    auto checked = juce::Result::ok();
+    if (isOneOf (outer, { "RIFF", "RF64" }) && is (form, "WAVE"))
+        checked = walk (stream, false, { "bext", "smpl", "inst", "INST", "cue " });
+    else if (is (outer, "FORM") && isOneOf (form, { "AIFF", "AIFC" }))
+        checked = walk (stream, true, { "INST", "MARK", "COMT" });
+
+    stream.setPosition (start);
+    return checked;
+}
