@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -662,6 +663,22 @@ juce::MemoryBlock chunks (bool bigEndian, const char* id, juce::uint32 claimed, 
     }
     return out.getMemoryBlock();
 }
+
+/** An AIFF cate chunk claiming `claimed` bytes: 4 the reader skips, then a text of `first`, zeros,
+    and `last` at `lastAt`. */
+juce::MemoryBlock categoryChunk (juce::uint32 claimed, const char* first, size_t lastAt, const char* last)
+{
+    juce::MemoryBlock text (lastAt + std::strlen (last), true);
+    text.copyFrom (first, 0, std::strlen (first));
+    text.copyFrom (last, lastAt, std::strlen (last));
+
+    juce::MemoryOutputStream out;
+    out.write ("cate", 4);
+    out.writeIntBigEndian (static_cast<int> (claimed));
+    out.writeInt (0);
+    out << text;
+    return out.getMemoryBlock();
+}
 } // namespace
 
 TEST_F (Render, MetadataThatClaimsMoreThanTheFileHoldsIsRefusedBeforeItIsRead)
@@ -683,6 +700,10 @@ TEST_F (Render, MetadataThatClaimsMoreThanTheFileHoldsIsRefusedBeforeItIsRead)
         { "labels.wav", headerClaiming (false, 2, 16, chunks (false, "LIST", 0xfffffff0, { 'a', 'd', 't', 'l' })), "its LIST chunk claims 4294967280 bytes" },
         { "nibbles.aiff", headerClaiming (true, 1, 4), "4 bits per sample" },
         { "broadcast.wav", headerClaiming (false, 2, 16, chunks (false, "bext", 0x7ffffff0, {})), "its bext chunk claims 2147483632 bytes" },
+        // The AIFF reader looks for category tags 50 bytes apart and reads all three letters of one
+        // that starts in the last two bytes; a length under 4 has it take the rest of the file.
+        { "category.aiff", headerClaiming (true, 2, 16, categoryChunk (56, "", 50, "Cx")), "its cate chunk ends in the middle of a tag" },
+        { "category-rest.aiff", headerClaiming (true, 2, 16, categoryChunk (0, "", 0, "Cx")), "its cate chunk ends in the middle of a tag" },
     };
     for (const auto& c : refused)
     {
@@ -701,6 +722,9 @@ TEST_F (Render, MetadataThatClaimsMoreThanTheFileHoldsIsRefusedBeforeItIsRead)
     const std::pair<const char*, juce::MemoryBlock> accepted[] {
         { "noted.aiff", headerClaiming (true, 2, 16, commentAndMarker) },
         { "cued.wav", headerClaiming (false, 2, 16, cue) },
+        { "tagged.aiff", headerClaiming (true, 2, 16, categoryChunk (54, "Abc", 50, "")) },
+        // A genre's entry is 118 bytes long, so the scan steps over the letters at 50.
+        { "genre.aiff", headerClaiming (true, 2, 16, categoryChunk (56, "Jazz", 50, "Cx")) },
     };
     for (const auto& [name, bytes] : accepted)
     {

@@ -68,6 +68,71 @@ juce::Result checkEntries (juce::InputStream& stream, const ChunkHeader& chunk)
                                + (isMarkers ? " markers" : " comments") + " in " + juce::String (chunk.length) + " bytes");
 }
 
+/** What the framework's AIFF reader finds at `from` of a cate chunk's text when it looks for a
+    tag there: an uppercase letter and two lowercase ones, read one at a time while they match. */
+enum class Tag { none, found, cutShort };
+
+Tag tagAt (const juce::MemoryBlock& text, size_t from)
+{
+    for (size_t i = 0; i < 3; ++i)
+    {
+        if (from + i >= text.getSize())
+            return Tag::cutShort;
+        const auto c = static_cast<const char*> (text.getData())[from + i];
+        const auto wide = static_cast<juce::juce_wchar> (c);
+        if (! juce::CharacterFunctions::isLetterOrDigit (c)
+            || ! (i == 0 ? juce::CharacterFunctions::isUpperCase (wide) : juce::CharacterFunctions::isLowerCase (wide)))
+            return Tag::none;
+    }
+    return Tag::found;
+}
+
+/** Whether a tag there is one of the genres whose entries the reader takes as longer. */
+bool isGenre (const juce::MemoryBlock& text, size_t from)
+{
+    const auto* start = static_cast<const char*> (text.getData());
+    const juce::String tag (juce::CharPointer_UTF8 (start + from), juce::CharPointer_UTF8 (start + text.getSize()));
+    for (const auto* genre : { "Rock/Blues", "Electronic/Dance", "Jazz", "Urban", "World/Ethnic", "Cinematic/New Age",
+                               "Orchestral", "Country/Folk", "Experimental", "Other Genre" })
+        if (tag == genre)
+            return true;
+    return false;
+}
+
+/** Whether the reader's walk over an AIFF cate chunk's tags, in entries of 50 bytes (118 for a
+    genre) that it realigns on the next tag it sees, reads past the text's end: it tests a tag's
+    three letters against the end only by its first. */
+bool tagScanOverruns (const juce::MemoryBlock& text)
+{
+    const auto size = text.getSize();
+    for (size_t at = 0; at < size;)
+    {
+        const auto tag = tagAt (text, at);
+        if (tag == Tag::cutShort)
+            return true;
+        at += (tag == Tag::found && isGenre (text, at)) ? size_t { 118 } : size_t { 50 };
+
+        if (at < size && static_cast<const char*> (text.getData())[at] == 0)
+            for (const size_t skip : { size_t { 50 }, size_t { 118 }, size_t { 168 } })
+                if (at + skip + 2 < size && tagAt (text, at + skip) == Tag::found)
+                {
+                    at += skip;
+                    break;
+                }
+    }
+    return false;
+}
+
+/** The text the reader loads from a cate chunk: all after its first 4 bytes, and the rest of the
+    file when its length claims less than those. */
+juce::MemoryBlock categoryText (juce::InputStream& stream, const ChunkHeader& chunk)
+{
+    juce::MemoryBlock text;
+    stream.skipNextBytes (4);
+    stream.readIntoMemoryBlock (text, static_cast<ssize_t> (chunk.length) - 4);
+    return text;
+}
+
 /** A WAV's list of labels and notes: its reader walks the entries up to the list's padded end,
     and once the file ends before that, it reads nothing and moves nowhere, for ever. */
 bool isLabelList (juce::InputStream& stream, const ChunkHeader& chunk)
@@ -100,6 +165,8 @@ juce::Result walk (juce::InputStream& stream, bool bigEndian, std::initializer_l
         if (bigEndian && isOneOf (chunk.id, { "MARK", "COMT" }))
             if (const auto checked = checkEntries (stream, chunk); checked.failed())
                 return checked;
+        if (bigEndian && is (chunk.id, "cate") && tagScanOverruns (categoryText (stream, chunk)))
+            return juce::Result::fail ("its cate chunk ends in the middle of a tag");
 
         position += 8 + chunk.length + (chunk.length & 1);
     }
