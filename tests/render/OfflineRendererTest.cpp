@@ -679,10 +679,26 @@ juce::MemoryBlock categoryChunk (juce::uint32 claimed, const char* first, size_t
     out << text;
     return out.getMemoryBlock();
 }
+
+/** A WAV chunk of `id` holding `text`, padded to an even size. */
+juce::MemoryBlock xmlChunk (const char* id, const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.write (id, 4);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    if (text.size() % 2 != 0)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
 } // namespace
 
 TEST_F (Render, MetadataThatClaimsMoreThanTheFileHoldsIsRefusedBeforeItIsRead)
 {
+    std::string cutCharacters;
+    for (int i = 0; i < 64; ++i)
+        cutCharacters += "\xf1 ";
+
     // The framework's readers size these chunks, or count these entries, by what the header says:
     // a few hundred bytes asked for gigabytes or for a million comments read one by one, and a
     // list of labels that ends past the file's end was walked for ever.
@@ -704,6 +720,10 @@ TEST_F (Render, MetadataThatClaimsMoreThanTheFileHoldsIsRefusedBeforeItIsRead)
         // that starts in the last two bytes; a length under 4 has it take the rest of the file.
         { "category.aiff", headerClaiming (true, 2, 16, categoryChunk (56, "", 50, "Cx")), "its cate chunk ends in the middle of a tag" },
         { "category-rest.aiff", headerClaiming (true, 2, 16, categoryChunk (0, "", 0, "Cx")), "its cate chunk ends in the middle of a tag" },
+        // The WAV reader's XML parser counts a character whose continuation bytes are missing as
+        // one byte but steps over all it announced, so a run of them carries it past the text.
+        { "described.wav", headerClaiming (false, 2, 16, xmlChunk ("axml", "<?" + cutCharacters + "?><a/>")), "its axml chunk holds a character cut short" },
+        { "mixed.wav", headerClaiming (false, 2, 16, xmlChunk ("iXML", "<a/>\xe2\x99")), "its iXML chunk holds a character cut short" },
     };
     for (const auto& c : refused)
     {
@@ -725,6 +745,7 @@ TEST_F (Render, MetadataThatClaimsMoreThanTheFileHoldsIsRefusedBeforeItIsRead)
         { "tagged.aiff", headerClaiming (true, 2, 16, categoryChunk (54, "Abc", 50, "")) },
         // A genre's entry is 118 bytes long, so the scan steps over the letters at 50.
         { "genre.aiff", headerClaiming (true, 2, 16, categoryChunk (56, "Jazz", 50, "Cx")) },
+        { "notes.wav", headerClaiming (false, 2, 16, xmlChunk ("iXML", "<a>caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb5</a>")) },
     };
     for (const auto& [name, bytes] : accepted)
     {

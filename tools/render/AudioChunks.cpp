@@ -133,6 +133,39 @@ juce::MemoryBlock categoryText (juce::InputStream& stream, const ChunkHeader& ch
     return text;
 }
 
+/** Whether every byte that opens a character of several in `text` is followed by as many
+    continuation bytes as it announces. The framework's XML parser counts characters by those it
+    finds but steps over as many as announced, so each short one moves it further, past the end. */
+bool charactersAreWhole (const juce::MemoryBlock& text)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (text.getData());
+    const auto size = text.getSize();
+    for (size_t at = 0; at < size; ++at)
+    {
+        size_t announced = 0;
+        for (juce::uint8 bit = 0x40; (bytes[at] & 0x80) != 0 && (bytes[at] & bit) != 0 && bit > 0x8; bit >>= 1)
+            ++announced;
+        for (; announced > 0; --announced)
+            if (++at >= size || (bytes[at] & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
+
+/** Whether the WAV reader loads the chunk whole and parses it as XML. */
+bool isXmlChunk (const ChunkHeader& chunk)
+{
+    return isOneOf (chunk.id, { "axml", "iXML" });
+}
+
+/** What the WAV reader loads of such a chunk: as much of it as the file holds. */
+juce::MemoryBlock chunkText (juce::InputStream& stream, const ChunkHeader& chunk)
+{
+    juce::MemoryBlock text;
+    stream.readIntoMemoryBlock (text, static_cast<ssize_t> (chunk.length));
+    return text;
+}
+
 /** A WAV's list of labels and notes: its reader walks the entries up to the list's padded end,
     and once the file ends before that, it reads nothing and moves nowhere, for ever. */
 bool isLabelList (juce::InputStream& stream, const ChunkHeader& chunk)
@@ -167,6 +200,8 @@ juce::Result walk (juce::InputStream& stream, bool bigEndian, std::initializer_l
                 return checked;
         if (bigEndian && is (chunk.id, "cate") && tagScanOverruns (categoryText (stream, chunk)))
             return juce::Result::fail ("its cate chunk ends in the middle of a tag");
+        if (! bigEndian && isXmlChunk (chunk) && ! charactersAreWhole (chunkText (stream, chunk)))
+            return juce::Result::fail ("its " + nameOf (chunk.id) + " chunk holds a character cut short");
 
         position += 8 + chunk.length + (chunk.length & 1);
     }

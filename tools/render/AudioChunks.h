@@ -7,8 +7,10 @@
     That reader loads some metadata chunks whole, sized by the length their header claims, and
     an AIFF's markers and comments one by one, as many as the chunk's count claims, reading on
     past the end of the data. A file of a few hundred bytes could so ask for gigabytes or for
-    millions of entries. Here every such chunk must lie within the file, and every count must
-    fit the chunk, so the work the reader does follows the bytes the file really has.
+    millions of entries, and its scan of an AIFF's category tags reads a tag's three letters
+    where only the first lies in the data. Here every such chunk must lie within the file, every
+    count must fit the chunk and every tag the scan meets must end within it, so the work the
+    reader does follows the bytes the file really has.
 */
 namespace AudioChunks
 {
