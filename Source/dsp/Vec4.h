@@ -27,7 +27,23 @@ struct Vec4
 {
     __m128 v;
 
-    static Vec4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static Vec4 broadcast (float x) noexcept
+    {
+#if defined(__GNUC__) && ! defined(__clang__)
+        // GCC builds a known float in four lanes from a scalar load and a shuffle, again at every
+        // use inside a loop that has no register to keep it in; as integer lanes it is one load of
+        // a whole vector. The empty asm keeps GCC from seeing that these lanes are floats again.
+        if (__builtin_constant_p (x))
+        {
+            std::int32_t bits;
+            std::memcpy (&bits, &x, sizeof (bits));
+            auto lanes = _mm_set1_epi32 (bits);
+            asm ("" : "+x"(lanes));
+            return { _mm_castsi128_ps (lanes) };
+        }
+#endif
+        return { _mm_set1_ps (x) };
+    }
     static Vec4 of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
     static Vec4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
     static Vec4 mask (bool on) noexcept { return { _mm_castsi128_ps (_mm_set1_epi32 (on ? -1 : 0)) }; }
