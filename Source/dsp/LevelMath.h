@@ -41,6 +41,9 @@ namespace Fast
 {
 /** For x at or above the floor. */
 inline Vec4 linToDb (Vec4 x) noexcept { return FastMath::log (x) * Vec4::broadcast (dbPerNeper); }
-inline Vec4 dbToLin (Vec4 db) noexcept { return FastMath::exp (db * Vec4::broadcast (nepersPerDb)); }
+inline Vec4 dbToLin (Vec4 db) noexcept
+{
+    return FastMath::exp (db * Vec4::broadcast (nepersPerDb), db * Vec4::broadcast (nepersPerDb * FastMath::log2e));
+}
 } // namespace Fast
 } // namespace LevelMath

@@ -143,12 +143,11 @@ inline void storeDoubledPairs (Vec4 a, Vec4 b, float* out) noexcept
 
 namespace FastMath::Bits
 {
-/** The nearest integer n to t (ties to even), as a float, and 2^n. */
-inline Vec4 nearestInteger (Vec4 t, Vec4& twoToThe) noexcept
+/** 2^n for the integer n that `shifted` = n + 1.5 * 2^23 holds in its low mantissa bits. */
+inline Vec4 powerOfShifted (Vec4 shifted) noexcept
 {
-    const auto n = _mm_cvtps_epi32 (t.v);
-    twoToThe = { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23)) };
-    return { _mm_cvtepi32_ps (n) };
+    // Shifting out the high bits leaves n + 127 in the exponent field.
+    return { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (_mm_castps_si128 (shifted.v), _mm_set1_epi32 (127)), 23)) };
 }
 
 /** x = m 2^e for positive normal x: returns m in [1, 2) and sets e. */
@@ -302,14 +301,11 @@ inline void storeDoubledPairs (Vec4 a, Vec4 b, float* out) noexcept
 
 namespace FastMath::Bits
 {
-/** The nearest integer n to t (ties to even), as a float, and 2^n. */
-inline Vec4 nearestInteger (Vec4 t, Vec4& twoToThe) noexcept
+/** 2^n for the integer n that `shifted` = n + 1.5 * 2^23 holds in its low mantissa bits. */
+inline Vec4 powerOfShifted (Vec4 shifted) noexcept
 {
-    Vec4 n;
-    for (auto i = 0; i < 4; ++i)
-        n.v[i] = std::nearbyint (t.v[i]);
-    twoToThe = Vec4::fromWords ([&n] (int i) { return static_cast<std::uint32_t> (static_cast<std::int32_t> (n.v[i]) + 127) << 23; });
-    return n;
+    // Shifting out the high bits leaves n + 127 in the exponent field.
+    return Vec4::fromWords ([&shifted] (int i) { return (shifted.word (i) + 127u) << 23; });
 }
 
 /** x = m 2^e for positive normal x: returns m in [1, 2) and sets e. */
@@ -357,25 +353,37 @@ inline void storePartial (Vec4 a, float* p, size_t count) noexcept
 */
 namespace FastMath
 {
-inline Vec4 exp (Vec4 x) noexcept
+/** log2 (e): turns an exponent of e into one of 2. */
+inline constexpr float log2e = 1.44269504088896341f;
+
+/**
+    e^x, given t = x log2 (e) to within a float step or two. Callers that have x from a product
+    compute t from the same factor alongside it, so that the range reduction need not wait for x.
+*/
+inline Vec4 exp (Vec4 x, Vec4 t) noexcept
 {
     const auto c = [] (float value) { return Vec4::broadcast (value); };
 
-    // x = n ln 2 + r with |r| <= ln 2 / 2; ln 2 in two parts, so that n ln 2 adds no rounding.
-    Vec4 scale;
-    const auto nf = Bits::nearestInteger (x * c (1.44269504088896f), scale);
-    const auto r = (x - nf * c (0.693145751953125f)) - nf * c (1.42860682030941723e-6f);
+    // n, the integer nearest t: adding 1.5 * 2^23 rounds t to n, which the sum's low mantissa bits
+    // then hold, and taking it away again gives n as a float; two additions in place of two
+    // conversions. The followers wait for this on every change of domain.
+    const auto shift = c (12582912.0f);
+    const auto shifted = t + shift;
+    const auto n = shifted - shift;
 
-    // Taylor series of e^r to the seventh power, in Estrin's form for a short dependency chain.
+    // x = n ln 2 + r with |r| <= 0.36; ln 2 in two parts, so that n ln 2 adds no rounding.
+    const auto r = (x - n * c (0.693145751953125f)) - n * c (1.42860682030941723e-6f);
+
+    // e^r by its minimax polynomial of degree 6 with the first two coefficients 1 (relative
+    // error 4e-9 on [-0.36, 0.36]), in Estrin's form for a short dependency chain.
     const auto r2 = r * r;
     const auto r4 = r2 * r2;
     const auto p01 = c (1.0f) + r;
-    const auto p23 = c (0.5f) + r * c (1.0f / 6.0f);
-    const auto p45 = c (1.0f / 24.0f) + r * c (1.0f / 120.0f);
-    const auto p67 = c (1.0f / 720.0f) + r * c (1.0f / 5040.0f);
-    const auto p = (p01 + r2 * p23) + r4 * (p45 + r2 * p67);
+    const auto p23 = c (0.499999918f) + r * c (0.166664968f);
+    const auto p45 = c (0.041668668f) + r * c (0.00837149535f);
+    const auto p = (p01 + r2 * p23) + r4 * (p45 + r2 * c (0.00138088479f));
 
-    return p * scale;
+    return p * Bits::powerOfShifted (shifted);
 }
 
 inline Vec4 log (Vec4 x) noexcept

@@ -120,7 +120,8 @@ TEST (FastMath, ExpAndLogKeepTheirErrorBoundsOverEveryInputTheEngineFeeds)
 
     // exp over its whole stated range, which holds every dB value the engine converts.
     const auto exp = worstOver (
-        -87.3f, 88.3f, stride, [] (Vec4 x) { return FastMath::exp (x); }, [] (double x) { return std::exp (x); }, relative);
+        -87.3f, 88.3f, stride, [] (Vec4 x) { return FastMath::exp (x, x * Vec4::broadcast (FastMath::log2e)); },
+        [] (double x) { return std::exp (x); }, relative);
     EXPECT_LT (exp.error, 2.0e-7) << "at " << exp.at;
 
     // log over every positive normal float; relative, and absolute below 1e-7 around 1.
