@@ -89,7 +89,10 @@ struct FollowerCoefficients
     On signals whose level moves every sample (music, noise), followers change phase, and with
     the default domains also domain, on a third of their steps. A change of domain needs the
     other form, so its conversion joins the chain; the logarithm the levels took of the linear
-    followers is kept for that, so it is not taken twice.
+    followers is kept for that, so it is not taken twice. With four followers in a register some
+    lane changes domain on most steps, so on the noise this conversion's latency sets the pace:
+    16 cycles more on dbToLin cost 16 cycles per sample. That is why FastMath::exp keeps its
+    range reduction off the chain, and why blends that always convert (no branches) lose.
 */
 struct EnvelopePair
 {
