@@ -69,6 +69,14 @@ struct FollowerCoefficients
     Vec4 attackInDb;
     Vec4 releaseInDb;
     bool anyInDb;
+
+    /**
+        A change of domain converts only what the changing followers need, not every form left
+        behind. That skips an exp on the chain when followers only go from linear to dB steps,
+        at the price of a branch that follows the signal: it pays where phases change seldom,
+        at the highest working rate (2 to 4 % at 8x), and costs at 1x (4 %).
+    */
+    bool deferLinear = false;
 };
 
 /**
@@ -298,16 +306,20 @@ private:
         const auto nowRising = linearDecides ? risingOnLinear (x) : select (inDb, risingOnDb (x), risingOnLinear (x));
 
         // A follower that changes domain starts from the form it did not keep.
-        if (((domainsInDb (nowRising, coefficients) ^ inDb) & active).bits() != 0)
-            settle (inDb);
+        const auto changing = (domainsInDb (nowRising, coefficients) ^ inDb) & active;
+        if (changing.bits() != 0)
+            settle (inDb, ! coefficients.deferLinear || (changing & inDb).bits() != 0);
 
         lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, coefficients), lin);
         db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, coefficients), db);
         finishStep (active, nowRising);
     }
 
-    /** Brings the forms left behind up to date; `inDb` tells which form each lane kept. */
-    void settle (Vec4 inDb) noexcept
+    /**
+        Brings the forms left behind up to date; `inDb` tells which form each lane kept. Without
+        `linearNeeded` the linear forms of the dB-domain lanes stay behind (no lane needs them yet).
+    */
+    void settle (Vec4 inDb, bool linearNeeded = true) noexcept
     {
         const auto behind = andNot (current, Vec4::mask (true));
         if (behind.bits() == 0)
@@ -315,14 +327,14 @@ private:
 
         // Each conversion only when a lane needs it: most often the dB forms are current already.
         const auto linBehind = behind & inDb;
-        if (linBehind.bits() != 0)
+        if (linearNeeded && linBehind.bits() != 0)
             lin = select (linBehind, max (LevelMath::Fast::dbToLin (db), c (LevelMath::floorLin)), lin);
 
         const auto dbBehind = andNot (inDb, behind);
         if (dbBehind.bits() != 0)
             db = select (dbBehind, linearInDbTaken ? linearInDb : max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
 
-        current = Vec4::mask (true);
+        current = linearNeeded ? Vec4::mask (true) : current | dbBehind;
     }
 
     Vec4 lin = Vec4::broadcast (LevelMath::floorLin);

@@ -295,8 +295,9 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     {
         const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
         const auto coefficients = coefficientsFor (mode, running);
-        const FollowerCoefficients followerCoefficients (coefficients.attack, coefficients.release, coefficients.release2,
-                                                         running.attackDomain, running.releaseDomain);
+        FollowerCoefficients followerCoefficients (coefficients.attack, coefficients.release, coefficients.release2,
+                                                   running.attackDomain, running.releaseDomain);
+        followerCoefficients.deferLinear = mode == OversamplingMode::count - 1;
         const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
                                                coefficients.rms, lowCut.isActive() };
         const auto msActive = inUse (curves.mid) || inUse (curves.side);

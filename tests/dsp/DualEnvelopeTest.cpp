@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
 constexpr auto lin = EnvDomain::Linear;
@@ -110,6 +112,55 @@ TEST (DualEnvelope, HugeInputKeepsTheFollowersFinite)
     DualEnvelope env;
     stepTimes (env, std::numeric_limits<float>::infinity(), 4, 0.0f, 0.9f, 0.9f, db, db);
     EXPECT_TRUE (std::isfinite (env.lin1) && std::isfinite (env.db1) && std::isfinite (env.lin2));
+}
+
+// The engine defers the conversion to linear at its highest working rate; the levels and the
+// envelopes must come out exactly as with every form brought up to date at each change of domain.
+TEST (DualEnvelope, DeferredConversionGivesTheSameLevelsAndEnvelopesStepByStep)
+{
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+
+    for (const auto& [a, r] : { std::pair { lin, db }, std::pair { db, lin }, std::pair { db, db }, std::pair { lin, lin } })
+    {
+        FollowerCoefficients eager (0.6f, 0.995f, 0.9995f, a, r);
+        auto deferred = eager;
+        deferred.deferLinear = true;
+        EnvelopePair eagerPair, deferredPair;
+        const auto weights = EnvelopePair::mixWeights (0.3f);
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            // Noise with a swell and stretches of near-silence below the -60 dB knee.
+            const auto level = i % 4000 < 3000 ? 0.5f : 1.0e-4f;
+            float lanes[4];
+            for (auto& x : lanes)
+                x = level * uniform (random);
+            const auto x = Vec4::load (lanes);
+
+            eagerPair.step (FollowerInput::from (x, eager.anyInDb), Vec4::mask (true), eager);
+            deferredPair.step (FollowerInput::from (x, deferred.anyInDb), Vec4::mask (true), deferred);
+
+            alignas (16) float expected[4], actual[4];
+            eagerPair.levelsDb (weights, eager).store (expected);
+            deferredPair.levelsDb (weights, deferred).store (actual);
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ (actual[lane], expected[lane]) << "step " << i << ", lane " << lane;
+        }
+
+        eagerPair.finishBlock (eager);
+        deferredPair.finishBlock (deferred);
+        for (const auto which : { 0, 1 })
+        {
+            const auto e = eagerPair.get (which), d = deferredPair.get (which);
+            EXPECT_EQ (d.lin1, e.lin1);
+            EXPECT_EQ (d.db1, e.db1);
+            EXPECT_EQ (d.lin2, e.lin2);
+            EXPECT_EQ (d.db2, e.db2);
+            EXPECT_EQ (d.rising1, e.rising1);
+            EXPECT_EQ (d.rising2, e.rising2);
+        }
+    }
 }
 
 TEST (TimeCoefficients, TablesForEveryModeAndTheLinearReleaseRule)
