@@ -6,6 +6,7 @@
 #include "../display/LevelHistory.h"
 #include "../dsp/AnalysisFeed.h"
 #include "BackgroundGL.h"
+#include "ComponentCompositor.h"
 #include "ComponentLayer.h"
 #include "CurveFillGL.h"
 #include "GainChangeGL.h"
@@ -71,6 +72,16 @@ public:
     /** Frames drawn since construction; any thread. */
     juce::uint32 getFramesRendered() const noexcept { return framesRendered.load (std::memory_order_relaxed); }
 
+    /** Frames drawn since construction by kind, and on a software rasteriser the CPU time they
+        took (the rasteriser's threads included); any thread, values read one by one. */
+    struct FrameStats
+    {
+        juce::uint32 frames = 0, curveAreaFrames = 0;
+        double cpuMs = 0.0, curveAreaCpuMs = 0.0;
+    };
+
+    FrameStats getFrameStats() const noexcept;
+
 private:
     static constexpr size_t maxCursors = 4;
 
@@ -132,6 +143,7 @@ private:
     struct DirtyAreas
     {
         static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors + 2;
+        static_assert (capacity <= ComponentCompositor::maxAreas, "every area of a frame gets its components");
 
         std::array<juce::Rectangle<int>, capacity> areas {};
         size_t count = 0;
@@ -143,9 +155,8 @@ private:
     bool findChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty);
     void addMeterChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty) const;
     bool backBufferKept (int width, int height) const;
-    void markBackBuffer (int width, int height);
+    void markBackBuffer (int width, int height, bool drawnOver);
     void drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors);
-    void compositeComponents (int height);
 
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged (juce::Component& component) override;
@@ -173,9 +184,7 @@ private:
 
     // The components, painted on the message thread and composited over the layers here.
     ComponentLayer components;
-    QuadProgram compositeShader;
-    GLint compositeImageLocation = -1, compositeHeightLocation = -1;
-    GLuint componentTexture = 0;
+    ComponentCompositor compositor { components };
 
     // The window's buffer is kept between frames on a software rasteriser, so that a frame
     // redraws only what changed; the mark tells whether it was. Render thread only.
@@ -191,17 +200,17 @@ private:
         int visibleCurve = -2;
         juce::uint32 historyVersion = 0, curveVersion = 0;
         float viewMinDb = 0.0f, viewMaxDb = 0.0f;
-        double historyMs = 0.0;
         juce::Rectangle<int> curveArea, meterArea;
     };
 
     Drawn drawn;
-    std::atomic<bool> historyDeferred { false };
 
     FrameInputs lastRequested;
-    double lastRequestMs = 0.0;
+    double nextFrameMs = 0.0, lastHistoryRequestMs = 0.0;
+    std::atomic<bool> historyRequested { false };
     std::atomic<bool> frameRequested { false };
     std::atomic<bool> softwareRasteriser { false };
     std::atomic<double> lastFrameCpuMs { 0.0 }, lastHistoryCpuMs { 0.0 };
-    std::atomic<juce::uint32> framesRendered { 0 };
+    std::atomic<juce::uint32> framesRendered { 0 }, curveAreaFramesRendered { 0 };
+    std::atomic<double> totalCpuMs { 0.0 }, curveAreaCpuMs { 0.0 };
 };
