@@ -24,7 +24,7 @@ class ComponentCompositor
 {
 public:
     /** The most areas one frame composites over. */
-    static constexpr size_t maxAreas = 32;
+    static constexpr size_t maxAreas = 64;
 
     explicit ComponentCompositor (ComponentLayer& layerToComposite) : layer (layerToComposite) {}
 

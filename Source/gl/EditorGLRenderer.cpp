@@ -473,15 +473,21 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
     if (! refresh && cursors.count == drawn.cursors.count && cursors.db == drawn.cursors.db)
         return false;
 
+    const auto addSlices = [&dirty] (const CurveFillGL::LiveSlices& slices)
+    {
+        for (size_t i = 0; i < slices.count; ++i)
+            dirty.add (slices.areas[i]);
+    };
+
     for (size_t i = 0; i < drawn.cursors.count; ++i)
-        dirty.add (drawn.cursorAreas[i]);
+        addSlices (drawn.cursorAreas[i]);
 
     fill.setViewport (geometry.width, geometry.height);
 
     for (size_t i = 0; i < cursors.count; ++i)
     {
-        drawn.cursorAreas[i] = fill.liveArea (geometry.curveArea, cursors.db[i]);
-        dirty.add (drawn.cursorAreas[i]);
+        drawn.cursorAreas[i] = fill.liveSlices (geometry.curveArea, cursors.db[i]);
+        addSlices (drawn.cursorAreas[i]);
     }
 
     drawn.cursors = cursors;

@@ -142,7 +142,7 @@ private:
     /** The framebuffer rectangles a frame redraws: a few, or their bounds once there are more. */
     struct DirtyAreas
     {
-        static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors + 2;
+        static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors * CurveFillGL::LiveSlices::capacity + 2;
         static_assert (capacity <= ComponentCompositor::maxAreas, "every area of a frame gets its components");
 
         std::array<juce::Rectangle<int>, capacity> areas {};
@@ -196,7 +196,7 @@ private:
     {
         GainChangeModel::Reading meter;
         CursorLevels cursors;
-        std::array<juce::Rectangle<int>, maxCursors> cursorAreas {};
+        std::array<CurveFillGL::LiveSlices, maxCursors> cursorAreas {};
         int visibleCurve = -2;
         juce::uint32 historyVersion = 0, curveVersion = 0;
         float viewMinDb = 0.0f, viewMaxDb = 0.0f;
