@@ -316,7 +316,7 @@ void EditorGLRenderer::renderLayers()
         histories[index].capture (geometry.curveArea, curveAreas[index].curve.view);
     }
 
-    drawLayers (geometry, reading, cursorLevels (geometry.visibleCurve, reading));
+    drawLayers (geometry, reading, cursorLevels (geometry.visibleCurve, reading), { geometry.width, geometry.height });
 }
 
 void EditorGLRenderer::DirtyAreas::add (juce::Rectangle<int> area) noexcept
@@ -385,7 +385,7 @@ void EditorGLRenderer::renderOpenGL()
             continue;
 
         glScissor (area.getX(), height - area.getBottom(), area.getWidth(), area.getHeight());
-        drawLayers (geometry, reading, drawn.cursors);
+        drawLayers (geometry, reading, drawn.cursors, area);
         compositor.composite (i, height);
     }
 
@@ -587,7 +587,8 @@ void EditorGLRenderer::markBackBuffer (int width, int height, bool drawnOver)
     markHeight = height;
 }
 
-void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors)
+void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors,
+                                   juce::Rectangle<int> area)
 {
     if (geometry.needsBackground)
     {
@@ -597,9 +598,11 @@ void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChan
         background.render (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom);
     }
 
-    renderMeter (reading, geometry.width, geometry.height, geometry.partScale);
+    // A part the area does not reach would be scissored away whole; its passes are not even set up.
+    if (area.intersects (geometry.meterArea))
+        renderMeter (reading, geometry.width, geometry.height, geometry.partScale);
 
-    if (geometry.visibleCurve >= 0)
+    if (geometry.visibleCurve >= 0 && area.intersects (geometry.curveArea))
         renderCurveArea (static_cast<size_t> (geometry.visibleCurve), geometry.curveArea, cursors, geometry.width, geometry.height);
 }
 

@@ -156,7 +156,9 @@ private:
     void addMeterChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty) const;
     bool backBufferKept (int width, int height) const;
     void markBackBuffer (int width, int height, bool drawnOver);
-    void drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors);
+    /** The layers under the components, as far as they reach into a framebuffer rectangle. */
+    void drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors,
+                     juce::Rectangle<int> area);
 
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged (juce::Component& component) override;
