@@ -96,9 +96,20 @@ juce::String AboutComponent::buildWebLink()
     return juce::String (MORVANE_ABOUT_LINK).trim();
 }
 
-void AboutComponent::refresh()
+juce::String AboutComponent::describeLayout (const juce::AudioChannelSet& layout)
 {
-    versionLabel.setText ("Version " + juce::String (MORVANE_VERSION_TEXT), juce::dontSendNotification);
+    const auto count = layout.size();
+    if (count == 0)
+        return "no channels";
+
+    const auto name = layout.isDiscreteLayout() ? juce::String ("Discrete") : layout.getDescription();
+    return name + ", " + juce::String (count) + (count == 1 ? " channel" : " channels");
+}
+
+void AboutComponent::refresh (const juce::AudioChannelSet& layout)
+{
+    versionLabel.setText ("Version " + juce::String (MORVANE_VERSION_TEXT) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) + describeLayout (layout),
+                          juce::dontSendNotification);
     showLicence (false);
 
     if (isVisible())

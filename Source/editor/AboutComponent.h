@@ -2,6 +2,8 @@
 
 #include "../ui/ClickableLabel.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 /**
     The About overlay: a dimmed backdrop over the whole editor with a centred card that shows
     the product, its version, the maker, a web link and the licence notice, whose link shows
@@ -24,8 +26,18 @@ public:
     /** Opens a web link; the default launches the system's browser. */
     std::function<void (const juce::URL&)> openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 
-    /** Updates the version row and takes the keyboard focus when visible; call before showing. */
-    void refresh();
+    /**
+        Updates the version row, which also says what the plug-in runs as (see describeLayout), and
+        takes the keyboard focus when visible; call before showing.
+    */
+    void refresh (const juce::AudioChannelSet& layout);
+
+    /**
+        The layout the plug-in runs as, such as "5.1 Surround, 6 channels". A host that keeps the
+        default layout may split a wider track among several such instances; this is where a user
+        sees it.
+    */
+    static juce::String describeLayout (const juce::AudioChannelSet& layout);
 
     /** The card for a panel of the given size. */
     static juce::Rectangle<int> cardBounds (int width, int height) noexcept;

@@ -299,7 +299,7 @@ void TalvoraAudioProcessorEditor::toggleAbout()
     }
 
     aboutVisible = true;
-    about.refresh();
+    about.refresh (audioProcessor.getBusCount (false) > 0 ? audioProcessor.getChannelLayoutOfBus (false, 0) : juce::AudioChannelSet());
     about.setBounds (designBounds());
     about.setVisible (true);
     about.toFront (false);

@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "FactoryPresets.h"
+#include "HostProgramLoad.h"
 
 #include "../state/EditorScale.h"
 
@@ -62,35 +63,28 @@ int PresetManager::getCurrentProgram() const
     return current != nullptr ? static_cast<int> (current - presets.data()) : 0;
 }
 
-std::uint64_t PresetManager::programRequest (std::uint32_t stamp, int index)
-{
-    return (static_cast<std::uint64_t> (stamp) << 32) | static_cast<std::uint32_t> (index + 1);
-}
-
 void PresetManager::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, factoryPresets (edition).size()))
         return;
 
-    pendingProgram = programRequest (restoreCount.load(), index);
-    triggerAsyncUpdate();
-}
-
-void PresetManager::handleAsyncUpdate()
-{
-    const std::scoped_lock lock (restoreLock);
-    const auto request = pendingProgram.exchange (0);
-    const auto index = static_cast<int> (request & 0xffffffffu) - 1;
-
-    // Stamped with another count: a restore began after it was asked for, and that restore wins.
-    if (index < 0 || request != programRequest (restoreCount.load(), index))
+    // Asked for while a restore runs (the count is odd then), or waiting while one ran: the
+    // restored state wins.
+    const auto stamp = restoreCount.load();
+    if (stamp % 2 != 0)
         return;
 
-    // The host chose it, so it is not told back: JUCE's VST3 hosting would queue that news as a
-    // program change of its own and could deliver it after a later restore.
+    const std::scoped_lock lock (restoreLock);
+    if (restoreCount.load() != stamp)
+        return;
+
+    // The host chose it, so it is not told back as a program change, only of the new values.
     loadingProgram = true;
-    const auto& preset = factoryPresets (edition)[static_cast<size_t> (index)];
-    restore (factoryPresetState (preset, edition), preset.name, false);
+    {
+        const HostProgramLoad load;
+        const auto& preset = factoryPresets (edition)[static_cast<size_t> (index)];
+        restore (factoryPresetState (preset, edition), preset.name, false);
+    }
     loadingProgram = false;
 }
 

@@ -14,9 +14,10 @@
     the plug-in state, so it restores exactly as a saved session does and an open editor
     follows it. The current preset's name travels in the state.
 
-    Message thread only, but for setCurrentProgram, which hosts may call from any thread.
+    Message thread only, but for setCurrentProgram and restoreExclusively, which hosts call from
+    their own threads.
 */
-class PresetManager : private juce::AsyncUpdater
+class PresetManager
 {
 public:
     /** `host`, when given, hears of the presets loaded here as program changes. */
@@ -35,16 +36,16 @@ public:
     /** The factory preset that is current, or 0 when the current preset is not one. */
     int getCurrentProgram() const;
     /**
-        A host's choice of program: loaded on the message thread right after, unless a state
-        restore begins first. A program asked for before or during a restore never loads after it,
-        so a session or preset restored since wins; one asked for after it loads as usual. An index
-        out of range changes nothing. Any thread; never blocks.
+        A host's choice of program, loaded at once on the calling thread: the host's UI thread or
+        the thread it restores states on, never its audio thread. A program asked for while a
+        restore runs never loads after it, so the restored state wins. An index out of range
+        changes nothing.
     */
     void setCurrentProgram (int index);
 
     /**
         Runs one state restore: never at the same time as another restore or a program load, and
-        any program change asked for before it returns is dropped. Any thread but the audio thread.
+        a program change that waits for it is dropped. Any thread but the audio thread.
     */
     template <typename Apply>
     void restoreExclusively (Apply&& apply)
@@ -102,15 +103,14 @@ public:
     std::function<void (const std::function<void()>& load)> wrapLoad = [] (const std::function<void()>& load) { load(); };
 
 private:
-    void handleAsyncUpdate() override;
     juce::Result restore (juce::ValueTree preset, const juce::String& name, bool tellHost);
     void setCurrentName (const juce::String& name);
     juce::ValueTree currentState() const;
     PresetState::Content currentContent() const;
     std::optional<PresetState::Content> contentOf (const juce::String& name) const;
 
-    /** Moves the restore count on at both ends of a restore that is not a program's own load, so
-        that a program change stamped before or during it no longer matches. */
+    /** Moves the restore count on at both ends of a restore that is not a program's own load: the
+        count is odd while one runs, and a program change that waited for one sees it ran. */
     struct RestoreMark
     {
         explicit RestoreMark (PresetManager& m) : manager (m), counts (! m.loadingProgram) { bump(); }
@@ -120,17 +120,12 @@ private:
         const bool counts;
     };
 
-    static std::uint64_t programRequest (std::uint32_t stamp, int index);
-
     PluginState& state;
     juce::AudioProcessor* const host;
     const Edition edition;
     juce::File userFolder;
     juce::String loadNotice;
 
-    // A pending program change: the restore count when it was asked for (high half) and the
-    // index plus one (low half); 0 when none is pending.
-    std::atomic<std::uint64_t> pendingProgram { 0 };
     std::atomic<std::uint32_t> restoreCount { 0 };
     std::recursive_mutex restoreLock; // a program's load restores through it again on the same thread
     bool loadingProgram = false;      // only touched under restoreLock

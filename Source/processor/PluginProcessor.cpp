@@ -205,7 +205,8 @@ void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
 {
-    const auto told = ! settingListeners.isEmpty();
+    // Listeners live on the message thread; elsewhere (a host's program) the change counts as a restore.
+    const auto told = ! settingListeners.isEmpty() && juce::MessageManager::existsAndIsCurrentThread();
     const auto before = told ? compareSlots.current() : CompareSlots::Setting {};
 
     {

@@ -94,8 +94,7 @@ public:
         Runs a change of the whole setting that the plug-in makes itself: a preset load (from the
         editor or a host's program change) or an A/B switch. Unlike a host's restore it keeps an
         open editor's undo history and the window size, and the listeners get the setting before
-        and after it.
-        Message thread.
+        and after it. On another thread (a host's program change) it counts as a host's restore.
     */
     void changeSetting (const std::function<void()>& change);
 

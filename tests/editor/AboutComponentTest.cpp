@@ -17,7 +17,7 @@ TEST (AboutCard, RowsSitInsideTheCard)
 {
     AboutComponent about ("Morvane", "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio", "Rights", "example.com");
     about.setBounds (0, 0, 950, 800);
-    about.refresh();
+    about.refresh (juce::AudioChannelSet::stereo());
 
     // title, subtitle, version, credit, link, rights, licence notice, licence link
     const int tops[] { 290, 322, 354, 380, 444, 476, 404, 422 };
@@ -30,8 +30,24 @@ TEST (AboutCard, RowsSitInsideTheCard)
         EXPECT_EQ (bounds.getY(), tops[i]) << i;
     }
 
-    EXPECT_EQ (about.getVersionLabel().getText(), "Version 0.9");
+    EXPECT_EQ (about.getVersionLabel().getText(), juce::String (juce::CharPointer_UTF8 ("Version 0.9 \xc2\xb7 Stereo, 2 channels")));
     EXPECT_TRUE (about.getLink().isVisible());
+}
+
+// The card tells what the plug-in runs as: a host that keeps the default layout may split a wider
+// track among several 5.1 instances, and each says so.
+TEST (AboutCard, NamesTheLayoutItRunsAs)
+{
+    using Set = juce::AudioChannelSet;
+    const std::pair<Set, const char*> cases[] {
+        { Set::mono(), "Mono, 1 channel" },
+        { Set::create5point1(), "5.1 Surround, 6 channels" },
+        { Set::create7point1point4(), "7.1.4 Surround, 12 channels" },
+        { Set::discreteChannels (3), "Discrete, 3 channels" },
+        { Set::disabled(), "no channels" },
+    };
+    for (const auto& [layout, text] : cases)
+        EXPECT_EQ (AboutComponent::describeLayout (layout), text);
 }
 
 TEST (AboutCard, WithoutAWebLinkTheLinkRowIsHidden)
@@ -95,7 +111,7 @@ TEST_F (AboutPanelTest, OpensOverTheWholeEditorInFront)
 {
     expectOpen (true);
     EXPECT_EQ (about.getBounds(), editor.getLocalBounds());
-    EXPECT_EQ (about.getVersionLabel().getText(), "Version 0.9");
+    EXPECT_EQ (about.getVersionLabel().getText(), juce::String (juce::CharPointer_UTF8 ("Version 0.9 \xc2\xb7 Stereo, 2 channels")));
     EXPECT_EQ (editor.getComponentAt (400, 40), &about) << "the panel covers the controls";
 }
 

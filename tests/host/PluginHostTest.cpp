@@ -410,19 +410,18 @@ TEST (HostedPrograms, EachProgramGivesItsOwnParametersAndCurves)
             instance->processBlock (buffer, midi);
             EXPECT_EQ (instance->getCurrentProgram(), i) << plugin.label;
 
-            // JUCE's LV2 host shows the plug-in's values after a block. Its VST3 host keeps its own
-            // copy of them, so there the plug-in's saved state tells what the program set.
-            if (plugin.format == Format::Lv2)
+            // The host reads every value the program set: JUCE's LV2 host after a block, its VST3
+            // host once the plug-in has told it of the program. The saved state shows the curves too.
+            test::runMessageLoop (40);
+            for (const auto& spec : parametersOf (plugin.edition))
             {
-                for (const auto& spec : parametersOf (plugin.edition))
-                {
-                    auto* parameter = findByName (*instance, spec.name);
-                    ASSERT_NE (parameter, nullptr) << spec.name;
-                    EXPECT_NEAR (parameter->getValue(), expectedNormalised (spec, preset->valueOf (spec), plugin.format), 2e-3f)
-                        << plugin.label << " " << preset->name << " " << spec.id;
-                }
-                continue;
+                auto* parameter = findByName (*instance, spec.name);
+                ASSERT_NE (parameter, nullptr) << spec.name;
+                EXPECT_NEAR (parameter->getValue(), expectedNormalised (spec, preset->valueOf (spec), plugin.format), 2e-3f)
+                    << plugin.label << " " << preset->name << " " << spec.id;
             }
+            if (plugin.format == Format::Lv2)
+                continue;
 
             const auto document = pluginDocument (componentState (*hostState (*instance)));
             EXPECT_EQ (document->getStringAttribute ("preset"), preset->name);
@@ -446,6 +445,65 @@ TEST (HostedPrograms, EachProgramGivesItsOwnParametersAndCurves)
                     EXPECT_FLOAT_EQ (static_cast<float> (curve->getChildElement (static_cast<int> (p))->getDoubleAttribute ("x")), expected[p].first);
                     EXPECT_FLOAT_EQ (static_cast<float> (curve->getChildElement (static_cast<int> (p))->getDoubleAttribute ("y")), expected[p].second);
                 }
+            }
+        }
+    }
+}
+
+// A VST3 host chooses a program on its own thread, which on Linux is not the plug-in's message
+// thread. The host must hold the program's values when its call returns: values that reached it
+// later could overtake a state it restored, or values it set, in the meantime.
+TEST (HostedPrograms, Vst3HostHoldsAProgramsValuesWhenItsCallReturnsAndARestoreAfterItWins)
+{
+    // A switch the host left at a stray value keeps it while the position it reads as is unchanged.
+    const auto readsAs = [] (const juce::AudioProcessorParameter& parameter, float normalised)
+    {
+        const auto steps = parameter.getNumSteps() - 1;
+        if (parameter.isDiscrete() && steps > 0)
+            return std::lround (parameter.getValue() * static_cast<float> (steps)) == std::lround (normalised * static_cast<float> (steps));
+        return std::abs (parameter.getValue() - normalised) < 2e-3f;
+    };
+
+    for (const auto& plugin : plugins)
+    {
+        if (plugin.format != Format::Vst3)
+            continue;
+
+        auto instance = load (plugin);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 64);
+        juce::MidiBuffer midi;
+
+        for (auto* parameter : instance->getParameters())
+            if (! isProgramChoice (*parameter))
+                parameter->setValueNotifyingHost (0.37f);
+        instance->processBlock (buffer, midi);
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        const auto savedDocument = pluginDocument (componentState (*juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()))));
+
+        for (int program = 1; program < instance->getNumPrograms(); program += 3)
+        {
+            const auto* preset = findFactoryPreset (plugin.edition, instance->getProgramName (program));
+            ASSERT_NE (preset, nullptr);
+
+            instance->setCurrentProgram (program);
+            for (const auto& spec : parametersOf (plugin.edition))
+                EXPECT_TRUE (readsAs (*findByName (*instance, spec.name), expectedNormalised (spec, preset->valueOf (spec), plugin.format)))
+                    << plugin.label << " " << preset->name << " " << spec.id;
+
+            instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+            test::runMessageLoop (50);
+            instance->processBlock (buffer, midi);
+
+            const auto held = pluginDocument (componentState (*hostState (*instance)));
+            for (const auto& spec : parametersOf (plugin.edition))
+            {
+                const auto value = savedDocument->getChildByAttribute ("id", spec.id)->getDoubleAttribute ("value");
+                EXPECT_EQ (held->getChildByAttribute ("id", spec.id)->getDoubleAttribute ("value"), value) << plugin.label << " " << preset->name << " " << spec.id;
+                EXPECT_TRUE (readsAs (*findByName (*instance, spec.name), expectedNormalised (spec, static_cast<float> (value), plugin.format)))
+                    << plugin.label << " " << preset->name << " " << spec.id;
             }
         }
     }

@@ -15,13 +15,4 @@ if [[ ! -x "$pluginval" ]]; then
 fi
 
 # Its editor tests open windows, so it runs in the private display unless one is set.
-validate() { "$root/tools/with-display.sh" "$pluginval" --strictness-level 10 --timeout-ms 120000 "$@" --validate "$plugin"; }
-
-# The validator sets the host-added "Program" parameter from its own thread, and JUCE's VST3
-# hosting hands that to the plug-in later on the message thread. On a loaded machine it can
-# then land after the validator's next state restore and load that program over it; the
-# plug-in cannot tell that late program change from a real one. One retry tells that ordering
-# apart from a fault that fails every time.
-validate "$@" && exit 0
-echo "RETRY: the run failed once; running it again to tell a host-ordering race from a fault"
-validate "$@"
+exec "$root/tools/with-display.sh" "$pluginval" --strictness-level 10 --timeout-ms 120000 "$@" --validate "$plugin"

@@ -225,23 +225,23 @@ TEST_F (UserPresets, ASessionKeepsThePresetNameAndWhetherItWasEdited)
     EXPECT_TRUE (reopened.getPresets().isEdited());
 }
 
-// A host's parameter queue may hand over a program change just before it restores a session:
-// the session must win, and the program must still load when nothing overrides it.
-TEST_F (UserPresets, AHostsProgramChangeLoadsOnTheMessageThreadUnlessARestoreComesFirst)
+// A host may choose a program just before it restores a session: the program loads at once, the
+// session then wins, and a program chosen afterwards loads as usual.
+TEST_F (UserPresets, AHostsProgramChangeLoadsAtOnceAndARestoreAfterItWins)
 {
     makeSomethingOwn();
     const auto session = stateOf (processor);
 
     processor.setCurrentProgram (5);
-    processor.setStateInformation (session.getData(), static_cast<int> (session.getSize()));
-    test::runMessageLoop();
-    EXPECT_EQ (stateOf (processor), session);
-
-    processor.setCurrentProgram (5);
-    processor.setCurrentProgram (processor.getNumPrograms()); // out of range: ignored
-    test::runMessageLoop();
     EXPECT_EQ (processor.getCurrentProgram(), 5);
     EXPECT_FALSE (presets().isEdited());
+
+    processor.setStateInformation (session.getData(), static_cast<int> (session.getSize()));
+    EXPECT_EQ (stateOf (processor), session);
+
+    processor.setCurrentProgram (processor.getNumPrograms()); // out of range: ignored
+    processor.setCurrentProgram (-1);
+    EXPECT_EQ (stateOf (processor), session);
 }
 
 TEST_F (UserPresets, AnythingButARegularFileIsRefusedWithoutBlockingAndChangesNothing)
@@ -388,35 +388,37 @@ TEST_F (UserPresets, ValuesThatAreNotNumbersTakeTheirDefaultsAndTheNoticeNamesTh
     EXPECT_TRUE (presets().getLoadNotice().isEmpty());
 }
 
-// Hosts ask for programs from their own threads while a session restores on another, and the
-// message thread that loads programs may run late: the restored session must win every race.
-TEST_F (UserPresets, AProgramAskedForBeforeOrDuringARestoreNeverOverridesIt)
+// Hosts ask for programs from their own threads while a session restores on another: the
+// restored session must win every race.
+TEST_F (UserPresets, AProgramAskedForDuringARestoreNeverOverridesIt)
 {
     makeSomethingOwn();
     const auto session = stateOf (processor);
     const auto restoreSession = [&] { processor.setStateInformation (session.getData(), static_cast<int> (session.getSize())); };
 
+    for (const auto waitsForTheLock : { false, true })
     {
-        SCOPED_TRACE ("asked for while the restore is under way");
+        SCOPED_TRACE (waitsForTheLock ? "asked for on another thread while it runs" : "asked for from inside the restore");
         setParameter (processor, ParameterIds::mix, 10.0f);
-        const OnFirstParameterChange during (processor, [&] { processor.setCurrentProgram (5); });
+        std::thread asker;
+        const OnFirstParameterChange during (processor, [&]
+        {
+            if (! waitsForTheLock)
+                return processor.setCurrentProgram (5);
+
+            asker = std::thread ([&] { processor.setCurrentProgram (5); });
+            juce::Thread::sleep (30);
+        });
         restoreSession();
-        test::runMessageLoop();
+        if (asker.joinable())
+            asker.join();
         EXPECT_EQ (stateOf (processor), session);
     }
     {
-        SCOPED_TRACE ("asked for on one host thread, restored on another, the message thread late");
-        setParameter (processor, ParameterIds::mix, 10.0f);
+        SCOPED_TRACE ("asked for on one host thread, then restored on another");
         std::thread ([&] { processor.setCurrentProgram (5); }).join();
-        std::thread (restoreSession).join();
-        test::runMessageLoop();
-        EXPECT_EQ (stateOf (processor), session);
-    }
-    {
-        SCOPED_TRACE ("asked for after the restore completed");
-        processor.setCurrentProgram (5);
-        test::runMessageLoop();
         EXPECT_EQ (processor.getCurrentProgram(), 5);
-        EXPECT_FALSE (presets().isEdited());
+        std::thread (restoreSession).join();
+        EXPECT_EQ (stateOf (processor), session);
     }
 }
