@@ -28,7 +28,8 @@
     the next frame would show (meter, live levels, history, curve, view) with what the last
     one showed and asks the context for a frame only when something differs, and never while
     the frame it asked for is still to be drawn. On a software rasteriser, where every pixel
-    costs CPU time, those frames are also spaced by the CPU time the last one took to draw.
+    costs CPU time, those frames keep a pace of their own (the meter and cursors on a 30 ms
+    grid, the history about three times a second) that cheaper frames do not speed up.
     Component repaints (edits, mouse-over, controls) ask for frames by themselves.
 
     The render thread never touches a component: the bounds and visibility it needs are
