@@ -1,5 +1,7 @@
 #include "ComponentLayer.h"
 
+#include <algorithm>
+
 using namespace juce::gl;
 
 /** Sits in a child's cached-image slot: paints the child as usual, and turns its repaints
@@ -164,6 +166,10 @@ void ComponentLayer::paintNow()
             imageScale = scale;
             toPaint = juce::Rectangle<int> (width, height);
             uploadAll = true;
+            tileColumns = (width + tileSize - 1) / tileSize;
+            tileCovered.assign (static_cast<size_t> (tileColumns * ((height + tileSize - 1) / tileSize)), false);
+            coveredAreas.clear();
+            ++coverageVersion;
         }
 
         auto areas = toPaint;
@@ -181,10 +187,92 @@ void ComponentLayer::paintNow()
         g.addTransform (juce::AffineTransform::scale (imageScale));
         root.paintEntireComponent (g, true);
         toUpload.add (areas);
+        noteCoverage (areas);
     }
 
     if (onPainted != nullptr)
         onPainted();
+}
+
+void ComponentLayer::noteCoverage (const juce::RectangleList<int>& painted)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto bounds = painted.getBounds();
+    auto changed = false;
+
+    for (auto row = bounds.getY() / tileSize; row * tileSize < bounds.getBottom(); ++row)
+    {
+        for (auto column = bounds.getX() / tileSize; column * tileSize < bounds.getRight(); ++column)
+        {
+            const auto tile = juce::Rectangle<int> (column * tileSize, row * tileSize, tileSize, tileSize).getIntersection (image.getBounds());
+
+            if (! painted.intersectsRectangle (tile))
+                continue;
+
+            // Premultiplied: a texel adds its colour even at zero alpha, so any bit set counts.
+            auto covered = false;
+
+            for (auto y = tile.getY(); y < tile.getBottom() && ! covered; ++y)
+            {
+                const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getPixelPointer (tile.getX(), y));
+                covered = std::any_of (line, line + tile.getWidth(), [] (juce::uint32 pixel) { return pixel != 0; });
+            }
+
+            const auto index = static_cast<size_t> (row * tileColumns + column);
+            changed = changed || tileCovered[index] != covered;
+            tileCovered[index] = covered;
+        }
+    }
+
+    if (changed)
+        collectCoveredAreas();
+}
+
+void ComponentLayer::collectCoveredAreas()
+{
+    // Runs of covered tiles along each row of tiles; a run continues a rectangle of the row
+    // above that spans the same columns, so the panels and long lines come out as a few.
+    coveredAreas.clear();
+    ++coverageVersion;
+    std::vector<size_t> above, here;
+    const auto rows = tileColumns > 0 ? static_cast<int> (tileCovered.size()) / tileColumns : 0;
+    const auto coveredAt = [this] (int row, int column) { return tileCovered[static_cast<size_t> (row * tileColumns + column)]; };
+
+    for (auto row = 0; row < rows; ++row)
+    {
+        here.clear();
+
+        for (auto column = 0; column < tileColumns;)
+        {
+            if (! coveredAt (row, column))
+            {
+                ++column;
+                continue;
+            }
+
+            const auto start = column;
+
+            while (column < tileColumns && coveredAt (row, column))
+                ++column;
+
+            const juce::Rectangle<int> run (start * tileSize, row * tileSize, (column - start) * tileSize, tileSize);
+            const auto same = std::find_if (above.begin(), above.end(), [&] (size_t i)
+                                            { return coveredAreas[i].getX() == run.getX() && coveredAreas[i].getWidth() == run.getWidth(); });
+
+            if (same != above.end())
+            {
+                coveredAreas[*same].setBottom (run.getBottom());
+                here.push_back (*same);
+            }
+            else
+            {
+                here.push_back (coveredAreas.size());
+                coveredAreas.push_back (run);
+            }
+        }
+
+        std::swap (above, here);
+    }
 }
 
 ComponentLayer::Changes ComponentLayer::upload (GLuint& texture, int width, int height)
@@ -193,6 +281,9 @@ ComponentLayer::Changes ComponentLayer::upload (GLuint& texture, int width, int 
     const std::lock_guard<std::mutex> guard (lock);
 
     if (image.getWidth() != width || image.getHeight() != height)
+        return changes;
+
+    if (texture != 0 && textureWidth == width && textureHeight == height && ! uploadAll && toUpload.isEmpty())
         return changes;
 
     if (texture == 0)
@@ -246,6 +337,15 @@ ComponentLayer::Changes ComponentLayer::upload (GLuint& texture, int width, int 
 
     glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture (GL_TEXTURE_2D, 0);
+
+    // Copied only when it changed: a repaint that leaves the same tiles covered (a readout's
+    // new digits) costs the render thread nothing here.
+    if (uploadedCoverageVersion != coverageVersion)
+    {
+        uploadedCoverage = coveredAreas;
+        uploadedCoverageVersion = coverageVersion;
+    }
+
     toUpload.clear();
     uploadAll = false;
     return changes;

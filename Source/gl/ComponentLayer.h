@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 /**
     A window's component tree as one premultiplied image at framebuffer resolution, for an
@@ -51,6 +52,11 @@ public:
         reads as transparent until the message thread has painted it. */
     Changes upload (GLuint& texture, int width, int height);
 
+    /** Render thread, after upload(): framebuffer rectangles outside which the texture is wholly
+        transparent. Compositing there would change no pixel, yet a software rasteriser pays
+        for every one, and the components leave most of the curve area uncovered. */
+    const std::vector<juce::Rectangle<int>>& getCoveredAreas() const noexcept { return uploadedCoverage; }
+
     /** Render thread, when the context closes: the next upload starts from a new texture. */
     void forgetTexture() noexcept { textureWidth = textureHeight = 0; }
 
@@ -66,6 +72,8 @@ private:
     void followChildren();
     void noteChildBounds (juce::Component& child);
     juce::Rectangle<int> toImage (juce::Rectangle<int> areaInRoot) const;
+    void noteCoverage (const juce::RectangleList<int>& painted);
+    void collectCoveredAreas();
 
     juce::Component& root;
     std::function<void()> onPainted;
@@ -79,8 +87,18 @@ private:
     juce::RectangleList<int> toUpload;
     bool uploadAll = true;
 
+    // Which tiles of the image hold a pixel that is not transparent, and those tiles joined
+    // into rectangles; the version counts changes of the rectangles.
+    static constexpr int tileSize = 8;
+    std::vector<bool> tileCovered;
+    int tileColumns = 0;
+    std::vector<juce::Rectangle<int>> coveredAreas;
+    juce::uint32 coverageVersion = 0;
+
     // Render thread only.
     int textureWidth = 0, textureHeight = 0;
+    std::vector<juce::Rectangle<int>> uploadedCoverage;
+    juce::uint32 uploadedCoverageVersion = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ComponentLayer)
 };

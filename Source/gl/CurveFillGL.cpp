@@ -7,15 +7,8 @@ using namespace juce::gl;
 
 namespace
 {
-// The live glow fades out over 100 pixels; one more covers rounding.
-constexpr int glowReach = 101;
-
 // Pixels spared around the band when a pass is clipped to it.
 constexpr int bandMargin = 2;
-
-// A pass is clipped to the band in slices of this many columns, each to the rows the band
-// reaches over them: a sloping band fills little of its bounding box.
-constexpr int sliceColumns = 64;
 
 // Where the table holds the input level of a column is linear in x, so it is interpolated
 // from the quad's corners, and a pixel's size is a uniform. The diagonal's height stays a
@@ -273,18 +266,31 @@ void CurveFillGL::renderStatic (juce::Rectangle<int> area)
     glBindTexture (GL_TEXTURE_1D, 0);
 }
 
+template <typename Visit>
+void CurveFillGL::forEachSlice (juce::Rectangle<int> area, juce::Range<int> columns, Visit&& visit) const
+{
+    // On a grid fixed to the area, so that the slices of two cursors, or of one cursor before
+    // and after it moved, either share their columns or do not meet.
+    const auto slicesBefore = std::floor (static_cast<double> (columns.getStart() - area.getX()) / sliceColumns);
+    const auto gridStart = area.getX() + static_cast<int> (slicesBefore) * sliceColumns;
+
+    for (auto slice = gridStart; slice < columns.getEnd(); slice += sliceColumns)
+    {
+        const auto left = std::max (slice, columns.getStart()), right = std::min (slice + sliceColumns, columns.getEnd());
+        const auto rows = bandRows (area, left, right);
+        visit (juce::Rectangle<int>::leftTopRightBottom (left, rows.getStart(), right, rows.getEnd()));
+    }
+}
+
 void CurveFillGL::drawOverBand (juce::Rectangle<int> area, juce::Range<int> columns)
 {
-    for (auto left = columns.getStart(); left < columns.getEnd(); left += sliceColumns)
+    forEachSlice (area, columns, [this, area] (juce::Rectangle<int> slice)
     {
-        const auto right = std::min (left + sliceColumns, columns.getEnd());
-        const auto rows = bandRows (area, left, right);
-        const glhelpers::ScopedClip clip (area, juce::Rectangle<int>::leftTopRightBottom (left, rows.getStart(), right, rows.getEnd()),
-                                          viewport.height);
+        const glhelpers::ScopedClip clip (area, slice, viewport.height);
 
         if (! clip.isEmpty())
             shader.draw();
-    }
+    });
 }
 
 juce::Range<int> CurveFillGL::liveColumns (juce::Rectangle<int> area, float liveDbIn) const noexcept
@@ -301,16 +307,24 @@ juce::Range<int> CurveFillGL::liveColumns (juce::Rectangle<int> area, float live
         .getIntersectionWith ({ area.getX(), area.getRight() });
 }
 
-juce::Rectangle<int> CurveFillGL::liveArea (juce::Rectangle<int> area, float liveDbIn) const noexcept
+CurveFillGL::LiveSlices CurveFillGL::liveSlices (juce::Rectangle<int> area, float liveDbIn) const noexcept
 {
     // A cursor only shows inside the band.
+    LiveSlices slices;
     const auto columns = liveColumns (area, liveDbIn).getIntersectionWith (bandColumns (area));
 
     if (columns.isEmpty())
-        return {};
+        return slices;
 
-    const auto rows = bandRows (area, columns.getStart(), columns.getEnd());
-    return juce::Rectangle<int>::leftTopRightBottom (columns.getStart(), rows.getStart(), columns.getEnd(), rows.getEnd()).getIntersection (area);
+    forEachSlice (area, columns, [&slices, area] (juce::Rectangle<int> slice)
+    {
+        const auto part = slice.getIntersection (area);
+
+        if (! part.isEmpty() && slices.count < slices.areas.size())
+            slices.areas[slices.count++] = part;
+    });
+
+    return slices;
 }
 
 void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength)

@@ -4,6 +4,8 @@
 #include "GLHelpers.h"
 #include "QuadProgram.h"
 
+#include <array>
+
 /**
     Draws the band between a DisplayedCurve's transfer curve and the unity diagonal (a soft
     haze), and the glowing live-level cursors confined to that band, against its view window.
@@ -43,9 +45,27 @@ public:
     /** Render thread: uploads the curve's table when it has a newer one. */
     void updateTable();
 
-    /** Render thread: the part of an area that a cursor at liveDbIn can touch, from the table
-        last uploaded; empty when it draws nothing. */
-    juce::Rectangle<int> liveArea (juce::Rectangle<int> area, float liveDbIn) const noexcept;
+    /** Passes are clipped to the band in slices of this many columns on a grid fixed to the
+        area's left edge, each to the rows the band reaches over them: a sloping band fills
+        little of its bounding box. */
+    static constexpr int sliceColumns = 64;
+
+    /** A live glow ends this many pixels from its cursor (100, and one more for rounding). */
+    static constexpr int glowReach = 101;
+
+    /** The parts of an area that a cursor can touch: one per slice its glow reaches. */
+    struct LiveSlices
+    {
+        static constexpr size_t capacity = (2 * glowReach + 1) / sliceColumns + 2;
+
+        std::array<juce::Rectangle<int>, capacity> areas {};
+        size_t count = 0;
+    };
+
+    /** Render thread: the parts of an area that a cursor at liveDbIn can touch, from the table
+        last uploaded; none when it draws nothing. Two cursors' parts in the same slice
+        overlap, and those of neighbouring slices do not. */
+    LiveSlices liveSlices (juce::Rectangle<int> area, float liveDbIn) const noexcept;
 
 private:
     bool beginPass (juce::Rectangle<int> area);
@@ -60,6 +80,11 @@ private:
     /** Render thread: the framebuffer columns [start, end) where the band is at least half a
         pixel wide, with the table entries either side; empty when it is nowhere. */
     juce::Range<int> bandColumns (juce::Rectangle<int> area) const noexcept;
+
+    /** Calls visit (slice) for each slice of the columns [start, end) of an area, clipped to
+        the rows the band reaches there. */
+    template <typename Visit>
+    void forEachSlice (juce::Rectangle<int> area, juce::Range<int> columns, Visit&& visit) const;
 
     /** Draws the pass set up over the columns [start, end) of an area, clipped slice by
         slice to the rows the band reaches there. */

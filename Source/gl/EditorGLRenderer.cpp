@@ -3,6 +3,7 @@
 #include "../ui/Theme.h"
 #include "GLHelpers.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <tuple>
@@ -17,30 +18,21 @@ constexpr auto relaxed = std::memory_order_relaxed;
 constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side };
 
 // With a software rasteriser every pixel of a frame costs CPU time, so frames redraw only what
-// changed, and each kind of frame is spaced by what it last cost: one that only moves the
-// meter or the cursors comes no sooner than this many times its CPU time after the previous
-// frame, and no sooner than softwareFrameMs (about one poll)...
+// changed and keep a pace of their own that does not follow what they cost: a cheaper frame
+// then saves CPU time instead of buying more frames. The meter and the cursors move in frames
+// on a grid of softwareFrameMs (about 33 a second, at most one per poll), or of this many
+// times the last such frame's CPU time where the machine is slower...
 constexpr double softwareFrameSpacing = 10.0;
-constexpr double softwareFrameMs = 16.0;
+constexpr double softwareFrameMs = 30.0;
 
-// ...and the level history, which covers the whole curve area, is redrawn no sooner than this
-// many times its frame's CPU time after the last time, and at most every softwareHistoryMs.
-// The history pushes every 16 ms whatever the drawing pace, so it keeps its time span.
+// ...and the level history, which covers the whole curve area, is redrawn about three times a
+// second, or no sooner than this many times its frame's CPU time after the last time. The
+// history pushes every 16 ms whatever the drawing pace, so it keeps its time span.
 constexpr double softwareHistorySpacing = 20.0;
-constexpr double softwareHistoryMs = 100.0;
+constexpr double softwareHistoryMs = 330.0;
 
-// Composites the components' image (premultiplied, top row first) one texel per pixel.
-const char* const compositeFragmentShader = R"(#version 150
-out vec4 fragColor;
-
-uniform sampler2D uImage;
-uniform float uHeight;        // of the framebuffer, in pixels
-
-void main()
-{
-    fragColor = texelFetch (uImage, ivec2 (int (gl_FragCoord.x), int (uHeight - gl_FragCoord.y)), 0);
-}
-)";
+// Polls come with some jitter: one this much early still counts as due.
+constexpr double softwareEarlyMs = 2.0;
 
 bool isSoftwareRasteriser (const GLubyte* rendererName)
 {
@@ -169,27 +161,50 @@ EditorGLRenderer::FrameInputs EditorGLRenderer::captureInputs() const
 
 bool EditorGLRenderer::requestFrameIfChanged()
 {
-    const auto inputs = captureInputs();
+    auto inputs = captureInputs();
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto software = softwareRasteriser.load (relaxed);
+    const auto historyMoved = inputs.historyVersion != lastRequested.historyVersion;
 
-    // A history held back by its own pace still wants drawing once that allows.
-    if (inputs == lastRequested && ! (historyDeferred.load (relaxed) && now - lastRequestMs >= softwareHistoryMs))
-        return false;
+    // On a software rasteriser the history, the largest part to draw, keeps its own pace:
+    // until it is due, frames show the one drawn last.
+    const auto historySpacing = std::max (softwareHistoryMs, softwareHistorySpacing * lastHistoryCpuMs.load (relaxed));
+
+    if (software && historyMoved && now - lastHistoryRequestMs < historySpacing - softwareEarlyMs)
+        inputs.historyVersion = lastRequested.historyVersion;
+
+    if (inputs == lastRequested)
+        return historyMoved;
 
     // A frame still to be drawn will show the latest values anyway; asking again would only
     // queue frames back to back when drawing takes longer than the poll interval.
     if (frameRequested.load (relaxed))
         return true;
 
-    if (softwareRasteriser.load (relaxed) && now - lastRequestMs < std::max (softwareFrameMs, softwareFrameSpacing * lastFrameCpuMs.load (relaxed)))
+    if (software && now < nextFrameMs - softwareEarlyMs)
         return true;
 
+    // The grid is kept while frames follow each other, so that polls falling between its
+    // points do not slow the pace; after a pause the next frame is due at once.
+    const auto spacing = std::max (softwareFrameMs, softwareFrameSpacing * lastFrameCpuMs.load (relaxed));
+    nextFrameMs = std::max (nextFrameMs, now - spacing) + spacing;
+
+    if (inputs.historyVersion != lastRequested.historyVersion)
+    {
+        lastHistoryRequestMs = now;
+        historyRequested.store (true, relaxed);
+    }
+
     lastRequested = inputs;
-    lastRequestMs = now;
     frameRequested.store (true, relaxed);
     context.triggerRepaint();
     return true;
+}
+
+EditorGLRenderer::FrameStats EditorGLRenderer::getFrameStats() const noexcept
+{
+    return { framesRendered.load (relaxed), curveAreaFramesRendered.load (relaxed), totalCpuMs.load (relaxed), curveAreaCpuMs.load (relaxed) };
 }
 
 void EditorGLRenderer::componentMovedOrResized (juce::Component& component, bool, bool)
@@ -226,11 +241,7 @@ void EditorGLRenderer::newOpenGLContextCreated()
     for (auto& fill : fills)
         fill.initialise (context);
 
-    if (compositeShader.create (context, compositeFragmentShader))
-    {
-        compositeImageLocation = compositeShader.uniform ("uImage");
-        compositeHeightLocation = compositeShader.uniform ("uHeight");
-    }
+    compositor.initialise (context);
 }
 
 void EditorGLRenderer::openGLContextClosing()
@@ -244,10 +255,7 @@ void EditorGLRenderer::openGLContextClosing()
     for (auto& fill : fills)
         fill.release();
 
-    compositeShader.release();
-    compositeImageLocation = compositeHeightLocation = -1;
-    glhelpers::deleteTexture (componentTexture);
-    components.forgetTexture();
+    compositor.release();
     markWidth = markHeight = 0;
     drawn = Drawn {};
 }
@@ -308,7 +316,7 @@ void EditorGLRenderer::renderLayers()
         histories[index].capture (geometry.curveArea, curveAreas[index].curve.view);
     }
 
-    drawLayers (geometry, reading, cursorLevels (geometry.visibleCurve, reading));
+    drawLayers (geometry, reading, cursorLevels (geometry.visibleCurve, reading), { geometry.width, geometry.height });
 }
 
 void EditorGLRenderer::DirtyAreas::add (juce::Rectangle<int> area) noexcept
@@ -345,10 +353,12 @@ void EditorGLRenderer::renderOpenGL()
 
     // What the last frame left in the window's buffer is reused only when it is known to be
     // still there; otherwise the frame is drawn whole.
-    if (! backBufferKept (width, height))
+    const auto kept = backBufferKept (width, height);
+
+    if (! kept)
         drawn = Drawn {};
 
-    const auto changes = components.upload (componentTexture, width, height);
+    const auto changes = compositor.upload (width, height);
 
     if (changes.all)
         dirty.add (whole);
@@ -358,6 +368,10 @@ void EditorGLRenderer::renderOpenGL()
 
     const auto historyDrawn = findChanges (geometry, reading, dirty);
 
+    for (size_t i = 0; i < dirty.count; ++i)
+        dirty.areas[i] = dirty.areas[i].getIntersection (whole);
+
+    compositor.prepare (dirty.areas.data(), dirty.count, width, height);
     glViewport (0, 0, width, height);
     glDisable (GL_DEPTH_TEST);
     glDisable (GL_CULL_FACE);
@@ -365,20 +379,26 @@ void EditorGLRenderer::renderOpenGL()
 
     for (size_t i = 0; i < dirty.count; ++i)
     {
-        const auto area = dirty.areas[i].getIntersection (whole);
+        const auto area = dirty.areas[i];
 
         if (area.isEmpty())
             continue;
 
         glScissor (area.getX(), height - area.getBottom(), area.getWidth(), area.getHeight());
-        drawLayers (geometry, reading, drawn.cursors);
-        compositeComponents (height);
+        drawLayers (geometry, reading, drawn.cursors, area);
+        compositor.composite (i, height);
     }
 
     glDisable (GL_SCISSOR_TEST);
 
     if (softwareRasteriser.load (relaxed))
-        markBackBuffer (width, height);
+    {
+        // The mark's pixel still holds the mark unless this frame drew over it.
+        const auto markPixel = juce::Point<int> (width - 1, height - 1);
+        const auto drawnOver = ! kept || std::any_of (dirty.areas.begin(), dirty.areas.begin() + static_cast<std::ptrdiff_t> (dirty.count),
+                                                      [markPixel] (juce::Rectangle<int> area) { return area.contains (markPixel); });
+        markBackBuffer (width, height, drawnOver);
+    }
 
     // A software rasteriser would only finish the frame in the buffer swap; finishing it here
     // makes the process's CPU time over this call (its threads included) what the frame cost.
@@ -388,7 +408,14 @@ void EditorGLRenderer::renderOpenGL()
         glFinish();
         const auto cpuMs = 1000.0 * static_cast<double> (std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
         (historyDrawn ? lastHistoryCpuMs : lastFrameCpuMs).store (cpuMs, relaxed);
+        totalCpuMs.store (totalCpuMs.load (relaxed) + cpuMs, relaxed);
+
+        if (historyDrawn)
+            curveAreaCpuMs.store (curveAreaCpuMs.load (relaxed) + cpuMs, relaxed);
     }
+
+    if (historyDrawn)
+        curveAreaFramesRendered.fetch_add (1, relaxed);
 
     framesRendered.fetch_add (1, relaxed);
     frameRequested.store (false, relaxed);
@@ -408,7 +435,6 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
     drawn.visibleCurve = geometry.visibleCurve;
     drawn.curveArea = geometry.curveArea;
     drawn.meterArea = geometry.meterArea;
-    historyDeferred.store (false, relaxed);
 
     if (geometry.visibleCurve < 0)
     {
@@ -425,17 +451,10 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
     const auto viewMinDb = models.curve.view.minDb(), viewMaxDb = models.curve.view.maxDb();
     refresh = refresh || curveVersion != drawn.curveVersion || viewMinDb != drawn.viewMinDb || viewMaxDb != drawn.viewMaxDb;
 
+    // On a software rasteriser a new history picture waits for the editor's poll to find it due.
     const auto historyVersion = models.history.getPictureVersion();
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-
-    if (historyVersion != drawn.historyVersion)
-    {
-        // The history is the largest part to draw: on a software rasteriser it keeps its own pace.
-        const auto spacing = std::max (softwareHistoryMs, softwareHistorySpacing * lastHistoryCpuMs.load (relaxed));
-        const auto due = ! softwareRasteriser.load (relaxed) || now - drawn.historyMs >= spacing;
-        refresh = refresh || due;
-        historyDeferred.store (! refresh, relaxed);
-    }
+    const auto historyDue = ! softwareRasteriser.load (relaxed) || historyRequested.exchange (false, relaxed);
+    refresh = refresh || (historyVersion != drawn.historyVersion && historyDue);
 
     if (refresh)
     {
@@ -443,7 +462,6 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
         histories[index].setViewport (geometry.width, geometry.height);
         histories[index].capture (geometry.curveArea, models.curve.view);
         drawn.historyVersion = historyVersion;
-        drawn.historyMs = now;
         drawn.curveVersion = curveVersion;
         drawn.viewMinDb = viewMinDb;
         drawn.viewMaxDb = viewMaxDb;
@@ -455,15 +473,21 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
     if (! refresh && cursors.count == drawn.cursors.count && cursors.db == drawn.cursors.db)
         return false;
 
+    const auto addSlices = [&dirty] (const CurveFillGL::LiveSlices& slices)
+    {
+        for (size_t i = 0; i < slices.count; ++i)
+            dirty.add (slices.areas[i]);
+    };
+
     for (size_t i = 0; i < drawn.cursors.count; ++i)
-        dirty.add (drawn.cursorAreas[i]);
+        addSlices (drawn.cursorAreas[i]);
 
     fill.setViewport (geometry.width, geometry.height);
 
     for (size_t i = 0; i < cursors.count; ++i)
     {
-        drawn.cursorAreas[i] = fill.liveArea (geometry.curveArea, cursors.db[i]);
-        dirty.add (drawn.cursorAreas[i]);
+        drawn.cursorAreas[i] = fill.liveSlices (geometry.curveArea, cursors.db[i]);
+        addSlices (drawn.cursorAreas[i]);
     }
 
     drawn.cursors = cursors;
@@ -538,10 +562,16 @@ bool EditorGLRenderer::backBufferKept (int width, int height) const
     return pixel == mark;
 }
 
-void EditorGLRenderer::markBackBuffer (int width, int height)
+void EditorGLRenderer::markBackBuffer (int width, int height, bool drawnOver)
 {
-    glPixelStorei (GL_PACK_ALIGNMENT, 1);
-    glReadPixels (width - 1, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark.data());
+    // Reading a pixel waits for the rasteriser to finish what the frame drew: only when the
+    // frame drew over it.
+    if (drawnOver)
+    {
+        glPixelStorei (GL_PACK_ALIGNMENT, 1);
+        glReadPixels (width - 1, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark.data());
+    }
+
     ++markCount;
 
     for (size_t i = 0; i < 3; ++i)
@@ -557,7 +587,8 @@ void EditorGLRenderer::markBackBuffer (int width, int height)
     markHeight = height;
 }
 
-void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors)
+void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors,
+                                   juce::Rectangle<int> area)
 {
     if (geometry.needsBackground)
     {
@@ -567,29 +598,12 @@ void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChan
         background.render (ui::THEME_WarmCurrent.backgroundTop, ui::THEME_WarmCurrent.backgroundBottom);
     }
 
-    renderMeter (reading, geometry.width, geometry.height, geometry.partScale);
+    // A part the area does not reach would be scissored away whole; its passes are not even set up.
+    if (area.intersects (geometry.meterArea))
+        renderMeter (reading, geometry.width, geometry.height, geometry.partScale);
 
-    if (geometry.visibleCurve >= 0)
+    if (geometry.visibleCurve >= 0 && area.intersects (geometry.curveArea))
         renderCurveArea (static_cast<size_t> (geometry.visibleCurve), geometry.curveArea, cursors, geometry.width, geometry.height);
-}
-
-void EditorGLRenderer::compositeComponents (int height)
-{
-    if (! compositeShader.isReady() || componentTexture == 0)
-        return;
-
-    glEnable (GL_BLEND);
-    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    compositeShader.use();
-    glActiveTexture (GL_TEXTURE0);
-    glBindTexture (GL_TEXTURE_2D, componentTexture);
-
-    if (compositeImageLocation >= 0)
-        glUniform1i (compositeImageLocation, 0);
-
-    glhelpers::setUniform (compositeHeightLocation, static_cast<float> (height));
-    compositeShader.draw();
-    glBindTexture (GL_TEXTURE_2D, 0);
 }
 
 void EditorGLRenderer::renderMeter (const GainChangeModel::Reading& reading, int width, int height, double scale)

@@ -6,6 +6,7 @@
 #include "../display/LevelHistory.h"
 #include "../dsp/AnalysisFeed.h"
 #include "BackgroundGL.h"
+#include "ComponentCompositor.h"
 #include "ComponentLayer.h"
 #include "CurveFillGL.h"
 #include "GainChangeGL.h"
@@ -27,7 +28,8 @@
     the next frame would show (meter, live levels, history, curve, view) with what the last
     one showed and asks the context for a frame only when something differs, and never while
     the frame it asked for is still to be drawn. On a software rasteriser, where every pixel
-    costs CPU time, those frames are also spaced by the CPU time the last one took to draw.
+    costs CPU time, those frames keep a pace of their own (the meter and cursors on a 30 ms
+    grid, the history about three times a second) that cheaper frames do not speed up.
     Component repaints (edits, mouse-over, controls) ask for frames by themselves.
 
     The render thread never touches a component: the bounds and visibility it needs are
@@ -70,6 +72,16 @@ public:
 
     /** Frames drawn since construction; any thread. */
     juce::uint32 getFramesRendered() const noexcept { return framesRendered.load (std::memory_order_relaxed); }
+
+    /** Frames drawn since construction by kind, and on a software rasteriser the CPU time they
+        took (the rasteriser's threads included); any thread, values read one by one. */
+    struct FrameStats
+    {
+        juce::uint32 frames = 0, curveAreaFrames = 0;
+        double cpuMs = 0.0, curveAreaCpuMs = 0.0;
+    };
+
+    FrameStats getFrameStats() const noexcept;
 
 private:
     static constexpr size_t maxCursors = 4;
@@ -131,7 +143,8 @@ private:
     /** The framebuffer rectangles a frame redraws: a few, or their bounds once there are more. */
     struct DirtyAreas
     {
-        static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors + 2;
+        static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors * CurveFillGL::LiveSlices::capacity + 2;
+        static_assert (capacity <= ComponentCompositor::maxAreas, "every area of a frame gets its components");
 
         std::array<juce::Rectangle<int>, capacity> areas {};
         size_t count = 0;
@@ -143,9 +156,10 @@ private:
     bool findChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty);
     void addMeterChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty) const;
     bool backBufferKept (int width, int height) const;
-    void markBackBuffer (int width, int height);
-    void drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors);
-    void compositeComponents (int height);
+    void markBackBuffer (int width, int height, bool drawnOver);
+    /** The layers under the components, as far as they reach into a framebuffer rectangle. */
+    void drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors,
+                     juce::Rectangle<int> area);
 
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged (juce::Component& component) override;
@@ -173,9 +187,7 @@ private:
 
     // The components, painted on the message thread and composited over the layers here.
     ComponentLayer components;
-    QuadProgram compositeShader;
-    GLint compositeImageLocation = -1, compositeHeightLocation = -1;
-    GLuint componentTexture = 0;
+    ComponentCompositor compositor { components };
 
     // The window's buffer is kept between frames on a software rasteriser, so that a frame
     // redraws only what changed; the mark tells whether it was. Render thread only.
@@ -187,21 +199,21 @@ private:
     {
         GainChangeModel::Reading meter;
         CursorLevels cursors;
-        std::array<juce::Rectangle<int>, maxCursors> cursorAreas {};
+        std::array<CurveFillGL::LiveSlices, maxCursors> cursorAreas {};
         int visibleCurve = -2;
         juce::uint32 historyVersion = 0, curveVersion = 0;
         float viewMinDb = 0.0f, viewMaxDb = 0.0f;
-        double historyMs = 0.0;
         juce::Rectangle<int> curveArea, meterArea;
     };
 
     Drawn drawn;
-    std::atomic<bool> historyDeferred { false };
 
     FrameInputs lastRequested;
-    double lastRequestMs = 0.0;
+    double nextFrameMs = 0.0, lastHistoryRequestMs = 0.0;
+    std::atomic<bool> historyRequested { false };
     std::atomic<bool> frameRequested { false };
     std::atomic<bool> softwareRasteriser { false };
     std::atomic<double> lastFrameCpuMs { 0.0 }, lastHistoryCpuMs { 0.0 };
-    std::atomic<juce::uint32> framesRendered { 0 };
+    std::atomic<juce::uint32> framesRendered { 0 }, curveAreaFramesRendered { 0 };
+    std::atomic<double> totalCpuMs { 0.0 }, curveAreaCpuMs { 0.0 };
 };

@@ -194,7 +194,7 @@ private:
         {
             measuring = true;
             startTicks = cpuTicksByThread();
-            startFrames = framesRendered();
+            startFrames = frameStats();
             startTime = std::chrono::steady_clock::now();
             startTimer (options.measureMs);
             return;
@@ -202,16 +202,16 @@ private:
 
         stopTimer();
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
-        report (cpuTicksByThread(), framesRendered() - startFrames, seconds);
+        report (cpuTicksByThread(), frameStats(), seconds);
         juce::MessageManager::getInstance()->stopDispatchLoop();
     }
 
-    juce::uint32 framesRendered() const
+    EditorGLRenderer::FrameStats frameStats() const
     {
-        return dynamic_cast<const TalvoraAudioProcessorEditor&> (*editor).getGLRenderer().getFramesRendered();
+        return dynamic_cast<const TalvoraAudioProcessorEditor&> (*editor).getGLRenderer().getFrameStats();
     }
 
-    void report (const std::map<std::string, long>& endTicks, juce::uint32 frames, double seconds) const
+    void report (const std::map<std::string, long>& endTicks, const EditorGLRenderer::FrameStats& end, double seconds) const
     {
         const auto ticksPerSecond = static_cast<double> (sysconf (_SC_CLK_TCK));
         const auto percentOf = [&] (long ticks) { return 100.0 * static_cast<double> (ticks) / ticksPerSecond / seconds; };
@@ -230,7 +230,17 @@ private:
                 std::cout << "  " << name << ": " << juce::String (percentOf (used), 1) << " %\n";
         }
 
-        std::cout << "frames: " << juce::String (frames / seconds, 1) << " a second\n"
+        // Frames that redraw the curve area (its history) and the others, which move only the
+        // meter, the cursors or a control; the CPU time per frame is known on a software rasteriser.
+        const auto curveAreaFrames = end.curveAreaFrames - startFrames.curveAreaFrames;
+        const auto otherFrames = end.frames - startFrames.frames - curveAreaFrames;
+        const auto curveAreaMs = end.curveAreaCpuMs - startFrames.curveAreaCpuMs;
+        const auto otherMs = end.cpuMs - startFrames.cpuMs - curveAreaMs;
+        const auto perFrame = [] (double ms, juce::uint32 count) { return juce::String (count > 0 ? ms / count : 0.0, 2); };
+
+        std::cout << "frames: " << juce::String ((curveAreaFrames + otherFrames) / seconds, 1) << " a second ("
+                  << juce::String (curveAreaFrames / seconds, 1) << " with the curve area, " << perFrame (curveAreaMs, curveAreaFrames)
+                  << " ms CPU each; " << juce::String (otherFrames / seconds, 1) << " others, " << perFrame (otherMs, otherFrames) << " ms)\n"
                   << "process: " << juce::String (percentOf (total), 1) << " % of a core\n";
     }
 
@@ -241,7 +251,7 @@ private:
     std::unique_ptr<juce::DocumentWindow> window;
     bool measuring = false;
     std::map<std::string, long> startTicks;
-    juce::uint32 startFrames = 0;
+    EditorGLRenderer::FrameStats startFrames;
     std::chrono::steady_clock::time_point startTime;
 };
 } // namespace

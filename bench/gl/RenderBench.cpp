@@ -64,18 +64,50 @@ void prepareScene (int curve, bool asymmetric)
     child<GainChangeMeter> ("gainMeter").sampleFeed();
 }
 
-/** Times whole frames on the render thread, rasterisation included; the hand-over to that
-    thread is not counted. */
-void renderFrames (benchmark::State& state, int curve, bool asymmetric)
+/** Render thread: spoils the mark a frame leaves in the window's buffer, so that the next
+    frame draws the whole window, as after the buffer was lost. */
+void spoilMark()
+{
+    const auto width = juce::roundToInt (editor->getWidth() * juce::OpenGLContext::getContextAttachedTo (*editor)->getRenderingScale());
+    glEnable (GL_SCISSOR_TEST);
+    glScissor (width - 1, 0, 1, 1);
+    glClearColor (0.5f, 0.25f, 0.75f, 1.0f);
+    glClear (GL_COLOR_BUFFER_BIT);
+    glDisable (GL_SCISSOR_TEST);
+}
+
+/** Times the editor's frames on the render thread, rasterisation included; the hand-over to
+    that thread is not counted. Whole frames draw everything; the others follow a meter and
+    cursors that move a little between frames, as music moves them, and redraw only that. */
+void renderFrames (benchmark::State& state, int curve, bool asymmetric, bool whole)
 {
     prepareScene (curve, asymmetric);
     auto* context = juce::OpenGLContext::getContextAttachedTo (*editor);
+    auto& feed = const_cast<AnalysisFeed&> (processor->getAnalysisFeed());
+    auto& meter = child<GainChangeMeter> ("gainMeter");
+    auto step = 0;
 
     for (auto _ : state)
     {
-        double seconds = 0.0;
-        context->executeOnGLThread ([&seconds] (juce::OpenGLContext&)
+        if (! whole)
         {
+            const auto offsetDb = (step++ % 2 == 0) ? 0.0f : 0.7f;
+
+            for (int slot = 0; slot < AnalysisFeed::numSlots; ++slot)
+            {
+                feed.setEnvLevel (static_cast<FeedSlot> (slot), 0.1f * std::pow (10.0f, offsetDb / 20.0f));
+                feed.setGainDb (static_cast<FeedSlot> (slot), -6.0f + offsetDb);
+            }
+
+            meter.sampleFeed();
+        }
+
+        double seconds = 0.0;
+        context->executeOnGLThread ([&seconds, whole] (juce::OpenGLContext&)
+        {
+            if (whole)
+                spoilMark();
+
             const auto start = juce::Time::getHighResolutionTicks();
             editor->renderOpenGL();
             glFinish();
@@ -85,9 +117,10 @@ void renderFrames (benchmark::State& state, int curve, bool asymmetric)
     }
 }
 
-void frameStereo (benchmark::State& state) { renderFrames (state, 0, false); }
-void frameStereoAsymmetric (benchmark::State& state) { renderFrames (state, 0, true); }
-void frameMid (benchmark::State& state) { renderFrames (state, 1, false); }
+void frameStereo (benchmark::State& state) { renderFrames (state, 0, false, true); }
+void frameStereoAsymmetric (benchmark::State& state) { renderFrames (state, 0, true, true); }
+void frameMid (benchmark::State& state) { renderFrames (state, 1, false, true); }
+void frameMeterAndCursors (benchmark::State& state) { renderFrames (state, 0, false, false); }
 
 void historyPush (benchmark::State& state)
 {
@@ -127,6 +160,7 @@ void curveHandOver (benchmark::State& state)
 BENCHMARK (frameStereo)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (frameStereoAsymmetric)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (frameMid)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (frameMeterAndCursors)->UseManualTime()->MeasureProcessCPUTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (historyPush);
 BENCHMARK (meterFeedSample);
 BENCHMARK (meterPaint)->Unit (benchmark::kMicrosecond);

@@ -496,3 +496,87 @@ TEST_F (EditorGLRendering, FramesOnlyWhenSomethingChanged)
     EXPECT_TRUE (waitForFrame (frames)) << "the meter's scale changed but nothing was drawn";
 }
 } // namespace
+
+namespace
+{
+/** Render thread: what the window shows after one of the editor's own frames; when whole,
+    the frame is made to redraw everything by spoiling the mark it leaves in its buffer. */
+Frame drawnFrame (TalvoraAudioProcessorEditor& editor, bool whole)
+{
+    Frame frame;
+    juce::OpenGLContext::getContextAttachedTo (editor)->executeOnGLThread ([&] (juce::OpenGLContext&)
+    {
+        if (whole)
+        {
+            std::array<GLubyte, 4> mark {};
+            glPixelStorei (GL_PACK_ALIGNMENT, 1);
+            glReadPixels (949, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark.data());
+            glEnable (GL_SCISSOR_TEST);
+            glScissor (949, 0, 1, 1);
+            glClearColor (mark[0] < 128 ? 1.0f : 0.0f, 0.0f, 0.0f, 1.0f);
+            glClear (GL_COLOR_BUFFER_BIT);
+            glDisable (GL_SCISSOR_TEST);
+        }
+
+        editor.renderOpenGL();
+        frame = gltest::readFramebuffer (950, 800);
+    }, true);
+
+    return frame;
+}
+
+/** The largest difference between two frames anywhere but the bottom-right pixel, where each
+    frame leaves its own mark. */
+int differenceButMark (const Frame& a, const Frame& b)
+{
+    return std::max (a.maxDifference (b, { 950, 799 }), a.maxDifference (b, { 0, 799, 949, 1 }));
+}
+} // namespace
+
+// Frames redraw only the areas that changed, each with the layers under it and only the parts
+// of the components that are not transparent; what they leave must be what a frame drawn whole shows.
+TEST_F (EditorGLRendering, FramesDrawnInPartsShowWhatAWholeFrameShows)
+{
+    auto& feed = gltest::feedOf (processor);
+    const auto setLevels = [&] (float left, float right, float gainDb)
+    {
+        feed.setEnvLevel (FeedSlot::L, gltest::linear (left));
+        feed.setEnvLevel (FeedSlot::R, gltest::linear (right));
+        feed.setGainDb (FeedSlot::L, gainDb);
+        feed.setGainDb (FeedSlot::R, 0.5f * gainDb);
+        tickMeter();
+    };
+
+    setStereoCurve (kneeCurve, kneeFlags);
+    setLevels (-20.0f, -23.0f, -6.0f);
+    pushHistory (LevelHistory::historyLength);
+    gltest::runMessageLoopFor (600);
+    drawnFrame (*editor, true);
+
+    struct Step
+    {
+        const char* what;
+        float left, right, gainDb;
+    };
+
+    // Without a poll in between, so that only the meter and the cursors move.
+    for (const auto& step : { Step { "cursors and bars move a little", -19.3f, -22.1f, -6.4f },
+                              Step { "further, bars shrink", -12.0f, -30.0f, -1.0f },
+                              Step { "left cursor leaves the view", -100.0f, -25.0f, -9.0f },
+                              Step { "both cursors where there is no band", -60.0f, -61.0f, 0.0f },
+                              Step { "back into the band, bars grow past the centre", -8.0f, -11.0f, 3.0f } })
+    {
+        setLevels (step.left, step.right, step.gainDb);
+        const auto inParts = drawnFrame (*editor, false);
+        const auto whole = drawnFrame (*editor, true);
+        EXPECT_EQ (differenceButMark (inParts, whole), 0) << step.what;
+    }
+
+    // A new history and a control repainting, through the editor's own polls and frames.
+    setLevels (-30.0f, -33.0f, -2.0f);
+    pushHistory (LevelHistory::historyLength);
+    gltest::setParameter (processor, ParameterIds::outGain, 3.5f);
+    gltest::runMessageLoopFor (800);
+    const auto inParts = drawnFrame (*editor, false);
+    EXPECT_EQ (differenceButMark (inParts, drawnFrame (*editor, true)), 0) << "history and a control";
+}
