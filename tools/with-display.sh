@@ -15,7 +15,9 @@ for n in $(seq 90 140); do
     fi
 done
 
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# Room for the editor at twice its size with a frame: a window larger than the screen would be
+# shrunk by the window manager a moment after a test sized it.
+Xvfb "$display" -screen 0 2560x2048x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $wm_pid $xvfb_pid 2>/dev/null || true' EXIT
 
