@@ -35,6 +35,9 @@ void main()
 }
 )";
 
+// The haze and every cursor that reaches the slice are laid over the pixel in one pass. All of
+// them are white, so laying them one after another is one white layer whose transparency is
+// the product of theirs.
 const char* const fragmentShader = R"(#version 150
 in vec2 vNdc;
 in float vTableCoord;
@@ -45,14 +48,11 @@ uniform vec4 uAreaNdc;           // xL, yT, xR, yB
 uniform vec2 uPixel;             // a pixel's width and height in device units
 uniform float uViewMinDb;
 uniform float uViewMaxDb;
-uniform float uFadePower;
-uniform vec4 uCurveColorUp;
-uniform vec4 uCurveColorDown;
-uniform vec4 uDiagColor;
-uniform float uLiveEnabled;
-uniform float uLiveDbIn;
-uniform float uLiveGlowStrength;
-uniform float uNoFade;
+uniform int uCursorCount;
+uniform float uCursorX[4];       // device x of each cursor whose glow reaches this slice
+
+const float hazeAlpha = 38.0 / 255.0;
+const float fadePower = 2.2;
 
 float dbTo01 (float d)
 {
@@ -87,33 +87,26 @@ void main()
     if (y < min (yCurve, yDiag) || y > max (yCurve, yDiag) || abs (yCurve - yDiag) < 0.5 * aaY)
         discard;
 
-    if (uLiveEnabled > 0.5)
+    // The haze fades from the diagonal towards the curve, a little stronger along both edges.
+    float dist01 = clamp (abs (y - yDiag) / max (1e-6, abs (yCurve - yDiag)), 0.0, 1.0);
+    float edgeMask = fadeOut (1.0 / (2.0 * aaY), min (abs (y - yCurve), abs (y - yDiag)));
+    float clear = 1.0 - hazeAlpha * (1.0 - pow (dist01, fadePower)) * (0.85 + 0.15 * edgeMask);
+
+    // Each cursor: a sharp core, a wide faint glow, and energy gathered along the curve.
+    float nearCurve = 0.9 * fadeOut (1.0 / (8.0 * aaY), abs (y - yCurve));
+
+    for (int i = 0; i < uCursorCount; ++i)
     {
-        if (uLiveDbIn < uViewMinDb || uLiveDbIn > uViewMaxDb)
-            discard;
-
-        float dX = abs (x - mix (xL, xR, dbTo01 (uLiveDbIn)));
-        float g = max (0.0, uLiveGlowStrength);
+        float dX = abs (x - uCursorX[i]);
         float core = fadeOut (1.0 / (2.5 * aaX), dX);
-        float glow = fadeOut (1.0 / (100.0 * aaX), dX) * 0.55 * g;
-        float edge = fadeOut (1.0 / (8.0 * aaY), abs (y - yCurve));
+        float glow = fadeOut (1.0 / (100.0 * aaX), dX) * 0.55;
         float spread = dX * (1.0 / max (1e-6, 22.0 * aaX));
-        float energy = edge * exp (-spread * spread) * 0.9 * g;
+        float energy = nearCurve * exp (-spread * spread);
         float a = 0.5 * core + 0.1 * glow + 0.7 * energy;
-
-        if (a <= 0.001)
-            discard;
-
-        fragColor = vec4 (mix (uCurveColorUp.rgb, vec3 (1.0), clamp (energy, 0.0, 1.0)), a);
-        return;
+        clear *= a > 0.001 ? 1.0 - min (a, 1.0) : 1.0;
     }
 
-    float dist01 = clamp (abs (y - yDiag) / max (1e-6, abs (yCurve - yDiag)), 0.0, 1.0);
-    float f = uNoFade > 0.5 ? 1.0 : pow (dist01, uFadePower);
-    float edgeMask = fadeOut (1.0 / (2.0 * aaY), min (abs (y - yCurve), abs (y - yDiag)));
-    vec4 curveColour = yCurve > yDiag ? uCurveColorUp : uCurveColorDown;
-    vec4 colour = mix (uDiagColor, curveColour, f);
-    fragColor = vec4 (colour.rgb, colour.a * (0.85 + 0.15 * edgeMask));
+    fragColor = vec4 (1.0, 1.0, 1.0, 1.0 - clear);
 }
 )";
 
@@ -136,17 +129,21 @@ void CurveFillGL::initialise (juce::OpenGLContext& context)
     viewMinLocation = shader.uniform ("uViewMinDb");
     viewMaxLocation = shader.uniform ("uViewMaxDb");
     modelMinLocation = shader.uniform ("uModelMinDb");
-    fadePowerLocation = shader.uniform ("uFadePower");
-    colourUpLocation = shader.uniform ("uCurveColorUp");
-    colourDownLocation = shader.uniform ("uCurveColorDown");
-    diagColourLocation = shader.uniform ("uDiagColor");
-    liveEnabledLocation = shader.uniform ("uLiveEnabled");
-    liveDbLocation = shader.uniform ("uLiveDbIn");
-    glowLocation = shader.uniform ("uLiveGlowStrength");
-    noFadeLocation = shader.uniform ("uNoFade");
+    cursorCountLocation = shader.uniform ("uCursorCount");
+    cursorXLocation = shader.uniform ("uCursorX");
 
     texture = glhelpers::createFloatTexture1D (lutSize);
     uploadedVersion = 0;
+
+    // The driver builds a program's code for the pipeline state at its first draw. A curve
+    // without a band draws nothing, so the first band could otherwise come in a running
+    // frame; one draw clipped to nothing builds it now, and frames allocate nothing.
+    if (beginPass ({}))
+    {
+        const glhelpers::ScopedClip clip ({}, {}, viewport.height);
+        shader.draw();
+        glBindTexture (GL_TEXTURE_1D, 0);
+    }
 }
 
 void CurveFillGL::release()
@@ -154,8 +151,7 @@ void CurveFillGL::release()
     glhelpers::deleteTexture (texture);
     shader.release();
     pixelLocation = curveLocation = areaLocation = viewMinLocation = viewMaxLocation = -1;
-    modelMinLocation = fadePowerLocation = colourUpLocation = colourDownLocation = -1;
-    diagColourLocation = liveEnabledLocation = liveDbLocation = glowLocation = noFadeLocation = -1;
+    modelMinLocation = cursorCountLocation = cursorXLocation = -1;
 }
 
 void CurveFillGL::updateTable()
@@ -180,7 +176,6 @@ bool CurveFillGL::beginPass (juce::Rectangle<int> area)
     glhelpers::setUniform (viewMinLocation, curve.view.minDb());
     glhelpers::setUniform (viewMaxLocation, curve.view.maxDb());
     glhelpers::setUniform (modelMinLocation, drawnModelMinDb);
-    glhelpers::setUniform (fadePowerLocation, fadePower);
     glhelpers::bindTexture1D (texture, curveLocation);
     return true;
 }
@@ -245,7 +240,7 @@ juce::Range<int> CurveFillGL::bandColumns (juce::Rectangle<int> area) const noex
              static_cast<int> (std::ceil (columnAt (lutInput (std::min (lastWide + 1, lutSize - 1), drawnModelMinDb)))) + bandMargin };
 }
 
-void CurveFillGL::renderStatic (juce::Rectangle<int> area)
+void CurveFillGL::render (juce::Rectangle<int> area, const Cursors& cursors)
 {
     if (! isReady())
         return;
@@ -256,13 +251,43 @@ void CurveFillGL::renderStatic (juce::Rectangle<int> area)
     if (columns.isEmpty() || ! beginPass (area))
         return;
 
-    glhelpers::setUniform (liveEnabledLocation, 0.0f);
-    glhelpers::setUniform (glowLocation, 0.0f);
-    glhelpers::setUniform (noFadeLocation, 0.0f);
-    glhelpers::setUniform (colourUpLocation, 1.0f, 1.0f, 1.0f, 0.0f);
-    glhelpers::setUniform (colourDownLocation, 1.0f, 1.0f, 1.0f, 0.0f);
-    glhelpers::setUniform (diagColourLocation, 1.0f, 1.0f, 1.0f, 38.0f / 255.0f);
-    drawOverBand (area, columns);
+    // Each slice is handed only the cursors whose glow reaches it: elsewhere a pixel pays for
+    // the haze alone.
+    std::array<juce::Range<int>, maxCursors> reaches {};
+    std::array<float, maxCursors> cursorX {};
+    const auto ndc = viewport.toNdc (area);
+    const auto count = std::min (cursors.count, maxCursors);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        reaches[i] = liveColumns (area, cursors.db[i]);
+        const auto position = juce::jlimit (0.0f, 1.0f, (cursors.db[i] - curve.view.minDb()) / std::max (curve.view.maxDb() - curve.view.minDb(), 1.0e-6f));
+        cursorX[i] = ndc.left + (ndc.right - ndc.left) * position;
+    }
+
+    forEachSlice (area, columns, [&] (juce::Rectangle<int> slice)
+    {
+        const glhelpers::ScopedClip clip (area, slice, viewport.height);
+
+        if (clip.isEmpty())
+            return;
+
+        std::array<float, maxCursors> reaching {};
+        GLint reachingCount = 0;
+
+        for (size_t i = 0; i < count; ++i)
+            if (! reaches[i].isEmpty() && reaches[i].intersects ({ slice.getX(), slice.getRight() }))
+                reaching[static_cast<size_t> (reachingCount++)] = cursorX[i];
+
+        if (cursorXLocation >= 0)
+            glUniform1fv (cursorXLocation, static_cast<GLsizei> (maxCursors), reaching.data());
+
+        if (cursorCountLocation >= 0)
+            glUniform1i (cursorCountLocation, reachingCount);
+
+        shader.draw();
+    });
+
     glBindTexture (GL_TEXTURE_1D, 0);
 }
 
@@ -280,17 +305,6 @@ void CurveFillGL::forEachSlice (juce::Rectangle<int> area, juce::Range<int> colu
         const auto rows = bandRows (area, left, right);
         visit (juce::Rectangle<int>::leftTopRightBottom (left, rows.getStart(), right, rows.getEnd()));
     }
-}
-
-void CurveFillGL::drawOverBand (juce::Rectangle<int> area, juce::Range<int> columns)
-{
-    forEachSlice (area, columns, [this, area] (juce::Rectangle<int> slice)
-    {
-        const glhelpers::ScopedClip clip (area, slice, viewport.height);
-
-        if (! clip.isEmpty())
-            shader.draw();
-    });
 }
 
 juce::Range<int> CurveFillGL::liveColumns (juce::Rectangle<int> area, float liveDbIn) const noexcept
@@ -325,31 +339,4 @@ CurveFillGL::LiveSlices CurveFillGL::liveSlices (juce::Rectangle<int> area, floa
     });
 
     return slices;
-}
-
-void CurveFillGL::renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength)
-{
-    if (! isReady())
-        return;
-
-    // The band's rows under the glow's columns bound the rest.
-    updateTable();
-    const auto columns = liveColumns (area, liveDbIn);
-
-    if (columns.isEmpty() || ! beginPass (area))
-        return;
-
-    glhelpers::setUniform (liveEnabledLocation, 1.0f);
-    glhelpers::setUniform (liveDbLocation, liveDbIn);
-    glhelpers::setUniform (glowLocation, glowStrength);
-    glhelpers::setUniform (noFadeLocation, 0.0f);
-    glhelpers::setUniform (colourUpLocation, colour);
-    glhelpers::setUniform (colourDownLocation, colour);
-    glhelpers::setUniform (diagColourLocation, 0.0f, 0.0f, 0.0f, 0.0f);
-    drawOverBand (area, columns);
-
-    glhelpers::setUniform (liveEnabledLocation, 0.0f);
-    glhelpers::setUniform (glowLocation, 0.0f);
-    glhelpers::setUniform (noFadeLocation, 0.0f);
-    glBindTexture (GL_TEXTURE_1D, 0);
 }

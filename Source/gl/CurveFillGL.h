@@ -35,12 +35,19 @@ public:
 
     void setViewport (int width, int height) noexcept { viewport.set (width, height); }
 
-    /** The band's haze over a framebuffer rectangle. */
-    void renderStatic (juce::Rectangle<int> area);
+    static constexpr size_t maxCursors = 4;
 
-    /** A cursor at liveDbIn on the input axis, drawn only inside the band; only the colour's
-        red, green and blue are used. */
-    void renderLive (juce::Rectangle<int> area, float liveDbIn, juce::Colour colour, float glowStrength);
+    /** Live detector levels on the input axis, in drawing order. */
+    struct Cursors
+    {
+        std::array<float, maxCursors> db {};
+        size_t count = 0;
+    };
+
+    /** The band's haze over a framebuffer rectangle, and a glowing cursor at each level that
+        lies in the view, shown only inside the band. One pass: every pixel reads the table
+        and tests the band once, whatever the number of cursors. */
+    void render (juce::Rectangle<int> area, const Cursors& cursors);
 
     /** Render thread: uploads the curve's table when it has a newer one. */
     void updateTable();
@@ -86,16 +93,9 @@ private:
     template <typename Visit>
     void forEachSlice (juce::Rectangle<int> area, juce::Range<int> columns, Visit&& visit) const;
 
-    /** Draws the pass set up over the columns [start, end) of an area, clipped slice by
-        slice to the rows the band reaches there. */
-    void drawOverBand (juce::Rectangle<int> area, juce::Range<int> columns);
-
-
     QuadProgram shader;
     GLint pixelLocation = -1, curveLocation = -1, areaLocation = -1, viewMinLocation = -1, viewMaxLocation = -1;
-    GLint modelMinLocation = -1, fadePowerLocation = -1, colourUpLocation = -1, colourDownLocation = -1;
-    GLint diagColourLocation = -1, liveEnabledLocation = -1, liveDbLocation = -1, glowLocation = -1;
-    GLint noFadeLocation = -1;
+    GLint modelMinLocation = -1, cursorCountLocation = -1, cursorXLocation = -1;
     GLuint texture = 0;
     glhelpers::Viewport viewport;
 
@@ -106,7 +106,6 @@ private:
     DisplayedCurve::Table uploadBuffer {};
     float drawnModelMinDb = DisplayedCurve::defaultModelMinDb;
     juce::uint32 uploadedVersion = 0;
-    const float fadePower = 2.2f;
 
     JUCE_DECLARE_NON_COPYABLE (CurveFillGL)
 };

@@ -636,8 +636,5 @@ void EditorGLRenderer::renderCurveArea (size_t index, juce::Rectangle<int> area,
     history.draw (theme.backgroundTop, theme.backgroundBottom);
 
     fill.setViewport (width, height);
-    fill.renderStatic (area);
-
-    for (size_t i = 0; i < cursors.count; ++i)
-        fill.renderLive (area, cursors.db[i], juce::Colours::white, 1.0f);
+    fill.render (area, cursors);
 }

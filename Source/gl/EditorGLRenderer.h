@@ -84,7 +84,7 @@ public:
     FrameStats getFrameStats() const noexcept;
 
 private:
-    static constexpr size_t maxCursors = 4;
+    static constexpr size_t maxCursors = CurveFillGL::maxCursors;
 
     /** The feed slots that get a live cursor on a curve, in drawing order. */
     struct CursorSlots
@@ -120,11 +120,7 @@ private:
     FrameInputs captureInputs() const;
 
     /** The live cursors' levels of a frame, in drawing order. */
-    struct CursorLevels
-    {
-        std::array<float, maxCursors> db {};
-        size_t count = 0;
-    };
+    using CursorLevels = CurveFillGL::Cursors;
 
     CursorLevels cursorLevels (int visibleCurve, const GainChangeModel::Reading& reading) const noexcept;
 

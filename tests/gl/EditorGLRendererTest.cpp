@@ -401,8 +401,7 @@ TEST_F (EditorGLRendering, RenderersWithoutAProgramDrawNothing)
         history.setViewport (950, 800);
         historyDrew = history.render (curveArea, curve.view, juce::Colours::white, juce::Colours::white);
         fill.setViewport (950, 800);
-        fill.renderStatic (curveArea);
-        fill.renderLive (curveArea, -20.0f, juce::Colours::white, 1.0f);
+        fill.render (curveArea, { { -20.0f }, 1 });
         untouched = gltest::readFramebuffer (950, 800);
 
         // The same renderers once built do draw.
