@@ -321,6 +321,20 @@ juce::Range<int> CurveFillGL::liveColumns (juce::Rectangle<int> area, float live
         .getIntersectionWith ({ area.getX(), area.getRight() });
 }
 
+juce::Range<float> CurveFillGL::cursorLevelsShown (juce::Rectangle<int> area) const noexcept
+{
+    const auto columns = bandColumns (area);
+
+    if (columns.isEmpty())
+        return {};
+
+    const auto minDb = curve.view.minDb(), maxDb = curve.view.maxDb();
+    const auto dbAt = [&] (int column)
+    { return minDb + static_cast<float> (column - area.getX()) / static_cast<float> (std::max (area.getWidth(), 1)) * (maxDb - minDb); };
+
+    return { std::max (minDb, dbAt (columns.getStart() - glowReach - 1)), std::min (maxDb, dbAt (columns.getEnd() + glowReach + 1)) };
+}
+
 CurveFillGL::LiveSlices CurveFillGL::liveSlices (juce::Rectangle<int> area, float liveDbIn) const noexcept
 {
     // A cursor only shows inside the band.

@@ -74,6 +74,10 @@ public:
         overlap, and those of neighbouring slices do not. */
     LiveSlices liveSlices (juce::Rectangle<int> area, float liveDbIn) const noexcept;
 
+    /** Render thread: the input levels at which a cursor's glow reaches the band, from the
+        table last uploaded (a little more, never less); empty when there is no band. */
+    juce::Range<float> cursorLevelsShown (juce::Rectangle<int> area) const noexcept;
+
 private:
     bool beginPass (juce::Rectangle<int> area);
 

@@ -149,8 +149,14 @@ EditorGLRenderer::FrameInputs EditorGLRenderer::captureInputs() const
     const auto& area = curveAreas[index];
     const auto cursors = cursorSlots (curveModes[index], inputs.meter);
 
+    // A cursor whose glow reaches no band shows nothing wherever it moves.
+    const auto shownFrom = cursorsShownFromDb.load (relaxed), shownTo = cursorsShownToDb.load (relaxed);
+
     for (size_t i = 0; i < cursors.count; ++i)
-        inputs.cursorDb[i] = LevelHistory::levelToDb (feed.envLevel (cursors.slots[i]));
+    {
+        const auto db = LevelHistory::levelToDb (feed.envLevel (cursors.slots[i]));
+        inputs.cursorDb[i] = db >= shownFrom && db <= shownTo ? db : std::numeric_limits<float>::lowest();
+    }
 
     inputs.historyVersion = area.history.getPictureVersion();
     inputs.curveVersion = area.curve.getCurveVersion();
@@ -446,6 +452,10 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
     const auto& models = curveAreas[index];
     auto& fill = fills[index];
     fill.updateTable();
+    fill.setViewport (geometry.width, geometry.height);
+    const auto shown = fill.cursorLevelsShown (geometry.curveArea);
+    cursorsShownFromDb.store (shown.isEmpty() ? 1.0f : shown.getStart(), relaxed);
+    cursorsShownToDb.store (shown.isEmpty() ? 0.0f : shown.getEnd(), relaxed);
 
     const auto curveVersion = models.curve.getCurveVersion();
     const auto viewMinDb = models.curve.view.minDb(), viewMaxDb = models.curve.view.maxDb();
@@ -481,8 +491,6 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
 
     for (size_t i = 0; i < drawn.cursors.count; ++i)
         addSlices (drawn.cursorAreas[i]);
-
-    fill.setViewport (geometry.width, geometry.height);
 
     for (size_t i = 0; i < cursors.count; ++i)
     {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 /**
     The body of the editor's three OpenGL renderer callbacks. It owns the OpenGL layers (the
@@ -209,6 +210,11 @@ private:
     std::atomic<bool> historyRequested { false };
     std::atomic<bool> frameRequested { false };
     std::atomic<bool> softwareRasteriser { false };
+
+    // The input levels at which the visible curve's cursors show, as the last frame found;
+    // render thread to the poll, which asks no frame for cursors that move where none shows.
+    std::atomic<float> cursorsShownFromDb { std::numeric_limits<float>::lowest() };
+    std::atomic<float> cursorsShownToDb { std::numeric_limits<float>::max() };
     std::atomic<double> lastFrameCpuMs { 0.0 }, lastHistoryCpuMs { 0.0 };
     std::atomic<juce::uint32> framesRendered { 0 }, curveAreaFramesRendered { 0 };
     std::atomic<double> totalCpuMs { 0.0 }, curveAreaCpuMs { 0.0 };

@@ -494,6 +494,34 @@ TEST_F (EditorGLRendering, FramesOnlyWhenSomethingChanged)
     EXPECT_LT (meter.getScale(), GainChangeModel::defaultScaleDb);
     EXPECT_TRUE (waitForFrame (frames)) << "the meter's scale changed but nothing was drawn";
 }
+
+// A cursor shows only where its glow reaches the band: moving elsewhere it asks for no frames,
+// and the window draws only at the level history's pace.
+TEST_F (EditorGLRendering, CursorsWhereNoBandIsAskForNoFrames)
+{
+    setStereoCurve (kneeCurve, kneeFlags);  // a band from -40 dB up, none below
+    auto& feed = gltest::feedOf (processor);
+    const auto& renderer = editor->getGLRenderer();
+    const auto framesWhileMoving = [&] (float aroundDb)
+    {
+        gltest::runMessageLoopFor (300);
+        const auto before = renderer.getFramesRendered();
+
+        for (int step = 0; step < 40; ++step)
+        {
+            const auto db = aroundDb + 0.2f * static_cast<float> (step % 10);
+            feed.setEnvLevel (FeedSlot::L, gltest::linear (db));
+            feed.setEnvLevel (FeedSlot::R, gltest::linear (db - 1.0f));
+            gltest::runMessageLoopFor (25);
+        }
+
+        return renderer.getFramesRendered() - before;
+    };
+
+    const auto outsideBand = framesWhileMoving (-75.0f);
+    const auto insideBand = framesWhileMoving (-20.0f);
+    EXPECT_LT (3 * outsideBand, insideBand) << outsideBand << " frames outside the band, " << insideBand << " inside";
+}
 } // namespace
 
 namespace
