@@ -188,9 +188,14 @@ TEST_F (PresetBarInEditor, ReplacingAPresetFileAsksFirst)
 
 TEST_F (PresetBarInEditor, DialogsScaleWithTheWindowAndShowTheirIconInside)
 {
-    ui.editor->setSize (1900, 1600);
-    pumpMessages();
-    ASSERT_FLOAT_EQ (ui.editor->getLayoutScale(), 2.0f);
+    // The window manager may answer the window's first placement late, with its old size: ask
+    // again until the size holds.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        ui.editor->setSize (1900, 1600);
+        pumpMessages (50);
+        return std::abs (ui.editor->getLayoutScale() - 2.0f) < 1e-6f;
+    }));
 
     bar().handleMenuResult (PresetBar::saveItem);
     auto* dialog = bar().getDialog();
