@@ -27,26 +27,12 @@ void ComponentCompositor::initialise (juce::OpenGLContext& context)
     heightLocation = shader.uniform ("uHeight");
     vertices.reserve ((maxParts + maxAreas) * floatsPerPart);
 
-    glGenBuffers (1, &partsBuffer);
-    glGenVertexArrays (1, &partsArray);
-    glBindVertexArray (partsArray);
-    glBindBuffer (GL_ARRAY_BUFFER, partsBuffer);
-    const auto position = static_cast<GLuint> (shader.attribute ("aPos"));
-    glEnableVertexAttribArray (position);
-    glVertexAttribPointer (position, 2, GL_FLOAT, GL_FALSE, 2 * sizeof (GLfloat), nullptr);
-    glBindVertexArray (0);
-    glBindBuffer (GL_ARRAY_BUFFER, 0);
+    glhelpers::createPointArray (partsBuffer, partsArray, static_cast<GLuint> (shader.attribute ("aPos")));
 }
 
 void ComponentCompositor::release()
 {
-    if (partsArray != 0)
-        glDeleteVertexArrays (1, &partsArray);
-
-    if (partsBuffer != 0)
-        glDeleteBuffers (1, &partsBuffer);
-
-    partsArray = partsBuffer = 0;
+    glhelpers::deletePointArray (partsBuffer, partsArray);
     shader.release();
     imageLocation = heightLocation = -1;
     glhelpers::deleteTexture (texture);

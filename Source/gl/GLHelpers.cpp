@@ -142,4 +142,27 @@ void deleteTexture (GLuint& texture)
 
     texture = 0;
 }
+
+void createPointArray (GLuint& buffer, GLuint& array, GLuint positionAttribute)
+{
+    glGenBuffers (1, &buffer);
+    glGenVertexArrays (1, &array);
+    glBindVertexArray (array);
+    glBindBuffer (GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray (positionAttribute);
+    glVertexAttribPointer (positionAttribute, 2, GL_FLOAT, GL_FALSE, 2 * sizeof (GLfloat), nullptr);
+    glBindVertexArray (0);
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
+}
+
+void deletePointArray (GLuint& buffer, GLuint& array)
+{
+    if (array != 0)
+        glDeleteVertexArrays (1, &array);
+
+    if (buffer != 0)
+        glDeleteBuffers (1, &buffer);
+
+    buffer = array = 0;
+}
 } // namespace glhelpers

@@ -78,4 +78,9 @@ void bindTexture1D (GLuint texture, GLint samplerLocation);
 
 /** Deletes a texture name if it is non-zero and zeroes it. */
 void deleteTexture (GLuint& texture);
+/** A vertex buffer and the vertex array that reads it as one vec2 attribute, both empty. */
+void createPointArray (GLuint& buffer, GLuint& array, GLuint positionAttribute);
+
+/** Deletes what createPointArray made, if anything, and zeroes both names. */
+void deletePointArray (GLuint& buffer, GLuint& array);
 } // namespace glhelpers

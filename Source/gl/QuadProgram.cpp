@@ -1,5 +1,7 @@
 #include "QuadProgram.h"
 
+#include "GLHelpers.h"
+
 using namespace juce::gl;
 
 const char* const QuadProgram::vertexShader = R"(#version 150
@@ -37,29 +39,15 @@ void QuadProgram::createQuad (GLuint positionAttribute)
 {
     static constexpr GLfloat corners[] { -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f };
 
-    glGenBuffers (1, &vertexBuffer);
+    glhelpers::createPointArray (vertexBuffer, vertexArray, positionAttribute);
     glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
     glBufferData (GL_ARRAY_BUFFER, sizeof (corners), corners, GL_STATIC_DRAW);
-
-    glGenVertexArrays (1, &vertexArray);
-    glBindVertexArray (vertexArray);
-    glEnableVertexAttribArray (positionAttribute);
-    glVertexAttribPointer (positionAttribute, 2, GL_FLOAT, GL_FALSE, 2 * sizeof (GLfloat), nullptr);
-
-    glBindVertexArray (0);
     glBindBuffer (GL_ARRAY_BUFFER, 0);
 }
 
 void QuadProgram::release()
 {
-    if (vertexArray != 0)
-        glDeleteVertexArrays (1, &vertexArray);
-
-    if (vertexBuffer != 0)
-        glDeleteBuffers (1, &vertexBuffer);
-
-    vertexArray = 0;
-    vertexBuffer = 0;
+    glhelpers::deletePointArray (vertexBuffer, vertexArray);
     program.reset();
     context = nullptr;
 }
