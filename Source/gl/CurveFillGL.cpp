@@ -52,7 +52,13 @@ uniform int uCursorCount;
 uniform float uCursorX[4];       // device x of each cursor whose glow reaches this slice
 
 const float hazeAlpha = 38.0 / 255.0;
-const float fadePower = 2.2;
+
+// d^2.2 within 0.00085 over [0, 1]: the haze it shapes differs from what pow gives by at
+// most a step in 255, at a fraction of pow's cost on a software rasteriser.
+float fadeCurve (float d)
+{
+    return d * d * (0.64447 + d * (0.53668 - 0.18200 * d));
+}
 
 float dbTo01 (float d)
 {
@@ -90,7 +96,7 @@ void main()
     // The haze fades from the diagonal towards the curve, a little stronger along both edges.
     float dist01 = clamp (abs (y - yDiag) / max (1e-6, abs (yCurve - yDiag)), 0.0, 1.0);
     float edgeMask = fadeOut (1.0 / (2.0 * aaY), min (abs (y - yCurve), abs (y - yDiag)));
-    float clear = 1.0 - hazeAlpha * (1.0 - pow (dist01, fadePower)) * (0.85 + 0.15 * edgeMask);
+    float clear = 1.0 - hazeAlpha * (1.0 - fadeCurve (dist01)) * (0.85 + 0.15 * edgeMask);
 
     // Each cursor: a sharp core, a wide faint glow, and energy gathered along the curve.
     float nearCurve = 0.9 * fadeOut (1.0 / (8.0 * aaY), abs (y - yCurve));
