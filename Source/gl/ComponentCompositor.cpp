@@ -60,6 +60,7 @@ void ComponentCompositor::prepare (const juce::Rectangle<int>* areas, size_t cou
 
     viewport.set (width, height);
     vertices.clear();
+    vertexCount = 0;
     const auto& covered = layer.getCoveredAreas();
 
     for (size_t i = 0; i < std::min (count, maxAreas); ++i)
@@ -84,20 +85,21 @@ void ComponentCompositor::prepare (const juce::Rectangle<int>* areas, size_t cou
             addQuad (clipped);
         }
 
-        ranges[i] = { static_cast<GLint> (first / 2), static_cast<GLsizei> ((vertices.size() - first) / 2) };
     }
 
     if (vertices.empty())
         return;
+
+    vertexCount = static_cast<GLsizei> (vertices.size() / 2);
 
     glBindBuffer (GL_ARRAY_BUFFER, partsBuffer);
     glBufferData (GL_ARRAY_BUFFER, static_cast<GLsizeiptr> (vertices.size() * sizeof (GLfloat)), vertices.data(), GL_STREAM_DRAW);
     glBindBuffer (GL_ARRAY_BUFFER, 0);
 }
 
-void ComponentCompositor::composite (size_t index, int height)
+void ComponentCompositor::composite()
 {
-    if (! shader.isReady() || texture == 0 || index >= maxAreas || ranges[index].second == 0)
+    if (! shader.isReady() || texture == 0 || vertexCount == 0)
         return;
 
     glEnable (GL_BLEND);
@@ -109,9 +111,9 @@ void ComponentCompositor::composite (size_t index, int height)
     if (imageLocation >= 0)
         glUniform1i (imageLocation, 0);
 
-    glhelpers::setUniform (heightLocation, static_cast<float> (height));
+    glhelpers::setUniform (heightLocation, static_cast<float> (viewport.height));
     glBindVertexArray (partsArray);
-    glDrawArrays (GL_TRIANGLES, ranges[index].first, ranges[index].second);
+    glDrawArrays (GL_TRIANGLES, 0, vertexCount);
     glBindVertexArray (0);
     glBindTexture (GL_TEXTURE_2D, 0);
 }

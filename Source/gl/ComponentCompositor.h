@@ -6,7 +6,6 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include <array>
 #include <vector>
 
 /**
@@ -15,8 +14,9 @@
 
     Blending a transparent texel leaves the pixel as it was, yet a software rasteriser pays
     for it like for any other: the components leave most of the curve area uncovered. The
-    covered parts of all of a frame's areas go up in one vertex buffer, and each area is then
-    one draw of its parts.
+    covered parts of all of a frame's areas go up in one vertex buffer and are composited in
+    one draw once the layers under every area are drawn: each draw costs a software
+    rasteriser a round of setup, and a frame's areas never overlap.
 
     Render thread only, inside the context callbacks.
 */
@@ -42,8 +42,9 @@ public:
         origin) and uploads them, before any of them is composited. */
     void prepare (const juce::Rectangle<int>* areas, size_t count, int width, int height);
 
-    /** Composites over the area of this index given to prepare(), within the scissor box set. */
-    void composite (size_t index, int height);
+    /** Composites over all the areas given to prepare(), which must not overlap, with the
+        scissor test off. */
+    void composite();
 
 private:
     void addQuad (juce::Rectangle<int> area);
@@ -51,15 +52,15 @@ private:
     ComponentLayer& layer;
     QuadProgram shader;
     GLint imageLocation = -1, heightLocation = -1;
+    GLsizei vertexCount = 0;
     GLuint texture = 0, partsArray = 0, partsBuffer = 0;
     glhelpers::Viewport viewport;
 
     // Two triangles of x, y pairs per part, in normalised device coordinates; its capacity
-    // is set once, so a frame never allocates. Each area's vertices: first and count.
+    // is set once, so a frame never allocates.
     static constexpr size_t maxParts = 4096;
     static constexpr size_t floatsPerPart = 12;
     std::vector<GLfloat> vertices;
-    std::array<std::pair<GLint, GLsizei>, maxAreas> ranges {};
 
     JUCE_DECLARE_NON_COPYABLE (ComponentCompositor)
 };

@@ -271,7 +271,7 @@ void CurveFillGL::render (juce::Rectangle<int> area, const Cursors& cursors)
         cursorX[i] = ndc.left + (ndc.right - ndc.left) * position;
     }
 
-    forEachSlice (area, columns, [&] (juce::Rectangle<int> slice)
+    forEachSlice (area, columns, columns, [&] (juce::Rectangle<int> slice)
     {
         const glhelpers::ScopedClip clip (area, slice, viewport.height);
 
@@ -298,18 +298,34 @@ void CurveFillGL::render (juce::Rectangle<int> area, const Cursors& cursors)
 }
 
 template <typename Visit>
-void CurveFillGL::forEachSlice (juce::Rectangle<int> area, juce::Range<int> columns, Visit&& visit) const
+void CurveFillGL::forEachSlice (juce::Rectangle<int> area, juce::Range<int> band, juce::Range<int> columns, Visit&& visit) const
 {
     // On a grid fixed to the area, so that the slices of two cursors, or of one cursor before
-    // and after it moved, either share their columns or do not meet.
-    const auto slicesBefore = std::floor (static_cast<double> (columns.getStart() - area.getX()) / sliceColumns);
+    // and after it moved, either share their columns or do not meet. A sliver at either end
+    // of the band joins its neighbour: every part of a frame costs a round of passes, which a
+    // few more rows cost less than.
+    const auto slicesBefore = std::floor (static_cast<double> (band.getStart() - area.getX()) / sliceColumns);
     const auto gridStart = area.getX() + static_cast<int> (slicesBefore) * sliceColumns;
 
-    for (auto slice = gridStart; slice < columns.getEnd(); slice += sliceColumns)
+    for (auto slice = gridStart; slice < band.getEnd();)
     {
-        const auto left = std::max (slice, columns.getStart()), right = std::min (slice + sliceColumns, columns.getEnd());
-        const auto rows = bandRows (area, left, right);
-        visit (juce::Rectangle<int>::leftTopRightBottom (left, rows.getStart(), right, rows.getEnd()));
+        auto next = slice + sliceColumns;
+
+        if (next - band.getStart() < sliverColumns)
+            next += sliceColumns;
+
+        if (band.getEnd() - next < sliverColumns)
+            next = band.getEnd();
+
+        const auto left = std::max (slice, columns.getStart()), right = std::min (next, columns.getEnd());
+
+        if (left < right)
+        {
+            const auto rows = bandRows (area, left, right);
+            visit (juce::Rectangle<int>::leftTopRightBottom (left, rows.getStart(), right, rows.getEnd()));
+        }
+
+        slice = next;
     }
 }
 
@@ -345,12 +361,13 @@ CurveFillGL::LiveSlices CurveFillGL::liveSlices (juce::Rectangle<int> area, floa
 {
     // A cursor only shows inside the band.
     LiveSlices slices;
-    const auto columns = liveColumns (area, liveDbIn).getIntersectionWith (bandColumns (area));
+    const auto band = bandColumns (area);
+    const auto columns = liveColumns (area, liveDbIn).getIntersectionWith (band);
 
     if (columns.isEmpty())
         return slices;
 
-    forEachSlice (area, columns, [&slices, area] (juce::Rectangle<int> slice)
+    forEachSlice (area, band, columns, [&slices, area] (juce::Rectangle<int> slice)
     {
         const auto part = slice.getIntersection (area);
 

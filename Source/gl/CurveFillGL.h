@@ -57,6 +57,9 @@ public:
         little of its bounding box. */
     static constexpr int sliceColumns = 64;
 
+    /** A slice narrower than this at either end of the band is drawn with its neighbour. */
+    static constexpr int sliverColumns = 16;
+
     /** A live glow ends this many pixels from its cursor (100, and one more for rounding). */
     static constexpr int glowReach = 101;
 
@@ -92,10 +95,10 @@ private:
         pixel wide, with the table entries either side; empty when it is nowhere. */
     juce::Range<int> bandColumns (juce::Rectangle<int> area) const noexcept;
 
-    /** Calls visit (slice) for each slice of the columns [start, end) of an area, clipped to
-        the rows the band reaches there. */
+    /** Calls visit (slice) for each of the band's slices over the columns [start, end) of an
+        area (within the band's), clipped to those columns and the rows the band reaches there. */
     template <typename Visit>
-    void forEachSlice (juce::Rectangle<int> area, juce::Range<int> columns, Visit&& visit) const;
+    void forEachSlice (juce::Rectangle<int> area, juce::Range<int> band, juce::Range<int> columns, Visit&& visit) const;
 
     QuadProgram shader;
     GLint pixelLocation = -1, curveLocation = -1, areaLocation = -1, viewMinLocation = -1, viewMaxLocation = -1;

@@ -342,10 +342,11 @@ void EditorGLRenderer::DirtyAreas::add (juce::Rectangle<int> area) noexcept
         }
     }
 
+    // Past the capacity the last area takes it in, still overlapping none of the others.
     if (count < capacity)
         areas[count++] = area;
     else
-        areas[capacity - 1] = areas[capacity - 1].getUnion (area);
+        add (areas[--count].getUnion (area));
 }
 
 void EditorGLRenderer::renderOpenGL()
@@ -392,10 +393,10 @@ void EditorGLRenderer::renderOpenGL()
 
         glScissor (area.getX(), height - area.getBottom(), area.getWidth(), area.getHeight());
         drawLayers (geometry, reading, drawn.cursors, area);
-        compositor.composite (i, height);
     }
 
     glDisable (GL_SCISSOR_TEST);
+    compositor.composite();
 
     if (softwareRasteriser.load (relaxed))
     {

@@ -137,7 +137,8 @@ private:
 
     FrameGeometry frameGeometry() const noexcept;
 
-    /** The framebuffer rectangles a frame redraws: a few, or their bounds once there are more. */
+    /** The framebuffer rectangles a frame redraws, none overlapping another: a few, or their
+        bounds once there are more. */
     struct DirtyAreas
     {
         static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors * CurveFillGL::LiveSlices::capacity + 2;
