@@ -89,7 +89,7 @@ private:
 
     // Which tiles of the image hold a pixel that is not transparent, and those tiles joined
     // into rectangles; the version counts changes of the rectangles.
-    static constexpr int tileSize = 8;
+    static constexpr int tileSize = 4;
     std::vector<bool> tileCovered;
     int tileColumns = 0;
     std::vector<juce::Rectangle<int>> coveredAreas;
