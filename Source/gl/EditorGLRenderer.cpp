@@ -460,18 +460,20 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
 
     const auto curveVersion = models.curve.getCurveVersion();
     const auto viewMinDb = models.curve.view.minDb(), viewMaxDb = models.curve.view.maxDb();
-    refresh = refresh || curveVersion != drawn.curveVersion || viewMinDb != drawn.viewMinDb || viewMaxDb != drawn.viewMaxDb;
+    const auto wholeArea = refresh || curveVersion != drawn.curveVersion || viewMinDb != drawn.viewMinDb || viewMaxDb != drawn.viewMaxDb;
 
     // On a software rasteriser a new history picture waits for the editor's poll to find it due.
     const auto historyVersion = models.history.getPictureVersion();
     const auto historyDue = ! softwareRasteriser.load (relaxed) || historyRequested.exchange (false, relaxed);
-    refresh = refresh || (historyVersion != drawn.historyVersion && historyDue);
+    refresh = wholeArea || (historyVersion != drawn.historyVersion && historyDue);
 
     if (refresh)
     {
-        dirty.add (geometry.curveArea);
+        // A new history changes only the columns its soft edges cross, now or before: left of
+        // them every row is covered by each layer as it was, and right of them by none.
         histories[index].setViewport (geometry.width, geometry.height);
-        histories[index].capture (geometry.curveArea, models.curve.view);
+        const auto columns = histories[index].capture (geometry.curveArea, models.curve.view);
+        dirty.add (wholeArea ? geometry.curveArea : geometry.curveArea.withLeft (columns.getStart()).withRight (columns.getEnd()));
         drawn.historyVersion = historyVersion;
         drawn.curveVersion = curveVersion;
         drawn.viewMinDb = viewMinDb;

@@ -3,6 +3,8 @@
 #include "../ui/Theme.h"
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 using namespace juce::gl;
 
@@ -257,8 +259,12 @@ bool WaveHistoryGL::render (juce::Rectangle<int> area, const ViewWindow& view, j
     return draw (backgroundTop, backgroundBottom);
 }
 
-void WaveHistoryGL::capture (juce::Rectangle<int> area, const ViewWindow& view)
+juce::Range<int> WaveHistoryGL::capture (juce::Rectangle<int> area, const ViewWindow& view)
 {
+    const auto before = std::make_tuple (capturedLayers, capturedArea.left, capturedArea.top, capturedArea.right, capturedArea.bottom,
+                                         softScale, emptyEdge, fullEdge);
+    const auto columnsBefore = capturedColumns;
+
     capturedLayers = history.active.load (relaxed) ? layersToDraw() : Layers {};
     capturedArea = viewport.toNdc (area);
     const EdgeScale scale (capturedArea, viewport.width, view.minDb(), view.maxDb());
@@ -266,6 +272,54 @@ void WaveHistoryGL::capture (juce::Rectangle<int> area, const ViewWindow& view)
     softScale = scale.unitsPerNdc;
     emptyEdge = scale.edgeOfPlace (0.0f);
     fullEdge = scale.edgeOfPlace (1.0f);
+    capturedColumns = edgeColumns (area);
+
+    // A pixel outside the edges of both captures shows, in its row, each layer fully or not
+    // at all: the same colour in both when the layers, the area and the view are the same.
+    const auto after = std::make_tuple (capturedLayers, capturedArea.left, capturedArea.top, capturedArea.right, capturedArea.bottom,
+                                        softScale, emptyEdge, fullEdge);
+
+    if (before != after)
+        return { area.getX(), area.getRight() };
+
+    if (columnsBefore.isEmpty() || capturedColumns.isEmpty())
+        return columnsBefore.isEmpty() ? capturedColumns : columnsBefore;
+
+    return columnsBefore.getUnionWith (capturedColumns);
+}
+
+juce::Range<int> WaveHistoryGL::edgeColumns (juce::Rectangle<int> area) const noexcept
+{
+    // Levels at or beyond an end of the view have their edges at or beyond that end of the
+    // area, and so do the rows between such a sample and its neighbour.
+    auto lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
+
+    for (size_t i = 0; i < historyLength; ++i)
+    {
+        for (size_t layer = 0; layer < capturedLayers.count; ++layer)
+        {
+            lowest = std::min (lowest, edgeUpload[maxLayers * i + layer]);
+            highest = std::max (highest, edgeUpload[maxLayers * i + layer]);
+        }
+    }
+
+    if (lowest > highest)
+        return {};
+
+    // A layer's coverage goes from full to none over one soft-edge unit from where its edge
+    // starts; the margin covers rounding.
+    constexpr int margin = 2;
+    const auto column = [this] (float units)
+    { return (units / softScale + 1.0f) * 0.5f * static_cast<float> (viewport.width); };
+    const auto left = static_cast<int> (std::max (std::floor (column (lowest)), static_cast<float> (area.getX() - margin))) - margin;
+    const auto right = static_cast<int> (std::min (std::ceil (column (highest + 1.0f)), static_cast<float> (area.getRight() + margin))) + margin;
+    return juce::Range<int> (left, right).getIntersectionWith ({ area.getX(), area.getRight() });
+}
+
+bool WaveHistoryGL::Layers::operator== (const Layers& other) const noexcept
+{
+    const auto same = [] (const Layer& a, const Layer& b) { return a.ring == b.ring && a.colour == b.colour; };
+    return count == other.count && paired == other.paired && std::equal (items.begin(), items.end(), other.items.begin(), same);
 }
 
 bool WaveHistoryGL::draw (juce::Colour backgroundTop, juce::Colour backgroundBottom)

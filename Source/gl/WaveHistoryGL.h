@@ -42,8 +42,10 @@ public:
     bool render (juce::Rectangle<int> area, const ViewWindow& view, juce::Colour backgroundTop, juce::Colour backgroundBottom);
 
     /** Takes the levels a following draw() shows over a framebuffer rectangle, against a view
-        window, so that a frame redrawn in parts shows one picture throughout. */
-    void capture (juce::Rectangle<int> area, const ViewWindow& view);
+        window, so that a frame redrawn in parts shows one picture throughout. Returns the
+        columns of the area whose pixels may differ from what the capture before showed: the
+        whole area unless both drew the same layers over the same area and view. */
+    juce::Range<int> capture (juce::Rectangle<int> area, const ViewWindow& view);
 
     /** Draws what was last captured, as render() does. False, drawing nothing, without a program. */
     bool draw (juce::Colour backgroundTop, juce::Colour backgroundBottom);
@@ -63,6 +65,8 @@ private:
 
         // Each channel's positive and negative half-waves, one after the other in its colour.
         bool paired = false;
+
+        bool operator== (const Layers& other) const noexcept;
     };
 
     Layers layersToDraw() const noexcept;
@@ -81,6 +85,11 @@ private:
 
     /** Writes each sample's edges of the layers, newest first; unused layers are empty. */
     void fillEdges (const Layers& layers, const EdgeScale& scale) noexcept;
+
+    /** The columns of the area where the captured layers' soft edges lie. Outside them each
+        layer covers a pixel fully or not at all in every row, which makes its colour the row's
+        alone. */
+    juce::Range<int> edgeColumns (juce::Rectangle<int> area) const noexcept;
 
     /** The history's program for one number of layers, with its uniforms. */
     struct Program
@@ -114,6 +123,7 @@ private:
     Layers capturedLayers;
     glhelpers::NdcRect capturedArea;
     float softScale = 1.0f, emptyEdge = 0.0f, fullEdge = 0.0f;
+    juce::Range<int> capturedColumns;
 
     JUCE_DECLARE_NON_COPYABLE (WaveHistoryGL)
 };

@@ -606,4 +606,36 @@ TEST_F (EditorGLRendering, FramesDrawnInPartsShowWhatAWholeFrameShows)
     gltest::runMessageLoopFor (800);
     const auto inParts = drawnFrame (*editor, false);
     EXPECT_EQ (differenceButMark (inParts, drawnFrame (*editor, true)), 0) << "history and a control";
+
+    // A new history redraws only the columns its soft edges cross, now and before: rows at
+    // either end of the view, and a change of the layers drawn, must still come out whole.
+    struct History
+    {
+        const char* what;
+        float lowDb, highDb;
+        bool asymmetric;
+    };
+
+    for (const auto& history : { History { "levels swinging inside the view", -45.0f, -15.0f, false },
+                                 History { "some rows below the view", -120.0f, -30.0f, false },
+                                 History { "some rows above the view", -40.0f, 6.0f, false },
+                                 History { "steady again", -25.0f, -25.0f, false },
+                                 History { "half-waves", -50.0f, -20.0f, true } })
+    {
+        gltest::setAsymmetric (processor, history.asymmetric);
+
+        for (int i = 0; i < LevelHistory::historyLength; ++i)
+        {
+            const auto level = history.lowDb + (history.highDb - history.lowDb) * (0.5f + 0.5f * std::sin (0.2f * static_cast<float> (i)));
+            setLevels (level, level - 3.0f, -2.0f);
+            editor->pushHistorySample();
+        }
+
+        // Once the history's pace lets it be redrawn, the editor's poll asks for it; no message
+        // runs in between, so nothing pushes the history further before both frames are read.
+        juce::Thread::sleep (500);
+        editor->poll();
+        const auto historyInParts = drawnFrame (*editor, false);
+        EXPECT_EQ (differenceButMark (historyInParts, drawnFrame (*editor, true)), 0) << history.what;
+    }
 }
