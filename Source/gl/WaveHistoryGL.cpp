@@ -275,7 +275,8 @@ juce::Range<int> WaveHistoryGL::capture (juce::Rectangle<int> area, const ViewWi
     capturedColumns = edgeColumns (area);
 
     // A pixel outside the edges of both captures shows, in its row, each layer fully or not
-    // at all: the same colour in both when the layers, the area and the view are the same.
+    // at all: the same colour in both when the layers and the area are the same. The view
+    // only moves the edges.
     const auto after = std::make_tuple (capturedLayers, capturedArea.left, capturedArea.top, capturedArea.right, capturedArea.bottom,
                                         softScale, emptyEdge, fullEdge);
 

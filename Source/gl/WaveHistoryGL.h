@@ -44,7 +44,7 @@ public:
     /** Takes the levels a following draw() shows over a framebuffer rectangle, against a view
         window, so that a frame redrawn in parts shows one picture throughout. Returns the
         columns of the area whose pixels may differ from what the capture before showed: the
-        whole area unless both drew the same layers over the same area and view. */
+        whole area unless both drew the same layers over the same area. */
     juce::Range<int> capture (juce::Rectangle<int> area, const ViewWindow& view);
 
     /** Draws what was last captured, as render() does. False, drawing nothing, without a program. */
