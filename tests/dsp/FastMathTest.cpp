@@ -120,7 +120,7 @@ TEST (FastMath, ExpAndLogKeepTheirErrorBoundsOverEveryInputTheEngineFeeds)
 
     // exp over its whole stated range, which holds every dB value the engine converts.
     const auto exp = worstOver (
-        -87.3f, 88.3f, stride, [] (Vec4 x) { return FastMath::exp (x, x * Vec4::broadcast (FastMath::log2e)); },
+        -87.3f, 88.3f, stride, [] (Vec4 x) { return FastMath::exp (x, 1.0f); },
         [] (double x) { return std::exp (x); }, relative);
     EXPECT_LT (exp.error, 2.0e-7) << "at " << exp.at;
 
