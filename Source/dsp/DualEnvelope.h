@@ -110,7 +110,11 @@ struct FollowerCoefficients
     followers is kept for that, so it is not taken twice. With four followers in a register some
     lane changes domain on most steps, so on the noise this conversion's latency sets the pace:
     16 cycles more on dbToLin cost 16 cycles per sample. That is why FastMath::exp keeps its
-    range reduction off the chain, and why blends that always convert (no branches) lose.
+    range reduction off the chain, why blends that always convert (no branches) lose, and why
+    the passes have a build for CPUs with FMA (FollowerPasses): fused multiply-adds take about
+    6 of the 34 cycles of a conversion from dB to linear off the chain (range reduction and
+    polynomial), 4 to 14 % of the time of a block on the noise. The smoothing step itself stays
+    unfused (see smooth()).
 */
 struct EnvelopePair
 {

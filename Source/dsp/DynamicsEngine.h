@@ -20,6 +20,8 @@
 //      lanes at a time and off that chain;
 //   4. apply, over the block: the factors on the channels (stage 1), or the Mid/Side
 //      re-encoding (stage 2).
+// Passes 2 and 3 are FollowerPasses, built for the SSE2 baseline and again for CPUs with FMA and
+// AVX2, whose fused multiply-adds shorten the chain; prepare() picks the build (IsaVariant.h).
 // Stage 2 runs the same passes on the stage-1 result. Oversampling wraps both stages; the DC
 // blocker follows in asymmetric mode.
 

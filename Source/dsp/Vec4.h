@@ -24,9 +24,10 @@ MORVANE_ISA_BEGIN
 
 /**
     Four floats in one SSE register (a plain array without SSE2), for the independent per-sample chains of the engine
-    (two followers of two envelopes, four half-wave gains). Every machine computes the same
-    results, so no dispatch is needed. Comparisons return lane masks (all bits set or clear)
-    for select().
+    (two followers of two envelopes, four half-wave gains). A build computes the same results on
+    every machine; only mulAdd differs between builds, fused where the translation unit is
+    compiled for FMA (the followers' passes, IsaVariant.h). Comparisons return lane masks (all
+    bits set or clear) for select().
 */
 #if MORVANE_VEC4_SSE2
 

@@ -251,22 +251,22 @@ TEST (GainComputer, FourLanesFollowTheirCurvesAcrossEveryPiece)
         for (size_t i = 0; i < levels.size(); ++i)
         {
             const auto x = Vec4::of (levels[i], levels[(i * 7) % levels.size()], levels[levels.size() - 1 - i], levels[i]);
-            alignas (16) float in[4], db[4], lin[4];
+            alignas (16) float in[4], gainDb[4], gainLin[4];
             x.store (in);
             const auto g = gains.at (x);
-            g.db.store (db);
-            g.lin.store (lin);
+            g.db.store (gainDb);
+            g.lin.store (gainLin);
 
             for (size_t lane = 0; lane < 3; ++lane)
             {
                 const auto expected = lanes[lane]->evaluate (in[lane]) - in[lane];
-                ASSERT_NEAR (db[lane], std::abs (expected) < CurveGains::unityToleranceDb ? 0.0f : expected, 5.0e-5f)
+                ASSERT_NEAR (gainDb[lane], std::abs (expected) < CurveGains::unityToleranceDb ? 0.0f : expected, 5.0e-5f)
                     << "curve " << (first + lane) % curves.size() << " at " << in[lane];
-                ASSERT_NEAR (lin[lane], std::pow (10.0f, db[lane] / 20.0f), 4.0e-6f * std::max (1.0f, lin[lane]));
+                ASSERT_NEAR (gainLin[lane], std::pow (10.0f, gainDb[lane] / 20.0f), 4.0e-6f * std::max (1.0f, gainLin[lane]));
             }
 
-            ASSERT_EQ (lin[3], 1.0f);
-            ASSERT_EQ (db[3], 0.0f);
+            ASSERT_EQ (gainLin[3], 1.0f);
+            ASSERT_EQ (gainDb[3], 0.0f);
         }
     }
 }
