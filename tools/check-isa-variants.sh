@@ -8,11 +8,21 @@ set -euo pipefail
 
 status=0
 
+if (($# == 0)); then
+    echo "usage: $0 OBJECT..." >&2
+    exit 2
+fi
+
 for object in "$@"; do
+    if [[ ! -f $object ]]; then
+        echo "$object: no such object" >&2
+        exit 2
+    fi
+
     if [[ $object == *FollowerPassesFma* ]]; then
         # External symbols: the namespace's own, the build's table, and the compiler's personality reference.
-        strays=$(nm -C --defined-only --extern-only "$object" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
-                 grep -v -E '^(isa_fma::|FollowerPasses::fmaBuild$|DW\.ref\.__gxx_personality_v0$)' || true)
+        symbols=$(nm -C --defined-only --extern-only "$object" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }')
+        strays=$(grep -v -E '^(isa_fma::|FollowerPasses::fmaBuild$|DW\.ref\.__gxx_personality_v0$)' <<<"$symbols" || true)
         if [[ -n $strays ]]; then
             echo "$object: symbols outside isa_fma, which a baseline object may share:"
             echo "$strays"
