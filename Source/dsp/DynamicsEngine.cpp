@@ -8,26 +8,49 @@ using Block = juce::dsp::AudioBlock<float>;
 
 constexpr size_t numScratchArrays = 12;
 
-void publish (AnalysisFeed& feed, FeedSlot slot, float levelDb, float gainDb) noexcept
+void publishSlot (AnalysisFeed& feed, FeedSlot slot, float levelDb, float gainDb) noexcept
 {
     feed.setEnvLevel (slot, LevelMath::dbToLinCut (levelDb));
     feed.setGainDb (slot, std::max (gainDb, LevelMath::cutDb));
 }
 
-/** Feed values of the four half-wave envelopes: positive left/right, negative left/right. */
-void publishHalfWaves (AnalysisFeed& feed, const FollowerPasses::Feed& values, bool twoLanes) noexcept
+/** Publishes the feed samples of a pass of two envelopes; the second only when it is stepped. */
+struct PairFeed
 {
-    constexpr std::array<FeedSlot, 4> slots { FeedSlot::PosL, FeedSlot::PosR, FeedSlot::NegL, FeedSlot::NegR };
+    AnalysisFeed& feed;
+    FeedSlot slots[2];
+    bool both;
 
-    for (size_t lane = 0; lane < 4; ++lane)
+    static void publish (void* context, const FollowerPasses::Feed& values) noexcept
     {
-        // One input has no right lane to show, only the left gain that both sides take.
-        if (twoLanes || lane % 2 == 0)
-            publish (feed, slots[lane], values.levelsDb[lane], values.gainsDb[lane]);
-        else
-            feed.setGainDb (slots[lane], std::max (values.gainsDb[lane], LevelMath::cutDb));
+        const auto& self = *static_cast<const PairFeed*> (context);
+        publishSlot (self.feed, self.slots[0], values.levelsDb[0], values.gainsDb[0]);
+        if (self.both)
+            publishSlot (self.feed, self.slots[1], values.levelsDb[2], values.gainsDb[2]);
     }
-}
+};
+
+/** Publishes the feed samples of the four half-wave envelopes: positive left/right, negative left/right. */
+struct HalfWaveFeed
+{
+    AnalysisFeed& feed;
+    bool twoLanes;
+
+    static void publish (void* context, const FollowerPasses::Feed& values) noexcept
+    {
+        constexpr std::array<FeedSlot, 4> slots { FeedSlot::PosL, FeedSlot::PosR, FeedSlot::NegL, FeedSlot::NegR };
+        const auto& self = *static_cast<const HalfWaveFeed*> (context);
+
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            // One input has no right lane to show, only the left gain that both sides take.
+            if (self.twoLanes || lane % 2 == 0)
+                publishSlot (self.feed, slots[lane], values.levelsDb[lane], values.gainsDb[lane]);
+            else
+                self.feed.setGainDb (slots[lane], std::max (values.gainsDb[lane], LevelMath::cutDb));
+        }
+    }
+};
 
 /** y[i] *= positive[i] where y[i] >= 0, else negative[i]; four samples at a time, without branches. */
 void scaleByHalfWave (float* y, const float* positive, const float* negative, size_t numSamples) noexcept
@@ -279,12 +302,17 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     {
         const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
         const auto coefficients = coefficientsFor (mode, running);
-        // The highest working rate converts only what followers that change domain need.
-        const FollowerPasses::Settings followers { coefficients.attack,      coefficients.release, coefficients.release2,
-                                                   running.attackDomain,     running.releaseDomain,
+        // The highest working rate converts only what followers that change domain need. Each
+        // stage sets its own output factor.
+        const FollowerPasses::Settings followers { coefficients.attack,
+                                                   coefficients.release,
+                                                   coefficients.release2,
+                                                   running.attackDomain,
+                                                   running.releaseDomain,
                                                    mode == OversamplingMode::count - 1,
-                                                   running.release2Mix,      running.mix,
-                                                   running.outLin };
+                                                   running.release2Mix,
+                                                   running.mix,
+                                                   1.0f };
         const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
                                                coefficients.rms, lowCut.isActive() };
         const auto msActive = inUse (curves.mid) || inUse (curves.side);
@@ -404,27 +432,28 @@ void DynamicsEngine::runStage1 (const Block& working, int numInputs, const Level
 
     if (settings.asym)
     {
+        HalfWaveFeed halfWaveFeed { feed, twoLanes };
         const FollowerPasses::HalfWaves halfWaves { envPos,
                                                     envNeg,
                                                     { scratch.xL, scratch.xR },
                                                     { scratch.signedL, scratch.signedR },
                                                     curves.stereo,
                                                     { scratch.factor[0], scratch.factor[1], scratch.factor[2], scratch.factor[3] },
-                                                    twoLanes };
-        publishHalfWaves (feed, followerPasses->halfWaves (halfWaves, stage1, numSamples), twoLanes);
+                                                    twoLanes,
+                                                    { &halfWaveFeed, &HalfWaveFeed::publish } };
+        followerPasses->halfWaves (halfWaves, stage1, numSamples);
     }
     else
     {
         // One input has no right lane: its envelope is not stepped and its gain is unity.
+        PairFeed pairFeed { feed, { FeedSlot::L, FeedSlot::R }, twoLanes };
         const FollowerPasses::Pair lanes { envSym,
                                            { scratch.xL, scratch.xR },
                                            { &curves.stereo, twoLanes ? &curves.stereo : nullptr },
                                            { scratch.factor[0], scratch.factor[1] },
-                                           twoLanes };
-        const auto values = followerPasses->pair (lanes, stage1, numSamples);
-        publish (feed, FeedSlot::L, values.levelsDb[0], values.gainsDb[0]);
-        if (twoLanes)
-            publish (feed, FeedSlot::R, values.levelsDb[2], values.gainsDb[2]);
+                                           twoLanes,
+                                           { &pairFeed, &PairFeed::publish } };
+        followerPasses->pair (lanes, stage1, numSamples);
     }
 
     if (ramps.gainsRamping())
@@ -507,16 +536,15 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
 
     detector.detectMidSide (context, detectorInput (lanes, numSamples), numSamples, scratch.xMid, scratch.xSide);
 
-    auto stage2 = followers;
-    stage2.outFactor = 1.0f;
+    // The output gain comes with the Mid/Side re-encoding (applyStage2).
+    PairFeed midSideFeed { feed, { FeedSlot::Mid, FeedSlot::Side }, true };
     const FollowerPasses::Pair midSide { envMidSide,
                                          { scratch.xMid, scratch.xSide },
                                          { inUse (curves.mid) ? &curves.mid : nullptr, inUse (curves.side) ? &curves.side : nullptr },
                                          { scratch.midFactor, scratch.sideFactor },
-                                         true };
-    const auto values = followerPasses->pair (midSide, stage2, numSamples);
-    publish (feed, FeedSlot::Mid, values.levelsDb[0], values.gainsDb[0]);
-    publish (feed, FeedSlot::Side, values.levelsDb[2], values.gainsDb[2]);
+                                         true,
+                                         { &midSideFeed, &PairFeed::publish } };
+    followerPasses->pair (midSide, followers, numSamples);
 
     if (ramps.gainsRamping())
     {

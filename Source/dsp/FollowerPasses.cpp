@@ -24,17 +24,20 @@ FollowerCoefficients coefficientsOf (const FollowerPasses::Settings& settings) n
     return coefficients;
 }
 
-FollowerPasses::Feed feedOf (Vec4 levelsDb, Vec4 gainsDb) noexcept
+/** Hands the levels of a chunk's feed samples, and their gains, to the sink. */
+void publish (const FollowerPasses::FeedSink& sink, CurveGains& gains, const ChunkLevels& levels, std::size_t numSamples) noexcept
 {
-    FollowerPasses::Feed feed;
-    levelsDb.store (feed.levelsDb);
-    gainsDb.store (feed.gainsDb);
-    return feed;
+    for (std::size_t j = 0; j < numSamples; j += feedInterval)
+    {
+        FollowerPasses::Feed values;
+        levels[j].store (values.levelsDb);
+        gains.at (levels[j]).db.store (values.gainsDb);
+        sink.publish (sink.context, values);
+    }
 }
 
 template <bool bothEnvelopes>
-FollowerPasses::Feed followPair (const FollowerPasses::Pair& pass, const FollowerPasses::Settings& settings,
-                                 std::size_t numSamples) noexcept
+void followPair (const FollowerPasses::Pair& pass, const FollowerPasses::Settings& settings, std::size_t numSamples) noexcept
 {
     const auto coefficients = coefficientsOf (settings);
     // A constant mask, so the followers' branches on it fold away.
@@ -47,7 +50,6 @@ FollowerPasses::Feed followPair (const FollowerPasses::Pair& pass, const Followe
     ChunkLevels levels;
     // A local copy, so that the followers' state stays in registers.
     auto envelopes = EnvelopePair::from (pass.envelopes);
-    FollowerPasses::Feed feed {};
 
     for (std::size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -63,24 +65,23 @@ FollowerPasses::Feed followPair (const FollowerPasses::Pair& pass, const Followe
         levels.padToGroup (n);
         ChunkFactors::pairs (gains, levels, n, settings.mix, settings.outFactor, pass.factors[0] + start,
                              pass.factors[1] + start);
-
-        const auto lastFed = (n - 1) / feedInterval * feedInterval;
-        feed = feedOf (levels[lastFed], feedGains.at (levels[lastFed]).db);
+        publish (pass.feed, feedGains, levels, n);
     }
 
     envelopes.finishBlock (coefficients);
     pass.envelopes = envelopes.state();
-    return feed;
 }
 
-FollowerPasses::Feed followPairs (const FollowerPasses::Pair& pass, const FollowerPasses::Settings& settings,
-                                  std::size_t numSamples) noexcept
+void followPairs (const FollowerPasses::Pair& pass, const FollowerPasses::Settings& settings, std::size_t numSamples) noexcept
 {
-    return pass.both ? followPair<true> (pass, settings, numSamples) : followPair<false> (pass, settings, numSamples);
+    if (pass.both)
+        followPair<true> (pass, settings, numSamples);
+    else
+        followPair<false> (pass, settings, numSamples);
 }
 
-FollowerPasses::Feed followHalfWaves (const FollowerPasses::HalfWaves& pass, const FollowerPasses::Settings& settings,
-                                      std::size_t numSamples) noexcept
+void followHalfWaves (const FollowerPasses::HalfWaves& pass, const FollowerPasses::Settings& settings,
+                      std::size_t numSamples) noexcept
 {
     const auto coefficients = coefficientsOf (settings);
     const auto twoLanes = pass.twoLanes;
@@ -93,7 +94,6 @@ FollowerPasses::Feed followHalfWaves (const FollowerPasses::HalfWaves& pass, con
     HalfWaveFollowers followers (EnvelopePair::from (pass.positive), EnvelopePair::from (pass.negative),
                                  EnvelopePair::mixWeights (settings.release2Mix), coefficients);
     auto carried = ChunkFactors::wet (gains.at (followers.levels (twoLanes)).lin, settings.mix, settings.outFactor);
-    FollowerPasses::Feed feed {};
 
     for (std::size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -126,8 +126,7 @@ FollowerPasses::Feed followHalfWaves (const FollowerPasses::HalfWaves& pass, con
             carried = ChunkFactors::quads (gains, levels, n, settings.mix, settings.outFactor, out);
         }
 
-        const auto lastFed = (n - 1) / feedInterval * feedInterval;
-        feed = feedOf (levels[lastFed], feedGains.at (levels[lastFed]).db);
+        publish (pass.feed, feedGains, levels, n);
     }
 
     auto positive = followers.positive();
@@ -136,7 +135,6 @@ FollowerPasses::Feed followHalfWaves (const FollowerPasses::HalfWaves& pass, con
     negative.finishBlock (coefficients);
     pass.positive = positive.state();
     pass.negative = negative.state();
-    return feed;
 }
 } // namespace
 MORVANE_ISA_END

@@ -28,11 +28,21 @@ struct Settings
     float outFactor; // applied with the factors
 };
 
-/** The envelope levels and gains in dB of a pass's last feed sample, in the lanes of the pass. */
+/** The envelope levels and gains in dB of a feed sample, in the lanes of the pass. */
 struct Feed
 {
     float levelsDb[4];
     float gainsDb[4];
+};
+
+/**
+    Takes the feed values of the working samples whose index is a multiple of 32. It runs the
+    caller's code (the analysis feed), so that no build of the passes compiles it.
+*/
+struct FeedSink
+{
+    void* context;
+    void (*publish) (void* context, const Feed& values) noexcept;
 };
 
 /** Two envelopes stepped together: the left and right lane, or Mid and Side. */
@@ -43,6 +53,7 @@ struct Pair
     const MonotoneSpline* curves[2]; // null: unity gain
     float* factors[2];
     bool both; // false: one input has no right lane, and the second envelope is not stepped
+    FeedSink feed; // the envelopes in lanes 0 and 2
 };
 
 /** The four half-wave envelopes of the asymmetric mode, on the Stereo curve. */
@@ -55,16 +66,14 @@ struct HalfWaves
     const MonotoneSpline& curve;
     float* factors[4]; // positive left/right, negative left/right
     bool twoLanes;
+    FeedSink feed; // positive left/right, negative left/right
 };
 
-/**
-    One build of the passes. `pair`'s feed holds the envelopes in lanes 0 and 2; `halfWaves`'s
-    holds positive left/right and negative left/right.
-*/
+/** One build of the passes. */
 struct Table
 {
-    Feed (*pair) (const Pair&, const Settings&, std::size_t numSamples) noexcept;
-    Feed (*halfWaves) (const HalfWaves&, const Settings&, std::size_t numSamples) noexcept;
+    void (*pair) (const Pair&, const Settings&, std::size_t numSamples) noexcept;
+    void (*halfWaves) (const HalfWaves&, const Settings&, std::size_t numSamples) noexcept;
 };
 
 /** The build of the passes for an instruction set that InstructionSets::supported() holds. */
