@@ -113,7 +113,7 @@ struct FollowerCoefficients
     range reduction off the chain, why blends that always convert (no branches) lose, and why
     the passes have a build for CPUs with FMA (FollowerPasses): fused multiply-adds take about
     6 of the 34 cycles of a conversion from dB to linear off the chain (range reduction and
-    polynomial), 4 to 14 % of the time of a block on the noise. The smoothing step itself stays
+    polynomial), about 5 to 10 % of the time of a block on the noise. The smoothing step itself stays
     unfused (see smooth()).
 */
 struct EnvelopePair
