@@ -14,7 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils lv2-dev
     xvfb xauth x11-utils openbox mesa-utils libgl1-mesa-dri
-    clang libclang-rt-14-dev patch
+    clang libclang-rt-14-dev patch python3
 )
 host_packages=(ardour sox python3-numpy python3-scipy)
 

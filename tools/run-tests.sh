@@ -42,3 +42,6 @@ tools/run-sanitizers.sh thread morvane_concurrency_tests
 
 # Every fuzz target built with clang and run for a short smoke, so that the clang build stays green.
 tools/run-fuzzer.sh --smoke 30
+
+# Every source of our own compiled by clang too, warnings as errors, without generating code.
+tools/check-clang-warnings.sh

@@ -216,7 +216,7 @@ void PresetBar::askForName (const juce::String& title, const juce::String& butto
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     openDialog (std::move (window),
-                [this, action] (int button, juce::AlertWindow& closed)
+                [action] (int button, juce::AlertWindow& closed)
                 {
                     if (button == 1)
                         action (closed.getTextEditorContents (nameField).trim());

@@ -68,8 +68,9 @@ TEST_F (CurveEditorFollow, EveryOpenCurveEditorShowsARestoredState)
         { "stereoEditor", &restoredStereo }, { "midEditor", &restoredMid }, { "sideEditor", &restoredSide }
     };
 
-    for (const auto& [name, shape] : expected)
+    for (const auto& [name, wanted] : expected)
     {
+        const auto* shape = wanted; // a lambda cannot capture a structured binding before C++20
         auto& editor = curveEditor (name);
         EXPECT_TRUE (pumpUntil ([&] { return shapeOf (editor) == *shape; })) << name << ", hidden ones included";
         expectFillShows (editor, *shape);

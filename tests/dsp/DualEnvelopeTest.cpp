@@ -251,22 +251,22 @@ TEST (GainComputer, FourLanesFollowTheirCurvesAcrossEveryPiece)
         for (size_t i = 0; i < levels.size(); ++i)
         {
             const auto x = Vec4::of (levels[i], levels[(i * 7) % levels.size()], levels[levels.size() - 1 - i], levels[i]);
-            alignas (16) float in[4], gainDb[4], gainLin[4];
+            alignas (16) float in[4], dbOut[4], linOut[4];
             x.store (in);
             const auto g = gains.at (x);
-            g.db.store (gainDb);
-            g.lin.store (gainLin);
+            g.db.store (dbOut);
+            g.lin.store (linOut);
 
             for (size_t lane = 0; lane < 3; ++lane)
             {
                 const auto expected = lanes[lane]->evaluate (in[lane]) - in[lane];
-                ASSERT_NEAR (gainDb[lane], std::abs (expected) < CurveGains::unityToleranceDb ? 0.0f : expected, 5.0e-5f)
+                ASSERT_NEAR (dbOut[lane], std::abs (expected) < CurveGains::unityToleranceDb ? 0.0f : expected, 5.0e-5f)
                     << "curve " << (first + lane) % curves.size() << " at " << in[lane];
-                ASSERT_NEAR (gainLin[lane], std::pow (10.0f, gainDb[lane] / 20.0f), 4.0e-6f * std::max (1.0f, gainLin[lane]));
+                ASSERT_NEAR (linOut[lane], std::pow (10.0f, dbOut[lane] / 20.0f), 4.0e-6f * std::max (1.0f, linOut[lane]));
             }
 
-            ASSERT_EQ (gainLin[3], 1.0f);
-            ASSERT_EQ (gainDb[3], 0.0f);
+            ASSERT_EQ (linOut[3], 1.0f);
+            ASSERT_EQ (dbOut[3], 0.0f);
         }
     }
 }

@@ -51,8 +51,9 @@ protected:
     void clickSlot (CompareSlots::Slot slot)
     {
         auto& p = picker();
-        const auto x = p.getWidth() * (slot == CompareSlots::Slot::A ? 0.25f : 0.75f);
-        ui->mouse->click (ui->mouse->at (p, { x, p.getHeight() * 0.5f }));
+        const auto bounds = p.getLocalBounds().toFloat();
+        const auto x = bounds.getWidth() * (slot == CompareSlots::Slot::A ? 0.25f : 0.75f);
+        ui->mouse->click (ui->mouse->at (p, { x, bounds.getCentreY() }));
         pumpMessages();
     }
 

@@ -118,16 +118,25 @@ private:
 /** Gives a window the keyboard focus, as a person working in it has; false if the display will not. */
 inline bool focusWindow (juce::Component& topLevel)
 {
+    // When the window system's focus event arrives, JUCE gives the keyboard focus to the window as
+    // a whole. On a busy machine that event can come well after the window has the focus, and would
+    // then take the focus from whatever a test focused meanwhile. So the focus is not held until the
+    // window has taken it, once per window.
+    static juce::Component::SafePointer<juce::Component> settled;
+
     auto* peer = topLevel.getPeer();
     if (peer == nullptr)
         return false;
 
-    if (peer->isFocused())
+    if (peer->isFocused() && settled == &topLevel)
         return true;
+
+    juce::Component::unfocusAllComponents();
 
     // Asked again until the window is mapped and the window manager lets it have the focus.
     const auto focused = pumpUntil ([peer] { peer->grabFocus(); return peer->isFocused(); });
-    pumpMessages (100); // the window system's focus events arrive after the focus itself
+    if (pumpUntil ([&topLevel] { return topLevel.hasKeyboardFocus (true); }, 1000))
+        settled = &topLevel;
     return focused;
 }
 

@@ -103,8 +103,9 @@ TEST_P (Orientation, TheCurvePickerMarksEveryCurveThatChangesTheLevel)
         { "Init", { "Stereo", "Mid", "Side" } },
     };
 
-    for (const auto& [preset, expected] : cases)
+    for (const auto& [preset, items] : cases)
     {
+        const auto& expected = items; // a lambda cannot capture a structured binding before C++20
         const auto* design = findFactoryPreset (GetParam(), preset);
         ASSERT_NE (design, nullptr) << preset;
         ASSERT_TRUE (processor().getPresets().loadPreset (preset).wasOk());
@@ -190,7 +191,7 @@ TEST_P (Orientation, AListenModeShowsABannerWhateverSetsItAndAClickEndsIt)
     auto& picker = child<IOSPicker> (*ui->editor, "listenPicker");
     EXPECT_FALSE (banner.isVisible());
 
-    ui->mouse->click (ui->mouse->at (picker, { picker.getWidth() * 0.5f, picker.getHeight() * 0.5f }));
+    ui->mouse->click (ui->mouse->at (picker, picker.getLocalBounds().toFloat().getCentre()));
     EXPECT_EQ (plainValue (processor(), ParameterIds::listen), 1.0f) << "the middle choice is Sidechain";
     EXPECT_TRUE (banner.isShowing());
     EXPECT_TRUE (banner.getText().startsWith ("LISTENING: SIDECHAIN"));

@@ -261,7 +261,7 @@ TEST_F (EditorGLRendering, HistoryFillsFromTheLeftNewestAtTheTop)
     const auto frame = render();
     const auto& theme = ui::THEME_WarmCurrent;
     const auto edge = columnOf (-42.0f);
-    const auto alphaAt = [&theme] (int y) { return theme.historyAlpha * (1.0f - 0.8f * (static_cast<float> (y) + 0.5f) / 800.0f); };
+    const auto alphaAt = [] (int y) { return theme.historyAlpha * (1.0f - 0.8f * (static_cast<float> (y) + 0.5f) / 800.0f); };
 
     for (int y : { 2, 100, 300 })
     {

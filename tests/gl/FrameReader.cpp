@@ -46,10 +46,12 @@ void operator delete (void* memory) noexcept
     std::free (memory);
 }
 
+#if __cpp_sized_deallocation
 void operator delete (void* memory, std::size_t) noexcept
 {
     std::free (memory);
 }
+#endif
 
 namespace gltest
 {

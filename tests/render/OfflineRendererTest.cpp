@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -360,7 +361,8 @@ TEST_F (Render, RendersWhatTheFileHoldsWhenItsHeaderClaimsMore)
     juce::MemoryBlock demo;
     ASSERT_TRUE (file ("demo.wav").loadFileAsData (demo));
     const auto* bytes = static_cast<const char*> (demo.getData());
-    const auto dataChunk = static_cast<size_t> (std::search (bytes, bytes + demo.getSize(), "data", "data" + 4) - bytes);
+    constexpr std::string_view dataTag = "data";
+    const auto dataChunk = static_cast<size_t> (std::search (bytes, bytes + demo.getSize(), dataTag.begin(), dataTag.end()) - bytes);
     ASSERT_LT (dataChunk, 200u);
     const auto headerSize = dataChunk + 8;
     constexpr size_t bytesPerFrame = 6; // stereo, 24 bit
@@ -369,7 +371,7 @@ TEST_F (Render, RendersWhatTheFileHoldsWhenItsHeaderClaimsMore)
     auto huge = demo;
     huge.setSize (444);
     const unsigned char claimedSize[] { 0xf0, 0xff, 0xff, 0xff };
-    huge.copyFrom (claimedSize, dataChunk + 4, sizeof (claimedSize));
+    huge.copyFrom (claimedSize, static_cast<int> (dataChunk + 4), sizeof (claimedSize));
     auto truncated = demo;
     truncated.setSize (headerSize + 1000 * bytesPerFrame + 5);
     auto empty = huge;
@@ -670,7 +672,7 @@ juce::MemoryBlock categoryChunk (juce::uint32 claimed, const char* first, size_t
 {
     juce::MemoryBlock text (lastAt + std::strlen (last), true);
     text.copyFrom (first, 0, std::strlen (first));
-    text.copyFrom (last, lastAt, std::strlen (last));
+    text.copyFrom (last, static_cast<int> (lastAt), std::strlen (last));
 
     juce::MemoryOutputStream out;
     out.write ("cate", 4);
