@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DualEnvelope.h"
+#include "EnvDomain.h"
 #include "ListenMode.h"
 
 /** The parameter values one block is processed with, read once at its start. */

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 
+MORVANE_ISA_BEGIN
+
 /** The followers work through a block in chunks of this many working samples. */
 inline constexpr std::size_t followChunk = 64;
 
@@ -41,3 +43,4 @@ struct ChunkInputs
     FollowerInput input (std::size_t i) const noexcept { return { Vec4::load (lin.data() + 4 * i), Vec4::load (db.data() + 4 * i) }; }
     Vec4 signs (std::size_t i) const noexcept { return Vec4::load (sign.data() + 4 * i); }
 };
+MORVANE_ISA_END

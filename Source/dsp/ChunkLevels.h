@@ -2,6 +2,8 @@
 
 #include "ChunkInputs.h"
 
+MORVANE_ISA_BEGIN
+
 /**
     Curve levels (or any four values) of a chunk, one register per working sample. The
     followers' pass only steps and stores them, so that their dependent chains run back to
@@ -21,3 +23,4 @@ struct ChunkLevels
             set (j, (*this)[numSamples - 1]);
     }
 };
+MORVANE_ISA_END

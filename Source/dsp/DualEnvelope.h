@@ -1,15 +1,25 @@
 #pragma once
 
+#include "EnvDomain.h"
 #include "LevelMath.h"
 
 #include <cstdint>
 
-/** The value a follower step smooths: the linear amplitude or its dB value. */
-enum class EnvDomain
+/**
+    The followers of an EnvelopePair as plain lanes, the form in which the engine keeps them
+    between blocks: it is the same type in every build of the followers' passes (IsaVariant.h).
+*/
+struct EnvelopePairState
 {
-    Linear = 0,
-    Db = 1
+    alignas (16) float lin[4];
+    alignas (16) float db[4];
+    alignas (16) float rising[4];  // lane masks, as Vec4 keeps them
+    alignas (16) float current[4];
+    alignas (16) float linearInDb[4];
+    bool linearInDbTaken;
 };
+
+MORVANE_ISA_BEGIN
 
 /**
     One dual envelope follower: two one-pole followers sharing the attack and each with
@@ -100,10 +110,34 @@ struct FollowerCoefficients
     followers is kept for that, so it is not taken twice. With four followers in a register some
     lane changes domain on most steps, so on the noise this conversion's latency sets the pace:
     16 cycles more on dbToLin cost 16 cycles per sample. That is why FastMath::exp keeps its
-    range reduction off the chain, and why blends that always convert (no branches) lose.
+    range reduction off the chain, why blends that always convert (no branches) lose, and why
+    the passes have a build for CPUs with FMA (FollowerPasses): fused multiply-adds take about
+    6 of the 34 cycles of a conversion from dB to linear off the chain (range reduction and
+    polynomial), about 5 to 10 % of the time of a block on the noise. The smoothing step itself stays
+    unfused (see smooth()).
 */
 struct EnvelopePair
 {
+    /** The pair from its plain lanes, and back; the same bits both ways. */
+    static EnvelopePair from (const EnvelopePairState& s) noexcept
+    {
+        EnvelopePair pair;
+        pair.lin = Vec4::load (s.lin), pair.db = Vec4::load (s.db);
+        pair.rising = Vec4::load (s.rising), pair.current = Vec4::load (s.current);
+        pair.linearInDb = Vec4::load (s.linearInDb);
+        pair.linearInDbTaken = s.linearInDbTaken;
+        return pair;
+    }
+
+    EnvelopePairState state() const noexcept
+    {
+        EnvelopePairState s;
+        lin.store (s.lin), db.store (s.db), rising.store (s.rising), current.store (s.current);
+        linearInDb.store (s.linearInDb);
+        s.linearInDbTaken = linearInDbTaken;
+        return s;
+    }
+
     /** One of the two envelopes (0 or 1), after finishBlock(). */
     DualEnvelope get (int which) const noexcept
     {
@@ -257,6 +291,8 @@ private:
     */
     static Vec4 smooth (Vec4 value, Vec4 input, Vec4 nowRising, float floor, const FollowerCoefficients& coefficients) noexcept
     {
+        // Not a mulAdd: fused, the dB steps round differently enough that the phase decisions near
+        // the band drift up to 1.4e-5 of full scale from the scalar reference (bound 1e-5).
         const auto attack = max (coefficients.attackCoeff * value + coefficients.attackKeep * input, c (floor));
         const auto release = max (coefficients.releaseCoeff * value + coefficients.releaseKeep * input, c (floor));
         return select (nowRising, attack, release);
@@ -344,3 +380,4 @@ private:
     Vec4 linearInDb {};                // levelsDb's dB form of the linear followers, since their last step
     bool linearInDbTaken = false;
 };
+MORVANE_ISA_END

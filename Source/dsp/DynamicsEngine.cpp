@@ -1,49 +1,56 @@
 #include "DynamicsEngine.h"
 
-#include "ChunkFactors.h"
-#include "HalfWaveFollowers.h"
-#include "LaneOrder.h"
 #include "NonFiniteGuard.h"
 
 namespace
 {
 using Block = juce::dsp::AudioBlock<float>;
 
-// The feed is written at working samples whose index is a multiple of this.
-constexpr size_t feedInterval = 32;
-
 constexpr size_t numScratchArrays = 12;
 
-void publish (AnalysisFeed& feed, FeedSlot slot, float levelDb, float gainDb) noexcept
+void publishSlot (AnalysisFeed& feed, FeedSlot slot, float levelDb, float gainDb) noexcept
 {
     feed.setEnvLevel (slot, LevelMath::dbToLinCut (levelDb));
     feed.setGainDb (slot, std::max (gainDb, LevelMath::cutDb));
 }
 
-float laneOf (Vec4 v, int lane) noexcept
+/** Publishes the feed samples of a pass of two envelopes; the second only when it is stepped. */
+struct PairFeed
 {
-    alignas (16) float values[4];
-    v.store (values);
-    return values[lane];
-}
+    AnalysisFeed& feed;
+    FeedSlot slots[2];
+    bool both;
 
-/** Feed values of the four half-wave envelopes: levels and gains in the lane order of the gain pass. */
-void publishHalfWaves (AnalysisFeed& feed, Vec4 levelsDb, Vec4 gainsDb, bool twoLanes) noexcept
-{
-    constexpr std::array<FeedSlot, 4> slots { FeedSlot::PosL, FeedSlot::PosR, FeedSlot::NegL, FeedSlot::NegR };
-
-    for (int lane = 0; lane < 4; ++lane)
+    static void publish (void* context, const FollowerPasses::Feed& values) noexcept
     {
-        const auto slot = slots[static_cast<size_t> (lane)];
-        const auto gainDb = laneOf (gainsDb, lane);
-
-        // One input has no right lane to show, only the left gain that both sides take.
-        if (twoLanes || lane % 2 == 0)
-            publish (feed, slot, laneOf (levelsDb, lane), gainDb);
-        else
-            feed.setGainDb (slot, std::max (gainDb, LevelMath::cutDb));
+        const auto& self = *static_cast<const PairFeed*> (context);
+        publishSlot (self.feed, self.slots[0], values.levelsDb[0], values.gainsDb[0]);
+        if (self.both)
+            publishSlot (self.feed, self.slots[1], values.levelsDb[2], values.gainsDb[2]);
     }
-}
+};
+
+/** Publishes the feed samples of the four half-wave envelopes: positive left/right, negative left/right. */
+struct HalfWaveFeed
+{
+    AnalysisFeed& feed;
+    bool twoLanes;
+
+    static void publish (void* context, const FollowerPasses::Feed& values) noexcept
+    {
+        constexpr std::array<FeedSlot, 4> slots { FeedSlot::PosL, FeedSlot::PosR, FeedSlot::NegL, FeedSlot::NegR };
+        const auto& self = *static_cast<const HalfWaveFeed*> (context);
+
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            // One input has no right lane to show, only the left gain that both sides take.
+            if (self.twoLanes || lane % 2 == 0)
+                publishSlot (self.feed, slots[lane], values.levelsDb[lane], values.gainsDb[lane]);
+            else
+                self.feed.setGainDb (slots[lane], std::max (values.gainsDb[lane], LevelMath::cutDb));
+        }
+    }
+};
 
 /** y[i] *= positive[i] where y[i] >= 0, else negative[i]; four samples at a time, without branches. */
 void scaleByHalfWave (float* y, const float* positive, const float* negative, size_t numSamples) noexcept
@@ -72,10 +79,10 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     numSidechainChannels = std::max (numSidechain, 0);
     const auto numInputs = std::max (numMainInputs, 0);
 
-    envSym = {};
-    envPos = {};
-    envNeg = {};
-    envMidSide = {};
+    envSym = envPos = envNeg = envMidSide = EnvelopePair {}.state();
+    followerPasses = &FollowerPasses::forSet (requestedSet.has_value() && InstructionSets::supported (*requestedSet)
+                                                  ? *requestedSet
+                                                  : InstructionSets::fastest());
 
     channelRouting.build (mainLayout);
     filters.prepare (numInputs, numSidechainChannels);
@@ -149,17 +156,17 @@ DualEnvelope DynamicsEngine::envelopeFor (FeedSlot slot) const noexcept
 {
     switch (slot)
     {
-        case FeedSlot::L: return envSym.get (0);
-        case FeedSlot::R: return envSym.get (1);
-        case FeedSlot::PosL: return envPos.get (0);
-        case FeedSlot::PosR: return envPos.get (1);
-        case FeedSlot::NegL: return envNeg.get (0);
-        case FeedSlot::NegR: return envNeg.get (1);
-        case FeedSlot::Mid: return envMidSide.get (0);
+        case FeedSlot::L: return EnvelopePair::from (envSym).get (0);
+        case FeedSlot::R: return EnvelopePair::from (envSym).get (1);
+        case FeedSlot::PosL: return EnvelopePair::from (envPos).get (0);
+        case FeedSlot::PosR: return EnvelopePair::from (envPos).get (1);
+        case FeedSlot::NegL: return EnvelopePair::from (envNeg).get (0);
+        case FeedSlot::NegR: return EnvelopePair::from (envNeg).get (1);
+        case FeedSlot::Mid: return EnvelopePair::from (envMidSide).get (0);
         case FeedSlot::Side: break;
     }
 
-    return envMidSide.get (1);
+    return EnvelopePair::from (envMidSide).get (1);
 }
 
 void DynamicsEngine::takeUpdates() noexcept
@@ -295,9 +302,17 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     {
         const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
         const auto coefficients = coefficientsFor (mode, running);
-        FollowerCoefficients followerCoefficients (coefficients.attack, coefficients.release, coefficients.release2,
-                                                   running.attackDomain, running.releaseDomain);
-        followerCoefficients.deferLinear = mode == OversamplingMode::count - 1;
+        // The highest working rate converts only what followers that change domain need. Each
+        // stage sets its own output factor.
+        const FollowerPasses::Settings followers { coefficients.attack,
+                                                   coefficients.release,
+                                                   coefficients.release2,
+                                                   running.attackDomain,
+                                                   running.releaseDomain,
+                                                   mode == OversamplingMode::count - 1,
+                                                   running.release2Mix,
+                                                   running.mix,
+                                                   1.0f };
         const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
                                                coefficients.rms, lowCut.isActive() };
         const auto msActive = inUse (curves.mid) || inUse (curves.side);
@@ -325,10 +340,10 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
                 dry.copyFrom (working);
         }
 
-        runStage1 (working, numInputs, source, context, followerCoefficients, curves, msActive, scratch, feed);
+        runStage1 (working, numInputs, source, context, followers, curves, msActive, scratch, feed);
 
         if (msActive)
-            runStage2 (working, numInputs, source, context, followerCoefficients, curves, scratch, feed);
+            runStage2 (working, numInputs, source, context, followers, curves, scratch, feed);
 
         if (delaying)
         {
@@ -402,33 +417,43 @@ void DynamicsEngine::resetAfterOverflow() noexcept
 }
 
 void DynamicsEngine::runStage1 (const Block& working, int numInputs, const LevelDetector::Source& source,
-                                const LevelDetector::Context& context, const FollowerCoefficients& coefficients,
+                                const LevelDetector::Context& context, const FollowerPasses::Settings& followers,
                                 const CurveSet& curves, bool msActive, const Scratch& scratch, AnalysisFeed& feed) noexcept
 {
     const auto numSamples = working.getNumSamples();
     const auto& settings = *context.settings;
     const auto twoLanes = numInputs >= 2;
-    const auto outFactor = msActive ? 1.0f : settings.outLin;
 
     detector.detectLanes (context, detectorInput (source, numSamples), numSamples,
                           { scratch.xL, scratch.xR, scratch.signedL, scratch.signedR });
 
+    auto stage1 = followers;
+    stage1.outFactor = msActive ? 1.0f : settings.outLin;
+
     if (settings.asym)
     {
-        followAsymmetric (numSamples, twoLanes, coefficients, settings, curves.stereo, outFactor, scratch, feed);
+        HalfWaveFeed halfWaveFeed { feed, twoLanes };
+        const FollowerPasses::HalfWaves halfWaves { envPos,
+                                                    envNeg,
+                                                    { scratch.xL, scratch.xR },
+                                                    { scratch.signedL, scratch.signedR },
+                                                    curves.stereo,
+                                                    { scratch.factor[0], scratch.factor[1], scratch.factor[2], scratch.factor[3] },
+                                                    twoLanes,
+                                                    { &halfWaveFeed, &HalfWaveFeed::publish } };
+        followerPasses->halfWaves (halfWaves, stage1, numSamples);
     }
     else
     {
         // One input has no right lane: its envelope is not stepped and its gain is unity.
-        const EnvelopePass lanes { envSym,
-                                   { scratch.xL, scratch.xR },
-                                   { &curves.stereo, twoLanes ? &curves.stereo : nullptr },
-                                   { scratch.factor[0], scratch.factor[1] },
-                                   { FeedSlot::L, FeedSlot::R } };
-        if (twoLanes)
-            followPair<true> (numSamples, coefficients, settings, outFactor, lanes, feed);
-        else
-            followPair<false> (numSamples, coefficients, settings, outFactor, lanes, feed);
+        PairFeed pairFeed { feed, { FeedSlot::L, FeedSlot::R }, twoLanes };
+        const FollowerPasses::Pair lanes { envSym,
+                                           { scratch.xL, scratch.xR },
+                                           { &curves.stereo, twoLanes ? &curves.stereo : nullptr },
+                                           { scratch.factor[0], scratch.factor[1] },
+                                           twoLanes,
+                                           { &pairFeed, &PairFeed::publish } };
+        followerPasses->pair (lanes, stage1, numSamples);
     }
 
     if (ramps.gainsRamping())
@@ -436,103 +461,6 @@ void DynamicsEngine::runStage1 (const Block& working, int numInputs, const Level
             ramps.applyWetAndOutput (scratch.factor[k], numSamples, ! msActive);
 
     applyStage1 (working, numInputs, settings.asym, twoLanes, scratch);
-}
-
-template <bool bothEnvelopes>
-void DynamicsEngine::followPair (size_t numSamples, const FollowerCoefficients& coefficients, const BlockSettings& settings,
-                                 float outFactor, const EnvelopePass& pass, AnalysisFeed& feed) noexcept
-{
-    // A constant mask, so the followers' branches on it fold away.
-    const auto active = Vec4::fromBits (bothEnvelopes ? 0xf : 0x3);
-    const auto weights = EnvelopePair::mixWeights (settings.release2Mix);
-    const auto [curveA, curveB] = pass.curves;
-    CurveGains gains (LaneOrder::twoSamples (curveA, curveB));
-    CurveGains feedGains (LaneOrder::levels (curveA, curveB));
-    ChunkInputs inputs;
-    ChunkLevels levels;
-    // A local copy, so that the followers' state stays in registers.
-    auto envelopes = pass.envelopes;
-
-    for (size_t start = 0; start < numSamples; start += followChunk)
-    {
-        const auto n = std::min (followChunk, numSamples - start);
-        inputs.fill (pass.inputs[0] + start, pass.inputs[1] + start, n, coefficients.anyInDb);
-
-        for (size_t j = 0; j < n; ++j)
-        {
-            envelopes.step (inputs.input (j), active, coefficients);
-            levels.set (j, envelopes.levelsDb (weights, coefficients));
-        }
-
-        levels.padToGroup (n);
-        ChunkFactors::pairs (gains, levels, n, settings.mix, outFactor, pass.factors[0] + start, pass.factors[1] + start);
-
-        for (size_t j = 0; j < n; j += feedInterval)
-        {
-            const auto level = levels[j];
-            const auto gainDb = feedGains.at (level).db;
-            publish (feed, pass.slots[0], level.lane<0>(), gainDb.lane<0>());
-            if (bothEnvelopes)
-                publish (feed, pass.slots[1], level.lane<2>(), gainDb.lane<2>());
-        }
-    }
-
-    envelopes.finishBlock (coefficients);
-    pass.envelopes = envelopes;
-}
-
-void DynamicsEngine::followAsymmetric (size_t numSamples, bool twoLanes, const FollowerCoefficients& coefficients,
-                                       const BlockSettings& settings, const MonotoneSpline& curve, float outFactor,
-                                       const Scratch& scratch, AnalysisFeed& feed) noexcept
-{
-    const auto lanes = Vec4::fromBits (twoLanes ? 0xf : 0x3);
-    // Half-wave levels come in the halfWaves order, stepped ones in twoSamples: one curve serves both.
-    CurveGains gains (LaneOrder::halfWaves (curve));
-    CurveGains feedGains (LaneOrder::halfWaves (curve));
-    ChunkInputs inputs;
-    ChunkLevels levels, stepped, sides;
-    HalfWaveFollowers followers (envPos, envNeg, EnvelopePair::mixWeights (settings.release2Mix), coefficients);
-    auto carried = ChunkFactors::wet (gains.at (followers.levels (twoLanes)).lin, settings.mix, outFactor);
-
-    for (size_t start = 0; start < numSamples; start += followChunk)
-    {
-        const auto n = std::min (followChunk, numSamples - start);
-        inputs.fill (scratch.xL + start, scratch.xR + start, n, coefficients.anyInDb);
-        inputs.fillSigns (scratch.signedL + start, scratch.signedR + start, n);
-        auto eachSteppedOne = twoLanes;
-
-        for (size_t j = 0; j < n; ++j)
-        {
-            Vec4 steppedLevels {}, steppedSides {};
-            eachSteppedOne &= followers.step (inputs.input (j), inputs.signs (j), lanes, steppedLevels, steppedSides);
-            stepped.set (j, steppedLevels);
-            sides.set (j, steppedSides);
-            levels.set (j, followers.levels (twoLanes));
-        }
-
-        float* const out[] { scratch.factor[0] + start, scratch.factor[1] + start, scratch.factor[2] + start,
-                             scratch.factor[3] + start };
-
-        if (eachSteppedOne)
-        {
-            stepped.padToGroup (n);
-            sides.padToGroup (n);
-            carried = ChunkFactors::carried (gains, stepped, sides, n, settings.mix, outFactor, carried, out);
-        }
-        else
-        {
-            levels.padToGroup (n);
-            carried = ChunkFactors::quads (gains, levels, n, settings.mix, outFactor, out);
-        }
-
-        for (size_t j = 0; j < n; j += feedInterval)
-            publishHalfWaves (feed, levels[j], feedGains.at (levels[j]).db, twoLanes);
-    }
-
-    envPos = followers.positive();
-    envNeg = followers.negative();
-    envPos.finishBlock (coefficients);
-    envNeg.finishBlock (coefficients);
 }
 
 void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym, bool twoLanes,
@@ -590,7 +518,7 @@ void DynamicsEngine::applyStage1 (const Block& working, int numInputs, bool asym
 }
 
 void DynamicsEngine::runStage2 (const Block& working, int numInputs, const LevelDetector::Source& source,
-                                const LevelDetector::Context& context, const FollowerCoefficients& coefficients,
+                                const LevelDetector::Context& context, const FollowerPasses::Settings& followers,
                                 const CurveSet& curves, const Scratch& scratch, AnalysisFeed& feed) noexcept
 {
     const auto numSamples = working.getNumSamples();
@@ -608,12 +536,15 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
 
     detector.detectMidSide (context, detectorInput (lanes, numSamples), numSamples, scratch.xMid, scratch.xSide);
 
-    const EnvelopePass midSide { envMidSide,
-                                 { scratch.xMid, scratch.xSide },
-                                 { inUse (curves.mid) ? &curves.mid : nullptr, inUse (curves.side) ? &curves.side : nullptr },
-                                 { scratch.midFactor, scratch.sideFactor },
-                                 { FeedSlot::Mid, FeedSlot::Side } };
-    followPair<true> (numSamples, coefficients, settings, 1.0f, midSide, feed);
+    // The output gain comes with the Mid/Side re-encoding (applyStage2).
+    PairFeed midSideFeed { feed, { FeedSlot::Mid, FeedSlot::Side }, true };
+    const FollowerPasses::Pair midSide { envMidSide,
+                                         { scratch.xMid, scratch.xSide },
+                                         { inUse (curves.mid) ? &curves.mid : nullptr, inUse (curves.side) ? &curves.side : nullptr },
+                                         { scratch.midFactor, scratch.sideFactor },
+                                         true,
+                                         { &midSideFeed, &PairFeed::publish } };
+    followerPasses->pair (midSide, followers, numSamples);
 
     if (ramps.gainsRamping())
     {

@@ -20,6 +20,8 @@
 //      lanes at a time and off that chain;
 //   4. apply, over the block: the factors on the channels (stage 1), or the Mid/Side
 //      re-encoding (stage 2).
+// Passes 2 and 3 are FollowerPasses, built for the SSE2 baseline and again for CPUs with FMA and
+// AVX2, whose fused multiply-adds shorten the chain; prepare() picks the build (IsaVariant.h).
 // Stage 2 runs the same passes on the stage-1 result. Oversampling wraps both stages; the DC
 // blocker follows in asymmetric mode.
 
@@ -29,6 +31,7 @@
 #include "ChannelRouting.h"
 #include "DcBlocker.h"
 #include "DetectorFilters.h"
+#include "FollowerPasses.h"
 #include "GainComputer.h"
 #include "LevelDetector.h"
 #include "ListenMonitor.h"
@@ -38,6 +41,8 @@
 #include "RmsState.h"
 #include "SeqLockedValue.h"
 #include "TimeCoefficients.h"
+
+#include <optional>
 
 /** The three transfer curves a block is processed with. */
 struct CurveSet
@@ -124,6 +129,12 @@ public:
     /** The envelope behind a feed slot. */
     DualEnvelope envelopeFor (FeedSlot slot) const noexcept;
 
+    /**
+        Runs the followers' passes built for `set` from the next prepare() on, where the CPU runs
+        it (tests compare the builds); by default prepare() takes the fastest.
+    */
+    void useInstructionSet (InstructionSet set) noexcept { requestedSet = set; }
+
 private:
     struct Scratch
     {
@@ -153,29 +164,12 @@ private:
     Coefficients coefficientsFor (int mode, const BlockSettings& settings) const noexcept;
 
     void runStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, const LevelDetector::Source& source,
-                    const LevelDetector::Context& context, const FollowerCoefficients& coefficients,
+                    const LevelDetector::Context& context, const FollowerPasses::Settings& followers,
                     const CurveSet& curves, bool msActive, const Scratch& scratch, AnalysisFeed& feed) noexcept;
     void runStage2 (const juce::dsp::AudioBlock<float>& working, int numInputs, const LevelDetector::Source& source,
-                    const LevelDetector::Context& context, const FollowerCoefficients& coefficients,
+                    const LevelDetector::Context& context, const FollowerPasses::Settings& followers,
                     const CurveSet& curves, const Scratch& scratch, AnalysisFeed& feed) noexcept;
 
-    /** Two envelopes stepped together in the followers order: the left and right lane, or Mid and Side. */
-    struct EnvelopePass
-    {
-        EnvelopePair& envelopes;
-        const float* inputs[2];
-        const MonotoneSpline* curves[2]; // null: unity gain
-        float* factors[2];
-        FeedSlot slots[2];
-    };
-
-    /** A pass of both envelopes, or of the first alone (one input has no right lane). */
-    template <bool bothEnvelopes>
-    void followPair (size_t numSamples, const FollowerCoefficients& coefficients, const BlockSettings& settings,
-                     float outFactor, const EnvelopePass& pass, AnalysisFeed& feed) noexcept;
-    void followAsymmetric (size_t numSamples, bool twoLanes, const FollowerCoefficients& coefficients,
-                           const BlockSettings& settings, const MonotoneSpline& curve, float outFactor,
-                           const Scratch& scratch, AnalysisFeed& feed) noexcept;
 
     void applyStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, bool asym, bool twoLanes,
                       const Scratch& scratch) noexcept;
@@ -205,10 +199,13 @@ private:
     std::array<RmsState, OversamplingMode::count> rmsStates;
 
     // Left and right lane in each pair, Mid and Side in the last.
-    EnvelopePair envSym;
-    EnvelopePair envPos;
-    EnvelopePair envNeg;
-    EnvelopePair envMidSide;
+    EnvelopePairState envSym;
+    EnvelopePairState envPos;
+    EnvelopePairState envNeg;
+    EnvelopePairState envMidSide;
+
+    const FollowerPasses::Table* followerPasses = &FollowerPasses::forSet (InstructionSet::baseline);
+    std::optional<InstructionSet> requestedSet;
 
     OversamplerSet mainOversamplers;
     OversamplerSet scOversamplers;

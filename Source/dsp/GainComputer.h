@@ -1,10 +1,14 @@
 #pragma once
 
+#include "IsaVariant.h"
+
 #include "../curve/MonotoneSpline.h"
 #include "DualEnvelope.h"
 
 #include <array>
 #include <limits>
+
+MORVANE_ISA_BEGIN
 
 /** Gain changes of four lanes in both forms: linear factors and dB. */
 struct LaneGains
@@ -49,7 +53,7 @@ public:
         }
 
         const auto t = (levelsDb - x0) * invWidth;
-        return fromDb (c0 + t * (c1 + t * (c2 + t * c3)));
+        return fromDb (mulAdd (t, mulAdd (t, mulAdd (t, c3, c2), c1), c0));
     }
 
     /** The linear factors of gains in dB: -100 dB or less is silence. */
@@ -93,3 +97,4 @@ private:
     std::array<const GainSegment*, 4> pieces;
     Vec4 lower, upper, x0, invWidth, c0, c1, c2, c3;
 };
+MORVANE_ISA_END

@@ -2,6 +2,8 @@
 
 #include "ChunkInputs.h"
 
+MORVANE_ISA_BEGIN
+
 /**
     The two half-wave envelope pairs of the asymmetric mode, and their curve levels.
 
@@ -81,3 +83,4 @@ private:
     FollowerCoefficients coefficients;
     Vec4 positiveLevels, negativeLevels;
 };
+MORVANE_ISA_END

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "IsaVariant.h"
+
 #include "../curve/MonotoneSpline.h"
 
 #include <array>
+
+MORVANE_ISA_BEGIN
 
 /**
     The four orders in which the lanes of a Vec4 hold the values of two envelopes A and B (the
@@ -30,3 +34,4 @@ inline Curves twoSamples (const MonotoneSpline* a, const MonotoneSpline* b) noex
 /** One curve for all four half-wave envelopes (the Stereo curve). */
 inline Curves halfWaves (const MonotoneSpline& curve) noexcept { return { &curve, &curve, &curve, &curve }; }
 } // namespace LaneOrder
+MORVANE_ISA_END

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "IsaVariant.h"
+
 #include "Vec4.h"
 
 #include <algorithm>
 #include <cmath>
+
+MORVANE_ISA_BEGIN
 
 /** Level constants and dB conversions shared by the detector, the envelopes and the feed. */
 namespace LevelMath
@@ -43,7 +47,8 @@ namespace Fast
 inline Vec4 linToDb (Vec4 x) noexcept { return FastMath::log (x) * Vec4::broadcast (dbPerNeper); }
 inline Vec4 dbToLin (Vec4 db) noexcept
 {
-    return FastMath::exp (db * Vec4::broadcast (nepersPerDb), db * Vec4::broadcast (nepersPerDb * FastMath::log2e));
+    return FastMath::exp (db, nepersPerDb);
 }
 } // namespace Fast
 } // namespace LevelMath
+MORVANE_ISA_END

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IsaVariant.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +12,22 @@
 #if (defined(__SSE2__) || defined(_M_X64)) && ! defined(MORVANE_PORTABLE_VEC4)
     #define MORVANE_VEC4_SSE2 1
     #include <emmintrin.h>
+    #if defined(__FMA__)
+        #include <immintrin.h>
+    #endif
 #else
     #define MORVANE_VEC4_SSE2 0
     #include <cmath>
 #endif
 
+MORVANE_ISA_BEGIN
+
 /**
     Four floats in one SSE register (a plain array without SSE2), for the independent per-sample chains of the engine
-    (two followers of two envelopes, four half-wave gains). Every machine computes the same
-    results, so no dispatch is needed. Comparisons return lane masks (all bits set or clear)
-    for select().
+    (two followers of two envelopes, four half-wave gains). A build computes the same results on
+    every machine; only mulAdd differs between builds, fused where the translation unit is
+    compiled for FMA (the followers' passes, IsaVariant.h). Comparisons return lane masks (all
+    bits set or clear) for select().
 */
 #if MORVANE_VEC4_SSE2
 
@@ -29,7 +37,7 @@ struct Vec4
 
     static Vec4 broadcast (float x) noexcept
     {
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__GNUC__) && ! defined(__clang__) && ! defined(__AVX__)
         // GCC builds a known float in four lanes from a scalar load and a shuffle, again at every
         // use inside a loop that has no register to keep it in; as integer lanes it is one load of
         // a whole vector. The empty asm keeps GCC from seeing that these lanes are floats again.
@@ -83,6 +91,20 @@ inline Vec4 operator<= (Vec4 a, Vec4 b) noexcept { return { _mm_cmple_ps (a.v, b
 inline Vec4 operator& (Vec4 a, Vec4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
 inline Vec4 operator| (Vec4 a, Vec4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
 inline Vec4 operator^ (Vec4 a, Vec4 b) noexcept { return { _mm_xor_ps (a.v, b.v) }; }
+
+/**
+    a * b + c: one instruction and one rounding where the build has FMA, a product and a sum
+    (two roundings) elsewhere. Only ever written out, never left to the compiler's contraction,
+    so each build's results are the ones its tests hold.
+*/
+inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept
+{
+#if defined(__FMA__)
+    return { _mm_fmadd_ps (a.v, b.v, c.v) };
+#else
+    return { _mm_add_ps (_mm_mul_ps (a.v, b.v), c.v) };
+#endif
+}
 
 /** max (a, b) as std::max (b, a) for numbers: b when a is not greater. */
 inline Vec4 max (Vec4 a, Vec4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
@@ -249,6 +271,9 @@ inline Vec4 operator& (Vec4 a, Vec4 b) noexcept { return Vec4::eachWord (a, b, [
 inline Vec4 operator| (Vec4 a, Vec4 b) noexcept { return Vec4::eachWord (a, b, [] (std::uint32_t x, std::uint32_t y) { return x | y; }); }
 inline Vec4 operator^ (Vec4 a, Vec4 b) noexcept { return Vec4::eachWord (a, b, [] (std::uint32_t x, std::uint32_t y) { return x ^ y; }); }
 
+/** a * b + c, as a product and a sum: the results of the SSE2 build. */
+inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept { return a * b + c; }
+
 /** max (a, b) as std::max (b, a) for numbers: b when a is not greater. */
 inline Vec4 max (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x > y ? x : y; }); }
 inline Vec4 min (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x < y ? x : y; }); }
@@ -357,31 +382,32 @@ namespace FastMath
 inline constexpr float log2e = 1.44269504088896341f;
 
 /**
-    e^x, given t = x log2 (e) to within a float step or two. Callers that have x from a product
-    compute t from the same factor alongside it, so that the range reduction need not wait for x.
+    e^(a * scale). The range reduction takes the exponent of 2 from a directly (one multiply-add
+    with scale log2 (e)), alongside x = a * scale, so that it need not wait for x.
 */
-inline Vec4 exp (Vec4 x, Vec4 t) noexcept
+inline Vec4 exp (Vec4 a, float scale) noexcept
 {
     const auto c = [] (float value) { return Vec4::broadcast (value); };
 
-    // n, the integer nearest t: adding 1.5 * 2^23 rounds t to n, which the sum's low mantissa bits
-    // then hold, and taking it away again gives n as a float; two additions in place of two
-    // conversions. The followers wait for this on every change of domain.
+    // n, the integer nearest x log2 (e): adding 1.5 * 2^23 rounds it to n, which the sum's low
+    // mantissa bits then hold, and taking it away again gives n as a float; two additions in
+    // place of two conversions. The followers wait for this on every change of domain.
+    const auto x = a * c (scale);
     const auto shift = c (12582912.0f);
-    const auto shifted = t + shift;
+    const auto shifted = mulAdd (a, c (scale * log2e), shift);
     const auto n = shifted - shift;
 
     // x = n ln 2 + r with |r| <= 0.36; ln 2 in two parts, so that n ln 2 adds no rounding.
-    const auto r = (x - n * c (0.693145751953125f)) - n * c (1.42860682030941723e-6f);
+    const auto r = mulAdd (n, c (-0.693145751953125f), x) - n * c (1.42860682030941723e-6f);
 
     // e^r by its minimax polynomial of degree 6 with the first two coefficients 1 (relative
     // error 4e-9 on [-0.36, 0.36]), in Estrin's form for a short dependency chain.
     const auto r2 = r * r;
     const auto r4 = r2 * r2;
     const auto p01 = c (1.0f) + r;
-    const auto p23 = c (0.499999918f) + r * c (0.166664968f);
-    const auto p45 = c (0.041668668f) + r * c (0.00837149535f);
-    const auto p = (p01 + r2 * p23) + r4 * (p45 + r2 * c (0.00138088479f));
+    const auto p23 = mulAdd (r, c (0.166664968f), c (0.499999918f));
+    const auto p45 = mulAdd (r, c (0.00837149535f), c (0.041668668f));
+    const auto p = mulAdd (r4, mulAdd (r2, c (0.00138088479f), p45), mulAdd (r2, p23, p01));
 
     return p * Bits::powerOfShifted (shifted);
 }
@@ -402,9 +428,11 @@ inline Vec4 log (Vec4 x) noexcept
     const auto s2 = s * s;
     const auto s4 = s2 * s2;
     const auto c = [] (float value) { return Vec4::broadcast (value); };
-    const auto series = (c (2.0f) + s2 * c (2.0f / 3.0f)) + s4 * (c (0.4f) + s2 * c (2.0f / 7.0f) + s4 * c (2.0f / 9.0f));
+    const auto series = mulAdd (s4, mulAdd (s4, c (2.0f / 9.0f), mulAdd (s2, c (2.0f / 7.0f), c (0.4f))),
+                                mulAdd (s2, c (2.0f / 3.0f), c (2.0f)));
 
     // e ln 2 in two parts, so that the exponent adds no rounding of its own.
-    return e * c (0.693145751953125f) + (s * series + e * c (1.42860682030941723e-6f));
+    return mulAdd (e, c (0.693145751953125f), mulAdd (s, series, e * c (1.42860682030941723e-6f)));
 }
 } // namespace FastMath
+MORVANE_ISA_END

@@ -1,3 +1,4 @@
+#include "IsaProbes.h"
 #include "dsp/DualEnvelope.h"
 #include "dsp/GainComputer.h"
 #include "dsp/TimeCoefficients.h"
@@ -11,22 +12,37 @@ namespace
 constexpr auto lin = EnvDomain::Linear;
 constexpr auto db = EnvDomain::Db;
 
-/** One step of one envelope, as the engine steps it in the first lanes of a pair. */
-void updateEnvFollowerSplitToDb (DualEnvelope& env, float x, float atk, float rel, float rel2, EnvDomain a, EnvDomain r)
+// The followers' tests run with each build of the core that the CPU runs.
+class DualEnvelopeBuild : public ::testing::TestWithParam<InstructionSet>
 {
-    EnvelopePair pair;
-    pair.set (0, env);
-    const FollowerCoefficients coefficients (atk, rel, rel2, a, r);
-    pair.step (FollowerInput::from (Vec4::broadcast (x), coefficients.anyInDb), Vec4::fromBits (0x3), coefficients);
-    pair.finishBlock (coefficients);
-    env = pair.get (0);
-}
+protected:
+    void SetUp() override
+    {
+        probes = IsaProbes::of (GetParam());
+        if (probes == nullptr)
+            GTEST_SKIP() << "this CPU or build has no FMA and AVX2";
+    }
 
-void stepTimes (DualEnvelope& env, float x, int n, float atk, float rel, float rel2, EnvDomain a, EnvDomain r)
-{
-    for (int i = 0; i < n; ++i)
-        updateEnvFollowerSplitToDb (env, x, atk, rel, rel2, a, r);
-}
+    /** One step of one envelope, as the engine steps it in the first lanes of a pair. */
+    void updateEnvFollowerSplitToDb (DualEnvelope& env, float x, float atk, float rel, float rel2, EnvDomain a,
+                                     EnvDomain r) const
+    {
+        EnvelopePair pair;
+        pair.set (0, env);
+        auto state = pair.state();
+        const float lanes[] { x, x, x, x };
+        probes->step (state, lanes, { atk, rel, rel2, a, r, false, 0x3 }, 0.0f, nullptr, true);
+        env = EnvelopePair::from (state).get (0);
+    }
+
+    void stepTimes (DualEnvelope& env, float x, int n, float atk, float rel, float rel2, EnvDomain a, EnvDomain r) const
+    {
+        for (int i = 0; i < n; ++i)
+            updateEnvFollowerSplitToDb (env, x, atk, rel, rel2, a, r);
+    }
+
+    const IsaProbes* probes = nullptr;
+};
 
 struct Gain
 {
@@ -42,7 +58,7 @@ Gain computeGain (const MonotoneSpline& curve, float levelDb)
 }
 } // namespace
 
-TEST (DualEnvelope, SilenceAtTheFloorStaysThereWithoutALogOfZero)
+TEST_P (DualEnvelopeBuild, SilenceAtTheFloorStaysThereWithoutALogOfZero)
 {
     DualEnvelope env;
     for (const auto x : { 0.0f, LevelMath::floorLin, -0.0f, std::numeric_limits<float>::quiet_NaN() })
@@ -55,7 +71,7 @@ TEST (DualEnvelope, SilenceAtTheFloorStaysThereWithoutALogOfZero)
     }
 }
 
-TEST (DualEnvelope, InstantAttackTakesTheInputInOneStep)
+TEST_P (DualEnvelopeBuild, InstantAttackTakesTheInputInOneStep)
 {
     const auto coeff = TimeCoefficients::followerCoefficient (48000.0f, 0.0f);
     EXPECT_EQ (coeff, 0.0f);
@@ -74,7 +90,7 @@ TEST (DualEnvelope, InstantAttackTakesTheInputInOneStep)
     }
 }
 
-TEST (DualEnvelope, EachFollowerReleasesWithItsOwnTime)
+TEST_P (DualEnvelopeBuild, EachFollowerReleasesWithItsOwnTime)
 {
     DualEnvelope env;
     stepTimes (env, 1.0f, 1, 0.0f, 0.9f, 0.5f, lin, db);
@@ -90,7 +106,7 @@ TEST (DualEnvelope, EachFollowerReleasesWithItsOwnTime)
     EXPECT_FLOAT_EQ (env.levelDb (0.25f), 0.75f * env.db1 + 0.25f * env.db2);
 }
 
-TEST (DualEnvelope, SmallMovesInsideTheBandKeepThePhase)
+TEST_P (DualEnvelopeBuild, SmallMovesInsideTheBandKeepThePhase)
 {
     DualEnvelope env;
     stepTimes (env, 0.5f, 1, 0.0f, 0.9f, 0.9f, lin, lin);
@@ -107,7 +123,7 @@ TEST (DualEnvelope, SmallMovesInsideTheBandKeepThePhase)
     EXPECT_EQ (env.rising1, 0) << "a rise of 0.005 % stays in the release phase";
 }
 
-TEST (DualEnvelope, HugeInputKeepsTheFollowersFinite)
+TEST_P (DualEnvelopeBuild, HugeInputKeepsTheFollowersFinite)
 {
     DualEnvelope env;
     stepTimes (env, std::numeric_limits<float>::infinity(), 4, 0.0f, 0.9f, 0.9f, db, db);
@@ -116,18 +132,17 @@ TEST (DualEnvelope, HugeInputKeepsTheFollowersFinite)
 
 // The engine defers the conversion to linear at its highest working rate; the levels and the
 // envelopes must come out exactly as with every form brought up to date at each change of domain.
-TEST (DualEnvelope, DeferredConversionGivesTheSameLevelsAndEnvelopesStepByStep)
+TEST_P (DualEnvelopeBuild, DeferredConversionGivesTheSameLevelsAndEnvelopesStepByStep)
 {
     std::mt19937 random (3);
     std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
 
     for (const auto& [a, r] : { std::pair { lin, db }, std::pair { db, lin }, std::pair { db, db }, std::pair { lin, lin } })
     {
-        FollowerCoefficients eager (0.6f, 0.995f, 0.9995f, a, r);
+        const IsaProbes::Step eager { 0.6f, 0.995f, 0.9995f, a, r, false, 0xf };
         auto deferred = eager;
         deferred.deferLinear = true;
-        EnvelopePair eagerPair, deferredPair;
-        const auto weights = EnvelopePair::mixWeights (0.3f);
+        auto eagerPair = EnvelopePair {}.state(), deferredPair = eagerPair;
 
         for (int i = 0; i < 20000; ++i)
         {
@@ -136,23 +151,19 @@ TEST (DualEnvelope, DeferredConversionGivesTheSameLevelsAndEnvelopesStepByStep)
             float lanes[4];
             for (auto& x : lanes)
                 x = level * uniform (random);
-            const auto x = Vec4::load (lanes);
 
-            eagerPair.step (FollowerInput::from (x, eager.anyInDb), Vec4::mask (true), eager);
-            deferredPair.step (FollowerInput::from (x, deferred.anyInDb), Vec4::mask (true), deferred);
-
-            alignas (16) float expected[4], actual[4];
-            eagerPair.levelsDb (weights, eager).store (expected);
-            deferredPair.levelsDb (weights, deferred).store (actual);
+            float expected[4], actual[4];
+            probes->step (eagerPair, lanes, eager, 0.3f, expected, false);
+            probes->step (deferredPair, lanes, deferred, 0.3f, actual, false);
             for (int lane = 0; lane < 4; ++lane)
                 ASSERT_EQ (actual[lane], expected[lane]) << "step " << i << ", lane " << lane;
         }
 
-        eagerPair.finishBlock (eager);
-        deferredPair.finishBlock (deferred);
+        probes->step (eagerPair, nullptr, eager, 0.3f, nullptr, true);
+        probes->step (deferredPair, nullptr, deferred, 0.3f, nullptr, true);
         for (const auto which : { 0, 1 })
         {
-            const auto e = eagerPair.get (which), d = deferredPair.get (which);
+            const auto e = EnvelopePair::from (eagerPair).get (which), d = EnvelopePair::from (deferredPair).get (which);
             EXPECT_EQ (d.lin1, e.lin1);
             EXPECT_EQ (d.db1, e.db1);
             EXPECT_EQ (d.lin2, e.lin2);
@@ -162,6 +173,9 @@ TEST (DualEnvelope, DeferredConversionGivesTheSameLevelsAndEnvelopesStepByStep)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Builds, DualEnvelopeBuild, ::testing::Values (InstructionSet::baseline, InstructionSet::fma),
+                          [] (const auto& build) { return std::string (IsaProbes::nameOf (build.param)); });
 
 TEST (TimeCoefficients, TablesForEveryModeAndTheLinearReleaseRule)
 {

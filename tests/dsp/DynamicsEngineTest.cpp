@@ -10,8 +10,10 @@ const CurvePoints kneePoints { { -180.0f, -180.0f }, { -20.0f, -20.0f }, { 0.0f,
 class EngineRun
 {
 public:
-    EngineRun (double sampleRate, int blockSize, float attackMs = 25.0f) : rate (sampleRate), size (blockSize)
+    EngineRun (double sampleRate, int blockSize, float attackMs = 25.0f, InstructionSet set = InstructionSets::fastest())
+        : rate (sampleRate), size (blockSize)
     {
+        engine.useInstructionSet (set);
         engine.prepare (sampleRate, blockSize, juce::AudioChannelSet::stereo(), 2, 0);
         engine.rebuildTimeCoefficients ([attackMs] { return TimeConstants { attackMs, 250.0f, 50.0f, 0.0f }; });
         engine.rebuildLowCut ([] { return 9.0f; });
@@ -125,6 +127,31 @@ TEST (DynamicsEngine, RunsTheKneeExampleWithoutAProcessor)
     EXPECT_NEAR (run.feed.gainDb (FeedSlot::L), gainDb, 0.01f);
     EXPECT_EQ (run.engine.latencyFor (0), 0);
     EXPECT_GT (run.engine.latencyFor (3), 0);
+}
+
+// Where the CPU has FMA the engine runs that build by default, and only the rounding differs:
+// the same noise comes out of both builds within the reference comparison's bound, not identical.
+TEST (DynamicsEngine, TakesTheFmaBuildWhereTheCpuHasItAndSoundsTheSame)
+{
+    if (! InstructionSets::supported (InstructionSet::fma))
+        GTEST_SKIP() << "this CPU or build has no FMA and AVX2";
+    EXPECT_EQ (InstructionSets::fastest(), InstructionSet::fma);
+
+    std::vector<float> outputs[2];
+    for (const auto set : { InstructionSet::baseline, InstructionSet::fma })
+    {
+        EngineRun run (48000.0, 512, 3.0f, set);
+        run.signal = [] (int64_t i) { return static_cast<float> ((i * 1103515245 + 12345) & 0xffff) / 65536.0f - 0.5f; };
+        run.run (BlockSettings {}, 0.2);
+        outputs[set == InstructionSet::fma ? 1 : 0] = std::move (run.output);
+    }
+
+    ASSERT_EQ (outputs[0].size(), outputs[1].size());
+    EXPECT_NE (outputs[0], outputs[1]) << "the FMA build did not run";
+    auto worst = 0.0f;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        worst = std::max (worst, std::abs (outputs[0][i] - outputs[1][i]));
+    EXPECT_LE (worst, 1.0e-5f);
 }
 
 TEST_P (Automation, SettingChangedBetweenBlocksRampsOverTwentyMsAndSettlesExactly)

@@ -1,3 +1,4 @@
+#include "IsaProbes.h"
 #include "dsp/LevelMath.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct WorstCase
     float at = 0.0f;
 };
 
-/** Checks four inputs at a time and keeps the worst error. */
+/** Checks four inputs at a time (fast (in, out) on four lanes) and keeps the worst error. */
 template <typename Fast, typename Exact, typename Error>
 struct Checker
 {
@@ -51,8 +52,8 @@ struct Checker
             in[k] = in[0];
         count = 0;
 
-        alignas (16) float out[4];
-        fast (Vec4::load (in)).store (out);
+        float out[4];
+        fast (in, out);
 
         for (size_t k = 0; k < 4; ++k)
         {
@@ -100,6 +101,10 @@ WorstCase worstOver (float low, float high, std::uint32_t stride, Fast fast, Exa
     return checker.worst;
 }
 
+class FastMathBuild : public ::testing::TestWithParam<InstructionSet>
+{
+};
+
 double relative (double fast, double exact) { return std::fabs (fast - exact) / std::fabs (exact); }
 
 /** Relative where the value is large, absolute near 0 (a log around 1). */
@@ -113,21 +118,26 @@ double relativeOrAbsolute (double fast, double exact, double absoluteBelow)
 // The bounds that FastMath states, over the inputs the engine gives each conversion: the follower
 // inputs and levels (the -84 dB floor up to the +200 dB ceiling), and the curve gains down to the
 // -100 dB cut and up to what a curve can add. Every step of the followers and every gain depends on them.
-TEST (FastMath, ExpAndLogKeepTheirErrorBoundsOverEveryInputTheEngineFeeds)
+// Each build of the core (the FMA one fuses their multiply-adds) keeps the bounds.
+TEST_P (FastMathBuild, ExpAndLogKeepTheirErrorBoundsOverEveryInputTheEngineFeeds)
 {
+    const auto* probes = IsaProbes::of (GetParam());
+    if (probes == nullptr)
+        GTEST_SKIP() << "this CPU or build has no FMA and AVX2";
+
     // Every 2003rd float over the stated ranges, every 307th over the engine's own.
     constexpr std::uint32_t stride = 2003, fineStride = 307;
 
     // exp over its whole stated range, which holds every dB value the engine converts.
     const auto exp = worstOver (
-        -87.3f, 88.3f, stride, [] (Vec4 x) { return FastMath::exp (x, x * Vec4::broadcast (FastMath::log2e)); },
+        -87.3f, 88.3f, stride, probes->exp,
         [] (double x) { return std::exp (x); }, relative);
     EXPECT_LT (exp.error, 2.0e-7) << "at " << exp.at;
 
     // log over every positive normal float; relative, and absolute below 1e-7 around 1.
     const auto log = worstOver (
         std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), stride,
-        [] (Vec4 x) { return FastMath::log (x); }, [] (double x) { return std::log (x); },
+        probes->log, [] (double x) { return std::log (x); },
         [] (double fast, double exact) { return relativeOrAbsolute (fast, exact, 0.5); });
     EXPECT_LT (log.error, 2.0e-7) << "at " << log.at;
 
@@ -135,14 +145,17 @@ TEST (FastMath, ExpAndLogKeepTheirErrorBoundsOverEveryInputTheEngineFeeds)
     // more, which grows with the value: the bounds scale with the dB value beyond 20 dB.
     const auto dbScale = [] (double db) { return std::max (1.0, std::fabs (db) / 20.0); };
     const auto toDb = worstOver (
-        LevelMath::floorLin, LevelMath::ceilingLin, fineStride, [] (Vec4 x) { return LevelMath::Fast::linToDb (x); },
+        LevelMath::floorLin, LevelMath::ceilingLin, fineStride, probes->linToDb,
         [] (double x) { return 20.0 * std::log10 (x); },
         [&] (double fast, double exact) { return std::fabs (fast - exact) / (20.0 * dbScale (exact)); });
     EXPECT_LT (toDb.error, 2.0e-7) << "at " << toDb.at;
 
     const auto fromDb = worstOver (
         LevelMath::cutDb, 20.0f * std::log10 (LevelMath::ceilingLin), fineStride,
-        [] (Vec4 db) { return LevelMath::Fast::dbToLin (db); }, [] (double db) { return std::pow (10.0, db / 20.0); },
+        probes->dbToLin, [] (double db) { return std::pow (10.0, db / 20.0); },
         [&] (double fast, double exact) { return relative (fast, exact) / dbScale (20.0 * std::log10 (exact)); });
     EXPECT_LT (fromDb.error, 3.0e-7) << "at " << fromDb.at << " dB";
 }
+
+INSTANTIATE_TEST_SUITE_P (Builds, FastMathBuild, ::testing::Values (InstructionSet::baseline, InstructionSet::fma),
+                          [] (const auto& build) { return std::string (IsaProbes::nameOf (build.param)); });

@@ -112,14 +112,18 @@ BlockSettings settingsFor (const Case& c)
     return s;
 }
 
-class ReferenceComparison : public ::testing::TestWithParam<Case>
+// Every case runs with each build of the followers' passes that the CPU runs.
+class ReferenceComparison : public ::testing::TestWithParam<std::tuple<Case, InstructionSet>>
 {
 };
 } // namespace
 
 TEST_P (ReferenceComparison, OutputStaysWithinToleranceOfTheScalarReference)
 {
-    const auto& c = GetParam();
+    const auto& [c, instructionSet] = GetParam();
+    if (! InstructionSets::supported (instructionSet))
+        GTEST_SKIP() << "this CPU or build has no FMA and AVX2";
+
     const auto numChannels = c.layout.size();
     const auto numSidechain = (c.features & Sidechain) != 0 ? 2 : 0;
     auto settings = settingsFor (c);
@@ -127,6 +131,7 @@ TEST_P (ReferenceComparison, OutputStaysWithinToleranceOfTheScalarReference)
     const auto lowCutHz = (c.features & LowCut) != 0 ? 80.0f : 9.0f;
 
     DynamicsEngine engine;
+    engine.useInstructionSet (instructionSet);
     engine.prepare (sampleRate, c.blockSize, c.layout, numChannels, numSidechain);
     engine.rebuildTimeCoefficients ([&] { return times; });
     engine.rebuildLowCut ([&] { return lowCutHz; });
@@ -209,7 +214,14 @@ const Case cases[] {
     { "Immersive714", Set::create7point1point4(), 0, 512, Signal::Noise, everything },
     { "Immersive714Silence4x", Set::create7point1point4(), 2, 1, Signal::Silence, MidSide | Rms },
 };
+
+std::string nameOf (const ::testing::TestParamInfo<std::tuple<Case, InstructionSet>>& info)
+{
+    return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) == InstructionSet::fma ? "Fma" : "Baseline");
+}
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (Cases, ReferenceComparison, ::testing::ValuesIn (cases),
-                          [] (const auto& param) { return std::string (param.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, ReferenceComparison,
+                          ::testing::Combine (::testing::ValuesIn (cases),
+                                              ::testing::Values (InstructionSet::baseline, InstructionSet::fma)),
+                          nameOf);
