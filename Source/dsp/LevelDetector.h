@@ -17,6 +17,10 @@
     channels (stereo fills one register), Mid and Side together; two groups of four rows share
     one loop so that their chains overlap. Trim, guard, lane sums, the loudest channel and the
     blends run four samples at a time. The per-lane arithmetic is the scalar one.
+
+    Unlike the followers' passes, the detector has only the baseline build: built for FMA and
+    AVX2 as well (without fusing) it ran a fifth fewer instructions but no faster
+    (docs/benchmarks.md).
 */
 class LevelDetector
 {
