@@ -17,6 +17,7 @@ struct EnvelopePairState
     alignas (16) float current[4];
     alignas (16) float linearInDb[4];
     bool linearInDbTaken;
+    bool eagerSteps = false; // how the pass stepped the last chunk (FollowerPasses); it takes up there
 };
 
 MORVANE_ISA_BEGIN
@@ -79,15 +80,30 @@ struct FollowerCoefficients
     Vec4 attackInDb;
     Vec4 releaseInDb;
     bool anyInDb;
-
-    /**
-        A change of domain converts only what the changing followers need, not every form left
-        behind. That skips an exp on the chain when followers only go from linear to dB steps,
-        at the price of a branch that follows the signal: it pays where phases change seldom,
-        at the highest working rate (2 to 4 % at 8x), and costs at 1x (4 %).
-    */
-    bool deferLinear = false;
 };
+
+/**
+    The domains of a block's two phases as a type, for the eager steps of a pass, which is
+    built for each pair so that its steps smooth and convert only what those domains use.
+*/
+template <EnvDomain attackDomain, EnvDomain releaseDomain>
+struct PhaseDomains
+{
+    static constexpr bool attackInDb = attackDomain == EnvDomain::Db;
+    static constexpr bool releaseInDb = releaseDomain == EnvDomain::Db;
+    static constexpr bool anyInDb = attackInDb || releaseInDb;
+};
+
+/** Calls `run` with the PhaseDomains of a block's choices. */
+template <typename Run>
+void withPhaseDomains (EnvDomain attack, EnvDomain release, Run&& run)
+{
+    using D = EnvDomain;
+    if (attack == D::Db)
+        release == D::Db ? run (PhaseDomains<D::Db, D::Db> {}) : run (PhaseDomains<D::Db, D::Linear> {});
+    else
+        release == D::Db ? run (PhaseDomains<D::Linear, D::Db> {}) : run (PhaseDomains<D::Linear, D::Linear> {});
+}
 
 /**
     Two dual envelopes stepped together: their four followers are the lanes of one register,
@@ -95,26 +111,28 @@ struct FollowerCoefficients
     four chains are independent, so one step costs about what one follower did.
 
     A follower's phase decision waits for the previous step, so that step's latency sets the
-    pace. Within a block each follower steps only the value its current domain smooths and
-    decides its phase on that value; the other form is brought up to date only when it is
-    needed (levels, a change of domain, the end of the block). A dB-domain follower decides on
-    dB thresholds that match the linear hysteresis band, 20 log10 (1 +- 1e-4), which holds
-    above -60 dB, where the band's 1e-7 floor takes over; below it, every follower decides on
-    its linear value. This keeps exp and log off the chain from one step to the next while
-    the domain stays: the chain is the phase decision, one select and one maximum. Blends, not
-    branches, pick each lane's phase, coefficient and domain.
+    pace. A dB-domain follower decides on dB thresholds that match the linear hysteresis band,
+    20 log10 (1 +- 1e-4), which holds above -60 dB, where the band's 1e-7 floor takes over;
+    below it, every follower decides on its linear value. Blends, not branches, pick each
+    lane's phase, coefficient and domain. There are two ways to step, which give the same bits:
+
+    - step(), lazy: each follower steps only the value its current domain smooths; the other
+      form is brought up to date only when it is needed (levels, a change of domain, the end of
+      the block). While the domains stay, the chain is the phase decision, one select and one
+      maximum. A change of domain puts a conversion on the chain, behind a branch that follows
+      the signal.
+    - stepEager(): every follower steps its form and converts it to the other on every step,
+      with no branch on the phases; the chain always takes one conversion.
 
     On signals whose level moves every sample (music, noise), followers change phase, and with
-    the default domains also domain, on a third of their steps. A change of domain needs the
-    other form, so its conversion joins the chain; the logarithm the levels took of the linear
-    followers is kept for that, so it is not taken twice. With four followers in a register some
-    lane changes domain on most steps, so on the noise this conversion's latency sets the pace:
-    16 cycles more on dbToLin cost 16 cycles per sample. That is why FastMath::exp keeps its
-    range reduction off the chain, why blends that always convert (no branches) lose, and why
-    the passes have a build for CPUs with FMA (FollowerPasses): fused multiply-adds take about
-    6 of the 34 cycles of a conversion from dB to linear off the chain (range reduction and
-    polynomial), about 5 to 10 % of the time of a block on the noise. The smoothing step itself stays
-    unfused (see smooth()).
+    the default domains also domain, on a third of their steps; with four followers in a
+    register some lane changes domain on most steps. There the lazy branches are mispredicted
+    so often that the eager steps are faster (docs/benchmarks.md); where levels settle, the lazy
+    steps are, so FollowerPasses picks per chunk. On the eager chain are a smoothing step, a
+    conversion (FastMath keeps exp's range reduction and log's reduction short), an integer
+    maximum for linear floors, and a select. The passes have a build for CPUs with FMA, whose
+    fused multiply-adds shorten the conversions. The smoothing step itself stays unfused (see
+    attackStep()).
 */
 struct EnvelopePair
 {
@@ -176,7 +194,7 @@ struct EnvelopePair
         auto levels = db;
         if (dbBehind.bits() != 0)
         {
-            levels = select (dbBehind, max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
+            levels = select (dbBehind, toDb (lin), db);
             linearInDb = levels;
             linearInDbTaken = true;
         }
@@ -195,9 +213,10 @@ struct EnvelopePair
         One step of the envelopes whose lanes are on in `active`. Rising input moves both
         followers with the attack coefficient; falling input lets each decay with its own
         release; in between, a band of 0.01 % of the follower value (at least 1e-7) keeps the
-        phase. The coefficients stay the same until finishBlock().
+        phase. The coefficients stay the same until finishBlock(). Returns whether a follower
+        changed domain, which took a conversion on the chain.
     */
-    void step (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
+    bool step (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
     {
         // Most steps keep every follower in its domain, and most of those have all followers in
         // one domain: those steps take the short ways, which work on one form only.
@@ -208,14 +227,42 @@ struct EnvelopePair
         if (activeInDb == activeLanes && coefficients.anyInDb && ! belowKnee (active))
         {
             if (stepInDb (x, active, coefficients))
-                return;
+                return false;
         }
         else if (activeInDb == 0 && stepLinear (x, active, coefficients))
         {
-            return;
+            return false;
         }
 
-        stepMixed (x, active, coefficients, inDb);
+        return stepMixed (x, active, coefficients, inDb);
+    }
+
+    /**
+        The same step for envelopes whose two forms are all current (after finishBlock()), which
+        it keeps so: every follower steps the form its phase smooths and converts it to the
+        other. No branch follows the phases, but the chain from one step to the next takes a
+        conversion on every step: this pays where followers change domain on many steps (on
+        noise, about a third), where the branches of step() are mispredicted. It decides as
+        step() does and converts with the same functions, so both give the same bits.
+    */
+    template <typename Domains>
+    bool stepEager (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
+    {
+        return stepEagerIn<Domains, false> (x, active, coefficients);
+    }
+
+    /** The eager step of all four followers. */
+    template <typename Domains>
+    bool stepEager (const FollowerInput& x, const FollowerCoefficients& coefficients) noexcept
+    {
+        return stepEagerIn<Domains, true> (x, Vec4::mask (true), coefficients);
+    }
+
+    /** The curve levels after stepEager(), in the lanes of levelsDb(). */
+    Vec4 currentLevelsDb (Vec4 mixWeights) const noexcept
+    {
+        const auto weighted = db * mixWeights;
+        return weighted + weighted.swapPairs();
     }
 
     /** Lanes of `whenOn` where the mask is on, of `whenOff` elsewhere: followers of two pairs in one. */
@@ -264,6 +311,12 @@ private:
 
     static Vec4 c (float value) noexcept { return Vec4::broadcast (value); }
 
+    /** max (value, floor): linear values are positive, so they take the integer maximum. */
+    static Vec4 floored (Vec4 value, float floor) noexcept
+    {
+        return floor > 0.0f ? maxOfPositive (value, c (floor)) : max (value, c (floor));
+    }
+
     /** The lanes whose phase smooths in dB. */
     static Vec4 domainsInDb (Vec4 risingLanes, const FollowerCoefficients& coefficients) noexcept
     {
@@ -285,18 +338,104 @@ private:
     }
 
     /**
+        stepEager() on the lanes of `active`; with `allLanes` it is all of them, and no select is
+        needed. One function on purpose: with the forms' steps split out, GCC 12 scheduled the
+        chain 4 to 8 % slower.
+    */
+    template <typename Domains, bool allLanes>
+    bool stepEagerIn (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients) noexcept
+    {
+        const auto inDb = domainsInDb (rising, coefficients);
+        const auto deciding = allLanes ? inDb : inDb & active;
+        const auto nowRising = belowKnee (deciding) ? risingOnLinear (x) : select (inDb, risingOnDb (x), risingOnLinear (x));
+        Vec4 newLin, newDb;
+
+        if constexpr (Domains::attackInDb == Domains::releaseInDb)
+        {
+            // One domain: step it, then convert.
+            if constexpr (Domains::attackInDb)
+            {
+                const auto sum = select (nowRising, attackSum (db, x.db, coefficients), releaseSum (db, x.db, coefficients));
+                newDb = floored (sum, LevelMath::floorDb), newLin = toLinear (sum);
+            }
+            else
+                newLin = smooth (lin, x.lin, nowRising, LevelMath::floorLin, coefficients), newDb = toDb (newLin);
+        }
+        else
+        {
+            // Each phase in its own domain: step and convert both, then choose.
+            Vec4 attackLin, attackDb, releaseLin, releaseDb;
+            if constexpr (Domains::attackInDb)
+            {
+                const auto sum = attackSum (db, x.db, coefficients);
+                attackDb = floored (sum, LevelMath::floorDb), attackLin = toLinear (sum);
+                releaseLin = releaseStep (lin, x.lin, LevelMath::floorLin, coefficients), releaseDb = toDb (releaseLin);
+            }
+            else
+            {
+                attackLin = attackStep (lin, x.lin, LevelMath::floorLin, coefficients), attackDb = toDb (attackLin);
+                const auto sum = releaseSum (db, x.db, coefficients);
+                releaseDb = floored (sum, LevelMath::floorDb), releaseLin = toLinear (sum);
+            }
+            newLin = select (nowRising, attackLin, releaseLin);
+            newDb = select (nowRising, attackDb, releaseDb);
+        }
+
+        const auto changing = domainsInDb (nowRising, coefficients) ^ inDb;
+        if constexpr (allLanes)
+        {
+            lin = newLin, db = newDb, rising = nowRising;
+            return changing.bits() != 0;
+        }
+        else
+        {
+            lin = select (active, newLin, lin);
+            db = select (active, newDb, db);
+            rising = select (active, nowRising, rising);
+            return (changing & active).bits() != 0;
+        }
+    }
+
+    // Not mulAdds: fused, the dB steps round differently enough that the phase decisions near
+    // the band drift up to 1.4e-5 of full scale from the scalar reference (bound 1e-5).
+    static Vec4 attackSum (Vec4 value, Vec4 input, const FollowerCoefficients& coefficients) noexcept
+    {
+        return coefficients.attackCoeff * value + coefficients.attackKeep * input;
+    }
+
+    static Vec4 releaseSum (Vec4 value, Vec4 input, const FollowerCoefficients& coefficients) noexcept
+    {
+        return coefficients.releaseCoeff * value + coefficients.releaseKeep * input;
+    }
+
+    static Vec4 attackStep (Vec4 value, Vec4 input, float floor, const FollowerCoefficients& coefficients) noexcept
+    {
+        return floored (attackSum (value, input, coefficients), floor);
+    }
+
+    static Vec4 releaseStep (Vec4 value, Vec4 input, float floor, const FollowerCoefficients& coefficients) noexcept
+    {
+        return floored (releaseSum (value, input, coefficients), floor);
+    }
+
+    /**
         One step of one form: attack where rising, release elsewhere, held at the floor. Both
         phases' steps are taken alongside the phase decision and chosen after it, which keeps
         the decision the only thing on the path from one step to the next.
     */
     static Vec4 smooth (Vec4 value, Vec4 input, Vec4 nowRising, float floor, const FollowerCoefficients& coefficients) noexcept
     {
-        // Not a mulAdd: fused, the dB steps round differently enough that the phase decisions near
-        // the band drift up to 1.4e-5 of full scale from the scalar reference (bound 1e-5).
-        const auto attack = max (coefficients.attackCoeff * value + coefficients.attackKeep * input, c (floor));
-        const auto release = max (coefficients.releaseCoeff * value + coefficients.releaseKeep * input, c (floor));
-        return select (nowRising, attack, release);
+        return select (nowRising, attackStep (value, input, floor, coefficients), releaseStep (value, input, floor, coefficients));
     }
+
+    /**
+        The conversions need no floor before or after the exp and log, which keeps them off the
+        chain: -84 dB and below convert to at most the linear floor, which the result takes, and
+        the linear floor and above to at least -84 dB (FastMathTest holds the conversions to both).
+        So a dB step's floor and its conversion to linear run side by side.
+    */
+    static Vec4 toLinear (Vec4 dbValue) noexcept { return floored (LevelMath::Fast::dbToLin (dbValue), LevelMath::floorLin); }
+    static Vec4 toDb (Vec4 linValue) noexcept { return LevelMath::Fast::linToDb (linValue); }
 
     void finishStep (Vec4 active, Vec4 nowRising) noexcept
     {
@@ -329,8 +468,8 @@ private:
         return true;
     }
 
-    /** Any step: followers in both domains, or changing domain. */
-    void stepMixed (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients, Vec4 inDb) noexcept
+    /** Any step: followers in both domains, or changing domain. Returns whether one changed domain. */
+    bool stepMixed (const FollowerInput& x, Vec4 active, const FollowerCoefficients& coefficients, Vec4 inDb) noexcept
     {
         // Below the knee, or when no domain smooths in dB any more (so the input has no dB
         // form), every follower decides on its linear value, which is brought up to date.
@@ -343,19 +482,18 @@ private:
 
         // A follower that changes domain starts from the form it did not keep.
         const auto changing = (domainsInDb (nowRising, coefficients) ^ inDb) & active;
-        if (changing.bits() != 0)
-            settle (inDb, ! coefficients.deferLinear || (changing & inDb).bits() != 0);
+        const auto changed = changing.bits() != 0;
+        if (changed)
+            settle (inDb);
 
         lin = select (active, smooth (lin, x.lin, nowRising, LevelMath::floorLin, coefficients), lin);
         db = select (active, smooth (db, x.db, nowRising, LevelMath::floorDb, coefficients), db);
         finishStep (active, nowRising);
+        return changed;
     }
 
-    /**
-        Brings the forms left behind up to date; `inDb` tells which form each lane kept. Without
-        `linearNeeded` the linear forms of the dB-domain lanes stay behind (no lane needs them yet).
-    */
-    void settle (Vec4 inDb, bool linearNeeded = true) noexcept
+    /** Brings the forms left behind up to date; `inDb` tells which form each lane kept. */
+    void settle (Vec4 inDb) noexcept
     {
         const auto behind = andNot (current, Vec4::mask (true));
         if (behind.bits() == 0)
@@ -363,14 +501,14 @@ private:
 
         // Each conversion only when a lane needs it: most often the dB forms are current already.
         const auto linBehind = behind & inDb;
-        if (linearNeeded && linBehind.bits() != 0)
-            lin = select (linBehind, max (LevelMath::Fast::dbToLin (db), c (LevelMath::floorLin)), lin);
+        if (linBehind.bits() != 0)
+            lin = select (linBehind, toLinear (db), lin);
 
         const auto dbBehind = andNot (inDb, behind);
         if (dbBehind.bits() != 0)
-            db = select (dbBehind, linearInDbTaken ? linearInDb : max (LevelMath::Fast::linToDb (lin), c (LevelMath::floorDb)), db);
+            db = select (dbBehind, linearInDbTaken ? linearInDb : toDb (lin), db);
 
-        current = linearNeeded ? Vec4::mask (true) : current | dbBehind;
+        current = Vec4::mask (true);
     }
 
     Vec4 lin = Vec4::broadcast (LevelMath::floorLin);

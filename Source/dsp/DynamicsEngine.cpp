@@ -302,14 +302,12 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     {
         const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
         const auto coefficients = coefficientsFor (mode, running);
-        // The highest working rate converts only what followers that change domain need. Each
-        // stage sets its own output factor.
+        // Each stage sets its own output factor.
         const FollowerPasses::Settings followers { coefficients.attack,
                                                    coefficients.release,
                                                    coefficients.release2,
                                                    running.attackDomain,
                                                    running.releaseDomain,
-                                                   mode == OversamplingMode::count - 1,
                                                    running.release2Mix,
                                                    running.mix,
                                                    1.0f };

@@ -4,6 +4,8 @@
 #include "HalfWaveFollowers.h"
 #include "LaneOrder.h"
 
+#include <type_traits>
+
 // This file is compiled for the baseline and again, by FollowerPassesFma.cpp, for FMA and AVX2;
 // everything in it and in the headers it takes code from is in the namespace of its build.
 #ifndef MORVANE_FOLLOWER_PASS_BUILD
@@ -18,10 +20,17 @@ constexpr std::size_t feedInterval = 32;
 
 FollowerCoefficients coefficientsOf (const FollowerPasses::Settings& settings) noexcept
 {
-    FollowerCoefficients coefficients (settings.attack, settings.release, settings.release2, settings.attackDomain,
-                                       settings.releaseDomain);
-    coefficients.deferLinear = settings.deferLinear;
-    return coefficients;
+    return { settings.attack, settings.release, settings.release2, settings.attackDomain, settings.releaseDomain };
+}
+
+/**
+    Whether the next chunk takes eager steps (EnvelopePair::stepEager): after a chunk in which
+    followers changed domain on more than one step in eight. Both kinds of step give the same
+    bits, so the choice only sets the pace.
+*/
+bool takesEagerSteps (std::size_t domainChanges, std::size_t numSteps) noexcept
+{
+    return 8 * domainChanges > numSteps;
 }
 
 /** Hands the levels of a chunk's feed samples, and their gains, to the sink. */
@@ -36,7 +45,7 @@ void publish (const FollowerPasses::FeedSink& sink, CurveGains& gains, const Chu
     }
 }
 
-template <bool bothEnvelopes>
+template <bool bothEnvelopes, typename Domains>
 void followPair (const FollowerPasses::Pair& pass, const FollowerPasses::Settings& settings, std::size_t numSamples) noexcept
 {
     const auto coefficients = coefficientsOf (settings);
@@ -50,17 +59,36 @@ void followPair (const FollowerPasses::Pair& pass, const FollowerPasses::Setting
     ChunkLevels levels;
     // A local copy, so that the followers' state stays in registers.
     auto envelopes = EnvelopePair::from (pass.envelopes);
+    auto eager = pass.envelopes.eagerSteps;
 
     for (std::size_t start = 0; start < numSamples; start += followChunk)
     {
         const auto n = std::min (followChunk, numSamples - start);
         inputs.fill (pass.inputs[0] + start, pass.inputs[1] + start, n, coefficients.anyInDb);
+        std::size_t domainChanges = 0;
 
-        for (std::size_t j = 0; j < n; ++j)
+        if (eager)
         {
-            envelopes.step (inputs.input (j), active, coefficients);
-            levels.set (j, envelopes.levelsDb (weights, coefficients));
+            for (std::size_t j = 0; j < n; ++j)
+            {
+                const auto changed = bothEnvelopes ? envelopes.template stepEager<Domains> (inputs.input (j), coefficients)
+                                                   : envelopes.template stepEager<Domains> (inputs.input (j), active, coefficients);
+                domainChanges += changed ? 1u : 0u;
+                levels.set (j, envelopes.currentLevelsDb (weights));
+            }
         }
+        else
+        {
+            for (std::size_t j = 0; j < n; ++j)
+            {
+                domainChanges += envelopes.step (inputs.input (j), active, coefficients) ? 1u : 0u;
+                levels.set (j, envelopes.levelsDb (weights, coefficients));
+            }
+        }
+
+        eager = takesEagerSteps (domainChanges, n);
+        if (eager)
+            envelopes.finishBlock (coefficients);
 
         levels.padToGroup (n);
         ChunkFactors::pairs (gains, levels, n, settings.mix, settings.outFactor, pass.factors[0] + start,
@@ -70,16 +98,23 @@ void followPair (const FollowerPasses::Pair& pass, const FollowerPasses::Setting
 
     envelopes.finishBlock (coefficients);
     pass.envelopes = envelopes.state();
+    pass.envelopes.eagerSteps = eager;
 }
 
 void followPairs (const FollowerPasses::Pair& pass, const FollowerPasses::Settings& settings, std::size_t numSamples) noexcept
 {
-    if (pass.both)
-        followPair<true> (pass, settings, numSamples);
-    else
-        followPair<false> (pass, settings, numSamples);
+    withPhaseDomains (settings.attackDomain, settings.releaseDomain,
+                      [&] (auto domains)
+                      {
+                          using Domains = decltype (domains);
+                          if (pass.both)
+                              followPair<true, Domains> (pass, settings, numSamples);
+                          else
+                              followPair<false, Domains> (pass, settings, numSamples);
+                      });
 }
 
+template <typename Domains>
 void followHalfWaves (const FollowerPasses::HalfWaves& pass, const FollowerPasses::Settings& settings,
                       std::size_t numSamples) noexcept
 {
@@ -94,6 +129,7 @@ void followHalfWaves (const FollowerPasses::HalfWaves& pass, const FollowerPasse
     HalfWaveFollowers followers (EnvelopePair::from (pass.positive), EnvelopePair::from (pass.negative),
                                  EnvelopePair::mixWeights (settings.release2Mix), coefficients);
     auto carried = ChunkFactors::wet (gains.at (followers.levels (twoLanes)).lin, settings.mix, settings.outFactor);
+    auto eager = pass.positive.eagerSteps;
 
     for (std::size_t start = 0; start < numSamples; start += followChunk)
     {
@@ -101,15 +137,27 @@ void followHalfWaves (const FollowerPasses::HalfWaves& pass, const FollowerPasse
         inputs.fill (pass.inputs[0] + start, pass.inputs[1] + start, n, coefficients.anyInDb);
         inputs.fillSigns (pass.signs[0] + start, pass.signs[1] + start, n);
         auto eachSteppedOne = twoLanes;
-
-        for (std::size_t j = 0; j < n; ++j)
+        const auto stepAll = [&] (auto eagerSteps)
         {
-            Vec4 steppedLevels {}, steppedSides {};
-            eachSteppedOne &= followers.step (inputs.input (j), inputs.signs (j), lanes, steppedLevels, steppedSides);
-            stepped.set (j, steppedLevels);
-            sides.set (j, steppedSides);
-            levels.set (j, followers.levels (twoLanes));
-        }
+            for (std::size_t j = 0; j < n; ++j)
+            {
+                Vec4 steppedLevels {}, steppedSides {};
+                eachSteppedOne &= followers.template step<decltype (eagerSteps)::value, Domains> (
+                    inputs.input (j), inputs.signs (j), lanes, steppedLevels, steppedSides);
+                stepped.set (j, steppedLevels);
+                sides.set (j, steppedSides);
+                levels.set (j, followers.levels (twoLanes));
+            }
+        };
+
+        if (eager)
+            stepAll (std::true_type {});
+        else
+            stepAll (std::false_type {});
+
+        eager = takesEagerSteps (followers.takeDomainChanges(), n);
+        if (eager)
+            followers.finishSteps();
 
         float* const out[] { pass.factors[0] + start, pass.factors[1] + start, pass.factors[2] + start,
                              pass.factors[3] + start };
@@ -129,12 +177,17 @@ void followHalfWaves (const FollowerPasses::HalfWaves& pass, const FollowerPasse
         publish (pass.feed, feedGains, levels, n);
     }
 
-    auto positive = followers.positive();
-    auto negative = followers.negative();
-    positive.finishBlock (coefficients);
-    negative.finishBlock (coefficients);
-    pass.positive = positive.state();
-    pass.negative = negative.state();
+    followers.finishSteps();
+    pass.positive = followers.positive().state();
+    pass.negative = followers.negative().state();
+    pass.positive.eagerSteps = eager;
+}
+
+void followAllHalfWaves (const FollowerPasses::HalfWaves& pass, const FollowerPasses::Settings& settings,
+                         std::size_t numSamples) noexcept
+{
+    withPhaseDomains (settings.attackDomain, settings.releaseDomain,
+                      [&] (auto domains) { followHalfWaves<decltype (domains)> (pass, settings, numSamples); });
 }
 } // namespace
 MORVANE_ISA_END
@@ -142,5 +195,5 @@ MORVANE_ISA_END
 namespace FollowerPasses
 {
 extern const Table MORVANE_FOLLOWER_PASS_BUILD;
-const Table MORVANE_FOLLOWER_PASS_BUILD { &followPairs, &followHalfWaves };
+const Table MORVANE_FOLLOWER_PASS_BUILD { &followPairs, &followAllHalfWaves };
 } // namespace FollowerPasses

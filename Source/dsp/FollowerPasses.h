@@ -22,7 +22,6 @@ struct Settings
     float release2;
     EnvDomain attackDomain;
     EnvDomain releaseDomain;
-    bool deferLinear; // see FollowerCoefficients::deferLinear
     float release2Mix;
     float mix;       // wet share
     float outFactor; // applied with the factors

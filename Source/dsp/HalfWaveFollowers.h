@@ -2,6 +2,9 @@
 
 #include "ChunkInputs.h"
 
+#include <cstddef>
+#include <utility>
+
 MORVANE_ISA_BEGIN
 
 /**
@@ -28,6 +31,7 @@ struct HalfWaveFollowers
         of exactly 0); otherwise `steppedLevels` and `steppedSides` tell the stepped envelopes'
         levels [left, left, right, right] and the half-wave lanes that stepped.
     */
+    template <bool eager, typename Domains>
     bool step (const FollowerInput& input, Vec4 sign, Vec4 lanes, Vec4& steppedLevels, Vec4& steppedSides) noexcept
     {
         const auto zero = Vec4::broadcast (0.0f);
@@ -36,16 +40,14 @@ struct HalfWaveFollowers
 
         if ((positiveLanes & negativeLanes).bits() != 0)
         {
-            stepBoth (input, positiveLanes, negativeLanes);
+            stepBoth<eager, Domains> (input, positiveLanes, negativeLanes);
             return false;
         }
 
         const auto changed = (positiveLanes ^ steppingPositive) & lanes;
         EnvelopePair::swapLanes (changed, stepping, resting);
         steppingPositive = steppingPositive ^ changed;
-        stepping.step (input, lanes, coefficients);
-
-        steppedLevels = stepping.levelsDb (weights, coefficients);
+        steppedLevels = stepOne<eager, Domains> (stepping, input, lanes);
         steppedSides = evens (positiveLanes, negativeLanes);
         positiveLevels = select (positiveLanes, steppedLevels, positiveLevels);
         negativeLevels = select (negativeLanes, steppedLevels, negativeLevels);
@@ -59,19 +61,44 @@ struct HalfWaveFollowers
         return twoLanes ? halfWaves : evensDoubled (halfWaves);
     }
 
+    /** The number of steps in which a follower changed domain since the last call. */
+    std::size_t takeDomainChanges() noexcept { return std::exchange (domainChanges, 0); }
+
+    /** Brings both forms of every follower up to date, as eager steps need them. */
+    void finishSteps() noexcept
+    {
+        stepping.finishBlock (coefficients);
+        resting.finishBlock (coefficients);
+    }
+
     EnvelopePair positive() const noexcept { return EnvelopePair::merge (steppingPositive, stepping, resting); }
     EnvelopePair negative() const noexcept { return EnvelopePair::merge (steppingPositive, resting, stepping); }
 
 private:
+    /** Steps one pair, and returns its levels. */
+    template <bool eager, typename Domains>
+    Vec4 stepOne (EnvelopePair& envelopes, const FollowerInput& input, Vec4 lanes) noexcept
+    {
+        if constexpr (eager)
+        {
+            domainChanges += envelopes.template stepEager<Domains> (input, lanes, coefficients) ? 1u : 0u;
+            return envelopes.currentLevelsDb (weights);
+        }
+        else
+        {
+            domainChanges += envelopes.step (input, lanes, coefficients) ? 1u : 0u;
+            return envelopes.levelsDb (weights, coefficients);
+        }
+    }
+
     /** A lane at exactly 0 steps both of its envelopes. */
+    template <bool eager, typename Domains>
     void stepBoth (const FollowerInput& input, Vec4 positiveLanes, Vec4 negativeLanes) noexcept
     {
         auto positiveEnvelopes = positive();
         auto negativeEnvelopes = negative();
-        positiveEnvelopes.step (input, positiveLanes, coefficients);
-        negativeEnvelopes.step (input, negativeLanes, coefficients);
-        positiveLevels = positiveEnvelopes.levelsDb (weights, coefficients);
-        negativeLevels = negativeEnvelopes.levelsDb (weights, coefficients);
+        positiveLevels = stepOne<eager, Domains> (positiveEnvelopes, input, positiveLanes);
+        negativeLevels = stepOne<eager, Domains> (negativeEnvelopes, input, negativeLanes);
         stepping = positiveEnvelopes;
         resting = negativeEnvelopes;
         steppingPositive = Vec4::mask (true);
@@ -82,5 +109,6 @@ private:
     Vec4 weights;
     FollowerCoefficients coefficients;
     Vec4 positiveLevels, negativeLevels;
+    std::size_t domainChanges = 0;
 };
 MORVANE_ISA_END

@@ -38,13 +38,13 @@ inline float dbToLinCut (float db) noexcept { return db > cutDb ? dbToLin (db) :
 inline float gainFromDb (float db) noexcept { return dbToLinCut (db); }
 
 /**
-    The same conversions for the inner loops, within the error bounds of FastMath, on the same
-    arguments as the exact ones (db * ln 10 / 20, ln x * 20 / ln 10).
+    The same conversions for the inner loops, within the error bounds of FastMath: dbToLin on the
+    same argument as the exact one (db * ln 10 / 20); linToDb folds its scale into the logarithm.
 */
 namespace Fast
 {
 /** For x at or above the floor. */
-inline Vec4 linToDb (Vec4 x) noexcept { return FastMath::log (x) * Vec4::broadcast (dbPerNeper); }
+inline Vec4 linToDb (Vec4 x) noexcept { return FastMath::log (x, dbPerNeper); }
 inline Vec4 dbToLin (Vec4 db) noexcept
 {
     return FastMath::exp (db, nepersPerDb);

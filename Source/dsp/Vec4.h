@@ -12,7 +12,7 @@
 #if (defined(__SSE2__) || defined(_M_X64)) && ! defined(MORVANE_PORTABLE_VEC4)
     #define MORVANE_VEC4_SSE2 1
     #include <emmintrin.h>
-    #if defined(__FMA__)
+    #if defined(__FMA__) || defined(__SSE4_1__)
         #include <immintrin.h>
     #endif
 #else
@@ -21,6 +21,12 @@
 #endif
 
 MORVANE_ISA_BEGIN
+
+namespace FastMath::Bits
+{
+/** The bits of sqrt 0.5, as a float: where a logarithm's centred mantissa starts. */
+inline constexpr std::int32_t centreBits = 0x3f3504f3;
+} // namespace FastMath::Bits
 
 /**
     Four floats in one SSE register (a plain array without SSE2), for the independent per-sample chains of the engine
@@ -108,6 +114,19 @@ inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept
 
 /** max (a, b) as std::max (b, a) for numbers: b when a is not greater. */
 inline Vec4 max (Vec4 a, Vec4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
+
+/**
+    max (a, b) for positive numbers (no NaN), whose bits order as integers do: the integer
+    maximum takes one cycle where the build has SSE4.1, the float one four.
+*/
+inline Vec4 maxOfPositive (Vec4 a, Vec4 b) noexcept
+{
+    #if defined(__SSE4_1__)
+    return { _mm_castsi128_ps (_mm_max_epi32 (_mm_castps_si128 (a.v), _mm_castps_si128 (b.v))) };
+    #else
+    return max (a, b);
+    #endif
+}
 inline Vec4 min (Vec4 a, Vec4 b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
 
 /** Lanes of `whenOn` where the mask is on, of `whenOff` elsewhere. */
@@ -172,12 +191,15 @@ inline Vec4 powerOfShifted (Vec4 shifted) noexcept
     return { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (_mm_castps_si128 (shifted.v), _mm_set1_epi32 (127)), 23)) };
 }
 
-/** x = m 2^e for positive normal x: returns m in [1, 2) and sets e. */
-inline Vec4 mantissa (Vec4 x, Vec4& exponent) noexcept
+/** x = m 2^e for positive normal x: returns m in [sqrt 0.5, sqrt 2) and sets e. */
+inline Vec4 centredMantissa (Vec4 x, Vec4& exponent) noexcept
 {
-    const auto bits = _mm_castps_si128 (x.v);
-    exponent = { _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127))) };
-    return { _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000))) };
+    // Taking the bits of sqrt 0.5 away borrows from the exponent exactly when m would be below
+    // it; putting them back on the fraction leaves m. Integer steps only, no compare.
+    const auto offset = _mm_set1_epi32 (centreBits);
+    const auto shifted = _mm_sub_epi32 (_mm_castps_si128 (x.v), offset);
+    exponent = { _mm_cvtepi32_ps (_mm_srai_epi32 (shifted, 23)) };
+    return { _mm_castsi128_ps (_mm_add_epi32 (_mm_and_si128 (shifted, _mm_set1_epi32 (0x007fffff)), offset)) };
 }
 } // namespace FastMath::Bits
 
@@ -276,6 +298,7 @@ inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept { return a * b + c; }
 
 /** max (a, b) as std::max (b, a) for numbers: b when a is not greater. */
 inline Vec4 max (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x > y ? x : y; }); }
+inline Vec4 maxOfPositive (Vec4 a, Vec4 b) noexcept { return max (a, b); }
 inline Vec4 min (Vec4 a, Vec4 b) noexcept { return Vec4::eachLane (a, b, [] (float x, float y) { return x < y ? x : y; }); }
 
 /** The lanes of a mask that `off` does not have. */
@@ -333,12 +356,17 @@ inline Vec4 powerOfShifted (Vec4 shifted) noexcept
     return Vec4::fromWords ([&shifted] (int i) { return (shifted.word (i) + 127u) << 23; });
 }
 
-/** x = m 2^e for positive normal x: returns m in [1, 2) and sets e. */
-inline Vec4 mantissa (Vec4 x, Vec4& exponent) noexcept
+/** x = m 2^e for positive normal x: returns m in [sqrt 0.5, sqrt 2) and sets e. */
+inline Vec4 centredMantissa (Vec4 x, Vec4& exponent) noexcept
 {
+    const auto centre = static_cast<std::uint32_t> (centreBits);
     for (auto i = 0; i < 4; ++i)
-        exponent.v[i] = static_cast<float> (static_cast<std::int32_t> (x.word (i) >> 23) - 127);
-    return Vec4::fromWords ([&x] (int i) { return (x.word (i) & 0x007fffffu) | 0x3f800000u; });
+    {
+        // The exponent field of the difference, less one where it borrowed: a floor division.
+        const auto shifted = static_cast<std::int64_t> (x.word (i)) - centreBits;
+        exponent.v[i] = static_cast<float> ((shifted - (shifted & 0x007fffff)) / (1 << 23));
+    }
+    return Vec4::fromWords ([&x, centre] (int i) { return ((x.word (i) - centre) & 0x007fffffu) + centre; });
 }
 } // namespace FastMath::Bits
 
@@ -371,7 +399,7 @@ inline void storePartial (Vec4 a, float* p, size_t count) noexcept
 
 /**
     Exponential and logarithm with a bounded error, in place of libm in the inner loops.
-    exp: relative error below 2e-7 for x in [-87.3, 88.3] (the follower and gain values stay
+    exp: relative error below 2.5e-7 for x in [-87.3, 88.3] (the follower and gain values stay
     within [-12, 24]: the -100 dB cut below, +200 dB above). log: relative error
     below 2e-7, and absolute below 1e-7 around 1, for positive normal x (levels are lifted to
     a floor before they get here, so zero, denormals and NaN never do).
@@ -391,14 +419,18 @@ inline Vec4 exp (Vec4 a, float scale) noexcept
 
     // n, the integer nearest x log2 (e): adding 1.5 * 2^23 rounds it to n, which the sum's low
     // mantissa bits then hold, and taking it away again gives n as a float; two additions in
-    // place of two conversions. The followers wait for this on every change of domain.
+    // place of two conversions. Eager follower steps wait for all of this.
     const auto x = a * c (scale);
     const auto shift = c (12582912.0f);
     const auto shifted = mulAdd (a, c (scale * log2e), shift);
     const auto n = shifted - shift;
 
-    // x = n ln 2 + r with |r| <= 0.36; ln 2 in two parts, so that n ln 2 adds no rounding.
-    const auto r = mulAdd (n, c (-0.693145751953125f), x) - n * c (1.42860682030941723e-6f);
+    // x = n ln 2 + r with |r| <= 0.36, ln 2 in two parts: r takes the first, which has few
+    // enough bits that n times it adds no rounding. The second makes d = n ln2low, at most 2e-4
+    // (5e-5 for the engine's values), and e^-d = 1 - d within 2e-8: a factor that joins 2^n off
+    // the chain, at the price of one rounding more.
+    const auto r = mulAdd (n, c (-0.693145751953125f), x);
+    const auto power = Bits::powerOfShifted (shifted) * mulAdd (n, c (-1.42860682030941723e-6f), c (1.0f));
 
     // e^r by its minimax polynomial of degree 6 with the first two coefficients 1 (relative
     // error 4e-9 on [-0.36, 0.36]), in Estrin's form for a short dependency chain.
@@ -409,30 +441,35 @@ inline Vec4 exp (Vec4 a, float scale) noexcept
     const auto p45 = mulAdd (r, c (0.00837149535f), c (0.041668668f));
     const auto p = mulAdd (r4, mulAdd (r2, c (0.00138088479f), p45), mulAdd (r2, p23, p01));
 
-    return p * Bits::powerOfShifted (shifted);
+    return p * power;
 }
 
-inline Vec4 log (Vec4 x) noexcept
+/**
+    scale ln x. The mantissa is centred on 1, and ln (1 + t) for t = m - 1 in
+    [sqrt 0.5 - 1, sqrt 2 - 1) is t Q(t), Q a polynomial of degree 7 fitted to it (absolute
+    error 4e-8) and evaluated in Estrin's form: no division and a short dependency chain, for
+    the followers take one on every step. The scale folds into the coefficients.
+*/
+inline Vec4 log (Vec4 x, float scale = 1.0f) noexcept
 {
-    Vec4 exponent;
-    auto m = Bits::mantissa (x, exponent); // in [1, 2)
+    const auto c = [scale] (float value) { return Vec4::broadcast (value * scale); };
 
-    // Mantissa in [sqrt 0.5, sqrt 2), so that the series below converges fast.
-    const auto high = m > Vec4::broadcast (1.41421356f);
-    m = select (high, m * Vec4::broadcast (0.5f), m);
-    const auto e = exponent + (high & Vec4::broadcast (1.0f));
+    Vec4 e;
+    const auto t = Bits::centredMantissa (x, e) - Vec4::broadcast (1.0f);
+    const auto t2 = t * t;
+    const auto t4 = t2 * t2;
+    const auto q01 = mulAdd (t, c (-5.000069689e-01f), c (9.999998475e-01f));
+    const auto q23 = mulAdd (t, c (-2.495778100e-01f), c (3.333568794e-01f));
+    const auto q45 = mulAdd (t, c (-1.736315233e-01f), c (1.988536409e-01f));
+    const auto q67 = mulAdd (t, c (-9.913636369e-02f), c (1.633853755e-01f));
+    const auto q = mulAdd (t4, mulAdd (t2, q67, q45), mulAdd (t2, q23, q01));
 
-    // ln m = 2 atanh (s), s = (m - 1) / (m + 1), |s| < 0.172.
-    const auto one = Vec4::broadcast (1.0f);
-    const auto s = (m - one) / (m + one);
-    const auto s2 = s * s;
-    const auto s4 = s2 * s2;
-    const auto c = [] (float value) { return Vec4::broadcast (value); };
-    const auto series = mulAdd (s4, mulAdd (s4, c (2.0f / 9.0f), mulAdd (s2, c (2.0f / 7.0f), c (0.4f))),
-                                mulAdd (s2, c (2.0f / 3.0f), c (2.0f)));
-
-    // e ln 2 in two parts, so that the exponent adds no rounding of its own.
-    return mulAdd (e, c (0.693145751953125f), mulAdd (s, series, e * c (1.42860682030941723e-6f)));
+    // e scale ln 2 in two parts, the first with few enough bits that e times it is exact, so that
+    // the exponent adds no rounding of its own.
+    const auto ln2Scaled = 0.693147180559945309 * static_cast<double> (scale);
+    const auto high = static_cast<float> (static_cast<double> (static_cast<std::int64_t> (ln2Scaled * 4096.0)) / 4096.0);
+    const auto low = static_cast<float> (ln2Scaled - static_cast<double> (high));
+    return mulAdd (e, Vec4::broadcast (high), mulAdd (t, q, e * Vec4::broadcast (low)));
 }
 } // namespace FastMath
 MORVANE_ISA_END

@@ -130,19 +130,19 @@ TEST_P (DualEnvelopeBuild, HugeInputKeepsTheFollowersFinite)
     EXPECT_TRUE (std::isfinite (env.lin1) && std::isfinite (env.db1) && std::isfinite (env.lin2));
 }
 
-// The engine defers the conversion to linear at its highest working rate; the levels and the
-// envelopes must come out exactly as with every form brought up to date at each change of domain.
-TEST_P (DualEnvelopeBuild, DeferredConversionGivesTheSameLevelsAndEnvelopesStepByStep)
+// The passes switch between lazy and eager steps by how often followers change domain; the levels
+// and the envelopes must come out exactly the same either way.
+TEST_P (DualEnvelopeBuild, EagerStepsGiveTheSameLevelsAndEnvelopesStepByStep)
 {
     std::mt19937 random (3);
     std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
 
     for (const auto& [a, r] : { std::pair { lin, db }, std::pair { db, lin }, std::pair { db, db }, std::pair { lin, lin } })
     {
-        const IsaProbes::Step eager { 0.6f, 0.995f, 0.9995f, a, r, false, 0xf };
-        auto deferred = eager;
-        deferred.deferLinear = true;
-        auto eagerPair = EnvelopePair {}.state(), deferredPair = eagerPair;
+        const IsaProbes::Step lazy { 0.6f, 0.995f, 0.9995f, a, r, false, 0xf };
+        auto eager = lazy;
+        eager.eager = true;
+        auto lazyPair = EnvelopePair {}.state(), eagerPair = lazyPair;
 
         for (int i = 0; i < 20000; ++i)
         {
@@ -153,17 +153,16 @@ TEST_P (DualEnvelopeBuild, DeferredConversionGivesTheSameLevelsAndEnvelopesStepB
                 x = level * uniform (random);
 
             float expected[4], actual[4];
-            probes->step (eagerPair, lanes, eager, 0.3f, expected, false);
-            probes->step (deferredPair, lanes, deferred, 0.3f, actual, false);
+            probes->step (lazyPair, lanes, lazy, 0.3f, expected, false);
+            probes->step (eagerPair, lanes, eager, 0.3f, actual, false);
             for (int lane = 0; lane < 4; ++lane)
                 ASSERT_EQ (actual[lane], expected[lane]) << "step " << i << ", lane " << lane;
         }
 
-        probes->step (eagerPair, nullptr, eager, 0.3f, nullptr, true);
-        probes->step (deferredPair, nullptr, deferred, 0.3f, nullptr, true);
+        probes->step (lazyPair, nullptr, lazy, 0.3f, nullptr, true);
         for (const auto which : { 0, 1 })
         {
-            const auto e = EnvelopePair::from (eagerPair).get (which), d = EnvelopePair::from (deferredPair).get (which);
+            const auto e = EnvelopePair::from (lazyPair).get (which), d = EnvelopePair::from (eagerPair).get (which);
             EXPECT_EQ (d.lin1, e.lin1);
             EXPECT_EQ (d.db1, e.db1);
             EXPECT_EQ (d.lin2, e.lin2);

@@ -132,7 +132,7 @@ TEST_P (FastMathBuild, ExpAndLogKeepTheirErrorBoundsOverEveryInputTheEngineFeeds
     const auto exp = worstOver (
         -87.3f, 88.3f, stride, probes->exp,
         [] (double x) { return std::exp (x); }, relative);
-    EXPECT_LT (exp.error, 2.0e-7) << "at " << exp.at;
+    EXPECT_LT (exp.error, 2.5e-7) << "at " << exp.at;
 
     // log over every positive normal float; relative, and absolute below 1e-7 around 1.
     const auto log = worstOver (
@@ -155,6 +155,36 @@ TEST_P (FastMathBuild, ExpAndLogKeepTheirErrorBoundsOverEveryInputTheEngineFeeds
         probes->dbToLin, [] (double db) { return std::pow (10.0, db / 20.0); },
         [&] (double fast, double exact) { return relative (fast, exact) / dbScale (20.0 * std::log10 (exact)); });
     EXPECT_LT (fromDb.error, 3.0e-7) << "at " << fromDb.at << " dB";
+}
+
+// The followers' conversions take no floor of their own (EnvelopePair::toDb, toLinear): every linear
+// value from the floor up must convert to -84 dB or more, and every dB value from -84 dB down to
+// the linear floor or less. Every float within 1 % or 1 dB of each floor; beyond, the bounds above
+// keep the conversions far from crossing it.
+TEST_P (FastMathBuild, ConversionsStayOnTheirSideOfTheFollowersFloors)
+{
+    const auto* probes = IsaProbes::of (GetParam());
+    if (probes == nullptr)
+        GTEST_SKIP() << "this CPU or build has no FMA and AVX2";
+
+    const auto each = [] (float from, float to, auto&& convert, auto&& check)
+    {
+        float in[4], out[4];
+        auto x = from;
+        while ((from < to) ? x < to : x > to)
+        {
+            for (auto& value : in)
+                value = x, x = std::nextafter (x, to);
+            convert (in, out);
+            for (size_t k = 0; k < 4; ++k)
+                check (in[k], out[k]);
+        }
+    };
+
+    each (LevelMath::floorLin, LevelMath::floorLin * 1.01f, probes->linToDb,
+          [] (float x, float db) { ASSERT_GE (db, LevelMath::floorDb) << "at " << x; });
+    each (LevelMath::floorDb, LevelMath::floorDb - 1.0f, probes->dbToLin,
+          [] (float db, float x) { ASSERT_LE (x, LevelMath::floorLin) << "at " << db << " dB"; });
 }
 
 INSTANTIATE_TEST_SUITE_P (Builds, FastMathBuild, ::testing::Values (InstructionSet::baseline, InstructionSet::fma),

@@ -21,14 +21,24 @@ Vec4 dbToLin (Vec4 x) noexcept { return LevelMath::Fast::dbToLin (x); }
 
 void step (EnvelopePairState& state, const float* x, const IsaProbes::Step& s, float r2, float* levelsDb, bool finish) noexcept
 {
-    FollowerCoefficients coefficients (s.attack, s.release, s.release2, s.attackDomain, s.releaseDomain);
-    coefficients.deferLinear = s.deferLinear;
+    const FollowerCoefficients coefficients (s.attack, s.release, s.release2, s.attackDomain, s.releaseDomain);
     auto pair = EnvelopePair::from (state);
     if (x != nullptr)
-        pair.step (FollowerInput::from (Vec4::load (x), coefficients.anyInDb), Vec4::fromBits (s.activeLanes), coefficients);
+    {
+        const auto input = FollowerInput::from (Vec4::load (x), coefficients.anyInDb);
+        const auto lanes = Vec4::fromBits (s.activeLanes);
+        if (s.eager)
+            withPhaseDomains (s.attackDomain, s.releaseDomain,
+                              [&] (auto domains) { pair.stepEager<decltype (domains)> (input, lanes, coefficients); });
+        else
+            pair.step (input, lanes, coefficients);
+    }
 
     if (levelsDb != nullptr)
-        pair.levelsDb (EnvelopePair::mixWeights (r2), coefficients).store (levelsDb);
+    {
+        const auto weights = EnvelopePair::mixWeights (r2);
+        (s.eager ? pair.currentLevelsDb (weights) : pair.levelsDb (weights, coefficients)).store (levelsDb);
+    }
     if (finish)
         pair.finishBlock (coefficients);
 

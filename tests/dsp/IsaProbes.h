@@ -23,7 +23,7 @@ struct IsaProbes
         float release2;
         EnvDomain attackDomain;
         EnvDomain releaseDomain;
-        bool deferLinear;
+        bool eager; // EnvelopePair::stepEager, on a pair whose forms are all current
         int activeLanes; // bit i: lane i steps
     };
 
