@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs Morvane and two compressors users already have (LSP Compressor Stereo, Calf Compressor)
-# through one minimal LV2 host in one run, and prints times real time and Morvane's ratio to
-# the faster peer, on each signal of bench/BenchSignals.h (swelling noise, a synthetic music mix,
-# decaying tones). Installs the peers and the host's library from Debian; the main build does
+# side by side through one minimal LV2 host, taking turns block by block, and prints times real
+# time and Morvane's ratio to the faster peer, on each signal of bench/BenchSignals.h (swelling
+# noise, a synthetic music mix, decaying tones). Installs the peers and the host's library from Debian; the main build does
 # not depend on them. Needs a build with the LV2 plug-in (tools/build.sh, or the Morvane_LV2 target).
 #
 #   tools/bench-peers.sh [SECONDS] [ROUNDS]    (default 20 seconds of audio per plug-in and signal, 1 round)
 #
-# With several rounds the plug-ins take turns within each round, so a busy spell on a shared
-# machine hits all of them; every round prints its own table.
+# The turns within every block let a busy spell on a shared machine hit all of them alike; every
+# round prints its own table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
