@@ -121,11 +121,11 @@ inline Vec4 max (Vec4 a, Vec4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
 */
 inline Vec4 maxOfPositive (Vec4 a, Vec4 b) noexcept
 {
-    #if defined(__SSE4_1__)
+#if defined(__SSE4_1__)
     return { _mm_castsi128_ps (_mm_max_epi32 (_mm_castps_si128 (a.v), _mm_castps_si128 (b.v))) };
-    #else
+#else
     return max (a, b);
-    #endif
+#endif
 }
 inline Vec4 min (Vec4 a, Vec4 b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
 

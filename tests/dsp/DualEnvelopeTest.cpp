@@ -131,44 +131,48 @@ TEST_P (DualEnvelopeBuild, HugeInputKeepsTheFollowersFinite)
 }
 
 // The passes switch between lazy and eager steps by how often followers change domain; the levels
-// and the envelopes must come out exactly the same either way.
+// and the envelopes must come out exactly the same either way, for all four lanes (two envelopes)
+// and for the first two (one envelope, whose resting lanes must not move).
 TEST_P (DualEnvelopeBuild, EagerStepsGiveTheSameLevelsAndEnvelopesStepByStep)
 {
     std::mt19937 random (3);
     std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
 
-    for (const auto& [a, r] : { std::pair { lin, db }, std::pair { db, lin }, std::pair { db, db }, std::pair { lin, lin } })
+    for (const auto activeLanes : { 0xf, 0x3 })
     {
-        const IsaProbes::Step lazy { 0.6f, 0.995f, 0.9995f, a, r, false, 0xf };
-        auto eager = lazy;
-        eager.eager = true;
-        auto lazyPair = EnvelopePair {}.state(), eagerPair = lazyPair;
-
-        for (int i = 0; i < 20000; ++i)
+        for (const auto& [a, r] : { std::pair { lin, db }, std::pair { db, lin }, std::pair { db, db }, std::pair { lin, lin } })
         {
-            // Noise with a swell and stretches of near-silence below the -60 dB knee.
-            const auto level = i % 4000 < 3000 ? 0.5f : 1.0e-4f;
-            float lanes[4];
-            for (auto& x : lanes)
-                x = level * uniform (random);
+            const IsaProbes::Step lazy { 0.6f, 0.995f, 0.9995f, a, r, false, activeLanes };
+            auto eager = lazy;
+            eager.eager = true;
+            auto lazyPair = EnvelopePair {}.state(), eagerPair = lazyPair;
 
-            float expected[4], actual[4];
-            probes->step (lazyPair, lanes, lazy, 0.3f, expected, false);
-            probes->step (eagerPair, lanes, eager, 0.3f, actual, false);
-            for (int lane = 0; lane < 4; ++lane)
-                ASSERT_EQ (actual[lane], expected[lane]) << "step " << i << ", lane " << lane;
-        }
+            for (int i = 0; i < 20000; ++i)
+            {
+                // Noise with a swell and stretches of near-silence below the -60 dB knee.
+                const auto level = i % 4000 < 3000 ? 0.5f : 1.0e-4f;
+                float lanes[4];
+                for (auto& x : lanes)
+                    x = level * uniform (random);
 
-        probes->step (lazyPair, nullptr, lazy, 0.3f, nullptr, true);
-        for (const auto which : { 0, 1 })
-        {
-            const auto e = EnvelopePair::from (lazyPair).get (which), d = EnvelopePair::from (eagerPair).get (which);
-            EXPECT_EQ (d.lin1, e.lin1);
-            EXPECT_EQ (d.db1, e.db1);
-            EXPECT_EQ (d.lin2, e.lin2);
-            EXPECT_EQ (d.db2, e.db2);
-            EXPECT_EQ (d.rising1, e.rising1);
-            EXPECT_EQ (d.rising2, e.rising2);
+                float expected[4], actual[4];
+                probes->step (lazyPair, lanes, lazy, 0.3f, expected, false);
+                probes->step (eagerPair, lanes, eager, 0.3f, actual, false);
+                for (int lane = 0; lane < 4; ++lane)
+                    ASSERT_EQ (actual[lane], expected[lane]) << "step " << i << ", lane " << lane;
+            }
+
+            probes->step (lazyPair, nullptr, lazy, 0.3f, nullptr, true);
+            for (const auto which : { 0, 1 })
+            {
+                const auto e = EnvelopePair::from (lazyPair).get (which), d = EnvelopePair::from (eagerPair).get (which);
+                EXPECT_EQ (d.lin1, e.lin1);
+                EXPECT_EQ (d.db1, e.db1);
+                EXPECT_EQ (d.lin2, e.lin2);
+                EXPECT_EQ (d.db2, e.db2);
+                EXPECT_EQ (d.rising1, e.rising1);
+                EXPECT_EQ (d.rising2, e.rising2);
+            }
         }
     }
 }

@@ -29,7 +29,15 @@ void step (EnvelopePairState& state, const float* x, const IsaProbes::Step& s, f
         const auto lanes = Vec4::fromBits (s.activeLanes);
         if (s.eager)
             withPhaseDomains (s.attackDomain, s.releaseDomain,
-                              [&] (auto domains) { pair.stepEager<decltype (domains)> (input, lanes, coefficients); });
+                              [&] (auto domains)
+                              {
+                                  // All four lanes take the overload without lane selects, as a pass of two envelopes does.
+                                  using Domains = decltype (domains);
+                                  if (s.activeLanes == 0xf)
+                                      pair.stepEager<Domains> (input, coefficients);
+                                  else
+                                      pair.stepEager<Domains> (input, lanes, coefficients);
+                              });
         else
             pair.step (input, lanes, coefficients);
     }
