@@ -2,22 +2,11 @@
 
 #include "NonFiniteGuard.h"
 
-namespace
+/** The RMS blend's settings in four lanes, and its two steps. */
+struct LevelDetector::RmsBlend
 {
-// Share of the loudest channel that the channel link hands to both lanes.
-constexpr float linkedShare = 0.8f;
+    static constexpr float epsilon = 1.0e-20f; // keeps the square root away from 0
 
-// Centre and LFE channels reach both lanes with this weight in stage 1, and in stage 2.
-constexpr float extraWeightLanes = 0.707f;
-constexpr float extraWeightMidSide = 0.5f;
-
-// Keeps the RMS square root away from 0.
-constexpr float rmsEpsilon = 1.0e-20f;
-
-using Filter = Biquad<Vec4>;
-
-struct RmsBlend
-{
     bool active;
     Vec4 coeff;
     Vec4 newShare; // 1 - coeff
@@ -34,9 +23,29 @@ struct RmsBlend
         if (! active)
             return magnitude;
 
-        return amount * sqrt (meanSquare + Vec4::broadcast (rmsEpsilon)) + peakShare * magnitude;
+        return amount * sqrt (meanSquare + Vec4::broadcast (epsilon)) + peakShare * magnitude;
     }
 };
+
+// GCC leaves a chunk's step out of line for its size, and every call then spills the loop's registers.
+#if defined(__GNUC__)
+    #define MORVANE_ALWAYS_INLINE __attribute__ ((always_inline))
+#else
+    #define MORVANE_ALWAYS_INLINE
+#endif
+
+namespace
+{
+using RmsBlend = LevelDetector::RmsBlend;
+
+// Share of the loudest channel that the channel link hands to both lanes.
+constexpr float linkedShare = 0.8f;
+
+// Centre and LFE channels reach both lanes with this weight in stage 1, and in stage 2.
+constexpr float extraWeightLanes = 0.707f;
+constexpr float extraWeightMidSide = 0.5f;
+
+using Filter = Biquad<Vec4>;
 
 RmsBlend rmsBlendFor (const LevelDetector::Context& context) noexcept
 {
@@ -244,14 +253,29 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
     // Without link the loudest channel's value is multiplied by 0, so it is not needed.
     const auto numPeakChannels = settings.link != 0.0f ? numChannels : 0;
 
+    const ChunkJob job { &context, &source, &blend, numChannels, numPeakChannels, out };
+
     for (size_t start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
-        conditionChannels (settings.trimLin, source, start, numChannels, n);
+
+        // The low cut steps a chunk of channels at a time, so it needs them conditioned first.
+        const auto conditioned = context.lowCutActive || numChannels > maxChannelsInRegisters;
+        if (conditioned)
+            conditionChannels (settings.trimLin, source, start, numChannels, n);
 
         if (context.lowCutActive)
             stepRecursions ({ row (firstChannelRow), nullptr, chunkSize, filterBank.data(), nullptr, numChannels }, lowCut,
                             blend, n);
+
+        if (numChannels <= maxChannelsInRegisters)
+        {
+            if (blend.active)
+                detectInRegisters<true> (job, start, n, ! conditioned);
+            else
+                detectInRegisters<false> (job, start, n, ! conditioned);
+            continue;
+        }
 
         const Lanes chunkOut { out.xL + start, out.xR + start, out.signedL + start, out.signedR + start };
         sumLanes (source.external, numChannels, n, chunkOut);
@@ -262,6 +286,98 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
 
         blendLanes (context, numPeakChannels, n, chunkOut);
     }
+}
+
+template <bool squared>
+void LevelDetector::detectInRegisters (const ChunkJob& job, size_t start, size_t numSamples, bool conditioning) noexcept
+{
+    // Plain copies, so that the compiler need not load them again after each of the loop's stores.
+    const auto numChannels = job.numChannels;
+    const auto numPeakChannels = job.numPeakChannels;
+    const auto external = job.source->external;
+    const auto* const* const channels = job.source->channels;
+    const auto blend = *job.blend;
+    const auto& settings = *job.context->settings;
+    const auto gain = Vec4::broadcast (settings.trimLin);
+    const auto link = Vec4::broadcast (settings.link);
+    const auto unlinked = Vec4::broadcast (1.0f - settings.link);
+    const auto out = job.out;
+    const auto* const leftIndex = leftMembers.data();
+    const auto* const rightIndex = rightMembers.data();
+    const auto numPairs = leftMembers.size();
+    const auto* const extra = extras.data();
+    const auto numExtras = extras.size();
+    const auto* const conditionedRows = row (firstChannelRow);
+    const auto zero = Vec4::broadcast (0.0f);
+
+    auto& keptSquares = job.context->rms->lanesAndChannels[0];
+    auto meanSquare = keptSquares;
+
+    // Four samples from i; `remaining` is a constant 4 on all but a chunk's last step, so that its tests fold away.
+    const auto step = [&] (size_t i, auto remaining) MORVANE_ALWAYS_INLINE
+    {
+        const auto input = [&] (size_t j)
+        {
+            if (j >= numChannels)
+                return zero;
+            if (! conditioning)
+                return Vec4::load (conditionedRows + j * chunkSize + i);
+            return NonFiniteGuard::detectorSample (gain * loadPartial (channels[j] + start + i, remaining));
+        };
+        const Vec4 channel[maxChannelsInRegisters] { input (0), input (1) };
+
+        auto left = zero;
+        auto right = zero;
+        if (external)
+        {
+            left = numChannels > 0 ? channel[0] : zero;
+            right = numChannels > 1 ? channel[1] : left;
+        }
+        else
+        {
+            for (size_t k = 0; k < numPairs; ++k)
+            {
+                left = left + channel[leftIndex[k]];
+                right = right + channel[rightIndex[k]];
+            }
+            for (size_t k = 0; k < numExtras; ++k)
+            {
+                const auto c = Vec4::broadcast (extra[k].weight) * channel[extra[k].channel];
+                left = left + c;
+                right = right + c;
+            }
+        }
+        storePartial (left, out.signedL + start + i, remaining);
+        storePartial (right, out.signedR + start + i, remaining);
+
+        // The rows' mean squares: transposed into four frames, so that the four rows share each step.
+        Vec4 meanSquares[4] {};
+        if constexpr (squared)
+        {
+            Vec4 frames[4] { left, right, channel[0], channel[1] };
+            transpose (frames[0], frames[1], frames[2], frames[3]);
+            for (size_t k = 0; k < std::min (static_cast<size_t> (remaining), size_t { 4 }); ++k)
+                meanSquares[k] = meanSquare = blend.advance (meanSquare, frames[k]);
+            transpose (meanSquares[0], meanSquares[1], meanSquares[2], meanSquares[3]);
+        }
+
+        auto peak = zero;
+        for (size_t j = 0; j < numPeakChannels; ++j)
+            peak = max (peak, blend (meanSquares[firstChannelRow + j], channel[j]));
+
+        const auto linked = Vec4::broadcast (linkedShare) * peak * link;
+        storePartial (linked + unlinked * blend (meanSquares[leftRow], left), out.xL + start + i, remaining);
+        storePartial (linked + unlinked * blend (meanSquares[rightRow], right), out.xR + start + i, remaining);
+    };
+
+    size_t i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        step (i, std::integral_constant<size_t, 4> {});
+    if (i < numSamples)
+        step (i, numSamples - i);
+
+    if constexpr (squared)
+        keptSquares = select (firstLanes (firstChannelRow + numChannels), meanSquare, keptSquares);
 }
 
 void LevelDetector::conditionChannels (float trim, const Source& source, size_t start, size_t numChannels,

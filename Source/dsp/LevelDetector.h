@@ -18,6 +18,10 @@
     one loop so that their chains overlap. Trim, guard, lane sums, the loudest channel and the
     blends run four samples at a time. The per-lane arithmetic is the scalar one.
 
+    A mono or stereo source takes all of stage 1 in one loop instead, four samples a turn, with
+    its four rows in registers: there the mean squares' chain is the detector's pace, and the
+    rest of the work runs in its shadow.
+
     Unlike the followers' passes, the detector has only the baseline build: built for FMA and
     AVX2 as well (without fusing) it ran a fifth fewer instructions but no faster
     (docs/benchmarks.md).
@@ -52,6 +56,9 @@ public:
         float* signedR;
     };
 
+    /** The RMS blend in four lanes; private to the detector's steps. */
+    struct RmsBlend;
+
     /** Sizes the working storage for a routing and channel counts. Allocates. */
     void prepare (const ChannelRouting& routing, int numMainInputs, int numSidechainChannels);
 
@@ -84,6 +91,29 @@ private:
 
     float* row (size_t index) noexcept { return signals.data() + index * chunkSize; }
     float* squaresOf (size_t index) noexcept { return squares.data() + index * chunkSize; }
+
+    /** Up to this many detector channels, a chunk's rows stay in registers (a stereo or mono source). */
+    static constexpr size_t maxChannelsInRegisters = 2;
+
+    /** What the chunks of a block's stage 1 work with. */
+    struct ChunkJob
+    {
+        const Context* context;
+        const Source* source;
+        const RmsBlend* blend;
+        size_t numChannels;
+        size_t numPeakChannels; // channels that the link takes the loudest of (none without link)
+        Lanes out;              // the block's
+    };
+
+    /**
+        A chunk of stage 1 with at most maxChannelsInRegisters channels, four samples at a time
+        through every step: the rows and their mean squares stay in registers, and the RMS
+        recursion's chain overlaps the sums and blends around it. With `conditioning` it trims
+        and guards the channels itself; without, it reads them from their rows.
+    */
+    template <bool squared>
+    void detectInRegisters (const ChunkJob& job, size_t start, size_t numSamples, bool conditioning) noexcept;
 
     void collectExtras (const BlockSettings& settings, int numSourceChannels, float weight) noexcept;
     void conditionChannels (float trim, const Source& source, size_t start, size_t numChannels, size_t numSamples) noexcept;

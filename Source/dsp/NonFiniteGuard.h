@@ -22,11 +22,9 @@ inline float detectorSample (float x) noexcept
     return x > 0.0f ? detectorLimit : (x < 0.0f ? -detectorLimit : 0.0f);
 }
 
-/** detectorSample() in each lane. */
+/** detectorSample() in each lane: clamped, and NaN, which no comparison holds for, cleared. */
 inline Vec4 detectorSample (Vec4 x) noexcept
 {
-    const auto limit = Vec4::broadcast (detectorLimit);
-    const auto capped = ((x > Vec4::broadcast (0.0f)) & limit) | ((x < Vec4::broadcast (0.0f)) & Vec4::broadcast (-detectorLimit));
-    return select (abs (x) <= limit, x, capped);
+    return min (max (x, Vec4::broadcast (-detectorLimit)), Vec4::broadcast (detectorLimit)) & (x >= x);
 }
 } // namespace NonFiniteGuard

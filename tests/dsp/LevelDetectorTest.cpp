@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -188,4 +190,25 @@ TEST (DetectorRms, StateCarriesAcrossBlocksAndNoTimeMeansPeak)
 
     settings.rmsTimeMs = 0.0f;
     EXPECT_FLOAT_EQ (DetectorRig (Set::stereo()).run (settings, values, false, 0.9f).xL.front(), 0.5f);
+}
+
+// The guard in four lanes gives what the scalar guard gives, bit for bit, on the values that need it.
+TEST (DetectorGuard, LanesMatchTheScalarGuardOnHostileValues)
+{
+    const auto limit = NonFiniteGuard::detectorLimit;
+    const float values[] { std::nanf (""), -std::nanf (""), INFINITY, -INFINITY, limit, -limit, std::nextafter (limit, INFINITY),
+                           -2.0f * limit, std::numeric_limits<float>::max(), -0.0f, 0.0f, 1.0e-42f, -1.0e-42f, 0.5f, -0.25f };
+
+    for (size_t i = 0; i < std::size (values); i += 4)
+    {
+        float in[4] {}, out[4];
+        std::copy (values + i, values + std::min (i + 4, std::size (values)), in);
+        NonFiniteGuard::detectorSample (Vec4::load (in)).store (out);
+
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const auto expected = NonFiniteGuard::detectorSample (in[k]);
+            EXPECT_EQ (std::memcmp (&out[k], &expected, sizeof expected), 0) << "input " << in[k] << " gave " << out[k];
+        }
+    }
 }
