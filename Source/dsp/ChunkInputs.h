@@ -24,7 +24,18 @@ struct ChunkInputs
 
     void fill (const float* first, const float* second, std::size_t numSamples, bool needDb) noexcept
     {
-        for (std::size_t i = 0; i < numSamples; i += 4)
+        std::size_t i = 0;
+#if MORVANE_HAS_VEC8
+        // Both lanes in one register: one logarithm for four samples of each.
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto both = FollowerInput::lifted (Vec8::of (Vec4::load (first + i), Vec4::load (second + i)));
+            const auto bothDb = needDb ? FollowerInput::dbOf (both) : both;
+            storeDoubledPairs (both.low(), both.high(), lin.data() + 4 * i);
+            storeDoubledPairs (bothDb.low(), bothDb.high(), db.data() + 4 * i);
+        }
+#endif
+        for (; i < numSamples; i += 4)
         {
             const auto a = FollowerInput::from (loadPartial (first + i, numSamples - i), needDb);
             const auto b = FollowerInput::from (loadPartial (second + i, numSamples - i), needDb);

@@ -53,9 +53,23 @@ struct FollowerInput
     */
     static FollowerInput from (Vec4 x, bool needDb) noexcept
     {
-        const auto floor = Vec4::broadcast (LevelMath::floorLin);
-        const auto lin = select (x > floor, min (x, Vec4::broadcast (LevelMath::ceilingLin)), floor);
-        return { lin, needDb ? max (LevelMath::Fast::linToDb (lin), Vec4::broadcast (LevelMath::floorDb)) : lin };
+        const auto lin = lifted (x);
+        return { lin, needDb ? dbOf (lin) : lin };
+    }
+
+    /** The linear form of from(), in the lanes of any vector. */
+    template <typename Vec>
+    static Vec lifted (Vec x) noexcept
+    {
+        const auto floor = Vec::broadcast (LevelMath::floorLin);
+        return select (x > floor, min (x, Vec::broadcast (LevelMath::ceilingLin)), floor);
+    }
+
+    /** The dB form of from() for a lifted value, in the lanes of any vector. */
+    template <typename Vec>
+    static Vec dbOf (Vec lin) noexcept
+    {
+        return max (LevelMath::Fast::linToDb (lin), Vec::broadcast (LevelMath::floorDb));
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "IsaVariant.h"
 
-#include "Vec4.h"
+#include "FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +44,12 @@ inline float gainFromDb (float db) noexcept { return dbToLinCut (db); }
 namespace Fast
 {
 /** For x at or above the floor. */
-inline Vec4 linToDb (Vec4 x) noexcept { return FastMath::log (x, dbPerNeper); }
+template <typename Vec>
+Vec linToDb (Vec x) noexcept
+{
+    return FastMath::log (x, dbPerNeper);
+}
+
 inline Vec4 dbToLin (Vec4 db) noexcept
 {
     return FastMath::exp (db, nepersPerDb);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace
@@ -174,6 +175,29 @@ TEST_P (DualEnvelopeBuild, EagerStepsGiveTheSameLevelsAndEnvelopesStepByStep)
                 EXPECT_EQ (d.rising2, e.rising2);
             }
         }
+    }
+}
+
+// A chunk's inputs are prepared several samples and both lanes at a time (eight lanes where the
+// build has AVX); each must be what FollowerInput::from gives it alone, to the bit, the partial
+// group at the end included.
+TEST_P (DualEnvelopeBuild, ChunkInputsAreEachSamplesOwnInput)
+{
+    const auto floorLin = LevelMath::floorLin;
+    const std::vector<float> first { 0.5f, 0.0f, -0.0f, std::nanf (""), INFINITY, -INFINITY, floorLin, std::nextafter (floorLin, 0.0f),
+                                     std::nextafter (floorLin, 1.0f), LevelMath::ceilingLin, 3.0e38f, 1.0e-40f, -0.5f };
+    std::vector<float> second (first.rbegin(), first.rend());
+    second[3] = 0.25f;
+
+    const auto n = first.size();
+    std::vector<float> chunkLin (4 * n), chunkDb (4 * n), ownLin (4 * n), ownDb (4 * n);
+    probes->chunkInputs (first.data(), second.data(), n, chunkLin.data(), chunkDb.data());
+    probes->inputsOneByOne (first.data(), second.data(), n, ownLin.data(), ownDb.data());
+
+    for (size_t i = 0; i < 4 * n; ++i)
+    {
+        EXPECT_EQ (std::memcmp (&chunkLin[i], &ownLin[i], sizeof (float)), 0) << "sample " << i / 4 << ", lane " << i % 4;
+        EXPECT_EQ (std::memcmp (&chunkDb[i], &ownDb[i], sizeof (float)), 0) << "sample " << i / 4 << ", lane " << i % 4;
     }
 }
 

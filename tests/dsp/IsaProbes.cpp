@@ -52,11 +52,29 @@ void step (EnvelopePairState& state, const float* x, const IsaProbes::Step& s, f
 
     state = pair.state();
 }
+
+void chunkInputs (const float* first, const float* second, size_t n, float* lin, float* db) noexcept
+{
+    ChunkInputs inputs;
+    inputs.fill (first, second, n, true);
+    std::copy_n (inputs.lin.data(), 4 * n, lin);
+    std::copy_n (inputs.db.data(), 4 * n, db);
+}
+
+void inputsOneByOne (const float* first, const float* second, size_t n, float* lin, float* db) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto input = FollowerInput::from (Vec4::of (first[i], first[i], second[i], second[i]), true);
+        input.lin.store (lin + 4 * i);
+        input.db.store (db + 4 * i);
+    }
+}
 } // namespace
 MORVANE_ISA_END
 
 extern const IsaProbes MORVANE_ISA_PROBES;
-const IsaProbes MORVANE_ISA_PROBES { &lanes<exp>, &lanes<log>, &lanes<linToDb>, &lanes<dbToLin>, &step };
+const IsaProbes MORVANE_ISA_PROBES { &lanes<exp>, &lanes<log>, &lanes<linToDb>, &lanes<dbToLin>, &step, &chunkInputs, &inputsOneByOne };
 
 #ifndef MORVANE_ISA_PROBES_VARIANT
 extern const IsaProbes fmaProbes;

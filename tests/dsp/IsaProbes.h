@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ChunkInputs.h"
 #include "dsp/DualEnvelope.h"
 #include "dsp/InstructionSet.h"
 
@@ -34,6 +35,14 @@ struct IsaProbes
     */
     void (*step) (EnvelopePairState& pair, const float* x, const Step& step, float r2, float* levelsDb,
                   bool finish) noexcept;
+
+    /**
+        A chunk's follower inputs (ChunkInputs::fill) from n samples of two lanes, and, for
+        comparison, FollowerInput::from on each four of them: linear and dB forms, [first, first,
+        second, second] per sample, 4 n floats each.
+    */
+    void (*chunkInputs) (const float* first, const float* second, size_t n, float* lin, float* db) noexcept;
+    void (*inputsOneByOne) (const float* first, const float* second, size_t n, float* lin, float* db) noexcept;
 
     static const IsaProbes* of (InstructionSet set) noexcept;
 
