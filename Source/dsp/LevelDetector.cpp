@@ -255,12 +255,16 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
 
     const ChunkJob job { &context, &source, &blend, numChannels, numPeakChannels, out };
 
+    // The stereo pairs' members are main inputs: they fit the registers when the main bus does.
+    const auto inRegisters = numChannels <= maxChannelsInRegisters
+                             && (source.external || static_cast<size_t> (numMainInputs) <= maxChannelsInRegisters);
+
     for (size_t start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
 
         // The low cut steps a chunk of channels at a time, so it needs them conditioned first.
-        const auto conditioned = context.lowCutActive || numChannels > maxChannelsInRegisters;
+        const auto conditioned = context.lowCutActive || ! inRegisters;
         if (conditioned)
             conditionChannels (settings.trimLin, source, start, numChannels, n);
 
@@ -268,7 +272,7 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
             stepRecursions ({ row (firstChannelRow), nullptr, chunkSize, filterBank.data(), nullptr, numChannels }, lowCut,
                             blend, n);
 
-        if (numChannels <= maxChannelsInRegisters)
+        if (inRegisters)
         {
             if (blend.active)
                 detectInRegisters<true> (job, start, n, ! conditioned);
@@ -351,6 +355,7 @@ void LevelDetector::detectInRegisters (const ChunkJob& job, size_t start, size_t
         storePartial (right, out.signedR + start + i, remaining);
 
         // The rows' mean squares: transposed into four frames, so that the four rows share each step.
+        static_assert (firstChannelRow + maxChannelsInRegisters == 4);
         Vec4 meanSquares[4] {};
         if constexpr (squared)
         {
