@@ -479,6 +479,28 @@ TEST_F (Render, IntegerOutputThatClipsIsReportedWithPeakAndCount)
     EXPECT_EQ (run ("@float.wav @out.wav --set outGain=24").err, "") << "a float output keeps what is above full scale";
 }
 
+// A mono 1 kHz tone peaking at -20 dBFS is -23 LUFS; 6 dB less output gain takes 6 LU off.
+TEST_F (Render, SummaryGivesTheLoudnessAndTruePeakOfInputAndOutput)
+{
+    write ("tone.wav", tone (5 * 48000, 48000.0, 0.1f), 48000.0, 32);
+    const auto commandLine = juce::String ("@tone.wav @out.wav --curve stereo=-180:-180,0:0 --set outGain=-6");
+
+    const auto summary = summaryOf (commandLine);
+    EXPECT_NEAR (summary.inputLufs, -23.0, 0.05);
+    EXPECT_NEAR (summary.outputLufs, -29.0, 0.05);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (summary.inputTruePeak), -20.0, 0.05);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (summary.outputTruePeak), -26.0, 0.05);
+
+    const auto printed = run (commandLine);
+    EXPECT_TRUE (printed.out.contains ("loudness in -23.0 LUFS, out -29.0 LUFS (integrated)")) << printed.out;
+    EXPECT_TRUE (printed.out.contains ("true peak in -20.0")) << printed.out;
+
+    juce::AudioBuffer<float> silence (1, 48000);
+    silence.clear();
+    write ("silence.wav", silence, 48000.0, 32);
+    EXPECT_TRUE (run ("@silence.wav @out.wav").out.contains ("loudness in below the gate, out below the gate"));
+}
+
 TEST_F (Render, MultichannelLayoutsFollowTheChannelCountOrTheNamedLayout)
 {
     EXPECT_EQ (OfflineRenderer::layoutFor (Edition::MultiChannel, 6), juce::AudioChannelSet::create5point1());

@@ -47,6 +47,12 @@ juce::String fileError (const juce::String& what, const juce::File& file)
 {
     return what + " '" + file.getFullPathName() + "'";
 }
+
+/** An integrated loudness as meters show it; programme too quiet for the gates has none. */
+juce::String lufsText (double lufs)
+{
+    return std::isfinite (lufs) ? juce::String (lufs, 1) + " LUFS" : juce::String ("below the gate");
+}
 } // namespace
 
 /** The audio files a render reads. */
@@ -276,7 +282,7 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
     const auto blockSize = options.blockSize;
     const auto numChannels = inputs.main.numChannels();
     const auto numKeyChannels = inputs.numKeyChannels();
-    RenderTally tally (processor, numChannels);
+    RenderTally tally (processor, numChannels, inputs.main.sampleRate());
 
     juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()),
                                      blockSize);
@@ -296,6 +302,7 @@ juce::Result OfflineRenderer::processBlocks (Inputs& inputs, juce::AudioFormatWr
             inputs.key.read (buffer.getArrayOfWritePointers() + numChannels, position, available);
 
         const auto inputPeakDb = RenderPlot::peakDb (buffer, numChannels, available);
+        tally.addInput (buffer, available);
         processor.processBlock (buffer, midi);
 
         if (toSkip < 0)
@@ -355,6 +362,9 @@ juce::String RenderSummary::toString() const
     text << "latency  " << latencySamples << " samples reported to hosts (" << juce::String (exactLatency, 2)
          << " exact), " << (compensated ? "compensated" : "not compensated") << "\n";
     text << "output peak " << juce::String (juce::Decibels::gainToDecibels (outputPeak), 2) << " dBFS\n";
+    text << "loudness in " << lufsText (inputLufs) << ", out " << lufsText (outputLufs) << " (integrated)\n";
+    text << "true peak in " << juce::String (juce::Decibels::gainToDecibels (inputTruePeak), 2) << " dBTP, out "
+         << juce::String (juce::Decibels::gainToDecibels (outputTruePeak), 2) << " dBTP\n";
     text << "gain change per lane (peak / mean dB):\n";
     for (const auto& lane : lanes)
         text << "  " << lane.name.paddedRight (' ', 8) << juce::String (lane.peakDb, 2).paddedLeft (' ', 8) << " / "

@@ -28,6 +28,8 @@ struct RenderSummary
     std::vector<Lane> lanes;
     float outputPeak = 0.0f;
     int64_t clippedSamples = 0; // samples beyond full scale in an integer output
+    double inputLufs = 0.0, outputLufs = 0.0;         // integrated, gated; -inf when nothing passed the gates
+    double inputTruePeak = 0.0, outputTruePeak = 0.0; // linear
 
     /** Things the user should know that did not stop the render, one line each. */
     juce::StringArray warnings;

@@ -39,11 +39,17 @@ std::vector<std::pair<juce::String, FeedSlot>> activeLanes (TalvoraAudioProcesso
 }
 } // namespace
 
-RenderTally::RenderTally (TalvoraAudioProcessor& processor, int numChannels)
+RenderTally::RenderTally (TalvoraAudioProcessor& processor, int numChannels, double sampleRate)
     : lanes (activeLanes (processor, numChannels)),
       sums (lanes.size(), 0.0),
       peaks (lanes.size(), 0.0f)
 {
+    const auto layout = processor.getBusesLayout().getMainOutputChannelSet();
+    for (auto* meters : { &input, &output })
+    {
+        meters->loudness.prepare (sampleRate, layout);
+        meters->truePeak.prepare (sampleRate, numChannels);
+    }
 }
 
 RenderTally::BlockReading RenderTally::addGains (const AnalysisFeed& feed)
@@ -63,8 +69,17 @@ RenderTally::BlockReading RenderTally::addGains (const AnalysisFeed& feed)
     return reading;
 }
 
+void RenderTally::addInput (const juce::AudioBuffer<float>& buffer, int count)
+{
+    input.loudness.process (buffer, 0, count);
+    input.truePeak.process (buffer, 0, count);
+}
+
 void RenderTally::addLevels (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int count)
 {
+    output.loudness.process (buffer, start, count);
+    output.truePeak.process (buffer, start, count);
+
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel, start);
@@ -84,4 +99,8 @@ void RenderTally::report (RenderSummary& summary) const
         summary.lanes.push_back ({ lanes[k].first, peaks[k], static_cast<float> (sums[k] / blocks) });
     summary.outputPeak = outputPeak;
     summary.clippedSamples = clippedSamples;
+    summary.inputLufs = input.loudness.integratedLufs();
+    summary.outputLufs = output.loudness.integratedLufs();
+    summary.inputTruePeak = input.truePeak.peak();
+    summary.outputTruePeak = output.truePeak.peak();
 }
