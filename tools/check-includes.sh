@@ -17,7 +17,7 @@ declare -A allowed=(
     [ui]=""
     [display]="curve dsp"
     [gl]="curve dsp display ui"
-    [curveeditor]="curve dsp state processor display ui"
+    [curveeditor]="curve dsp state presets display ui"
     [editor]="curve dsp state processor presets display ui gl curveeditor"
     [plugin]="curve dsp state processor presets display ui gl curveeditor editor"
 )

@@ -1,6 +1,8 @@
 #include "CurveEditor.h"
 
-#include "../processor/PluginProcessor.h"
+#include "../presets/CurveDesign.h"
+#include "../state/PluginState.h"
+#include "../state/TypedValue.h"
 #include "CurveEditorOverlay.h"
 
 #include <algorithm>
@@ -22,13 +24,47 @@ constexpr float snapReleasePx = 36.0f;
 // narrows the window by this exponential factor.
 constexpr float viewDragDeadZonePx = 6.0f;
 constexpr float viewZoomPerPixel = 0.0055f;
+
+// Typed knees: the widest knee, and the ratio text that means a ceiling.
+constexpr float maximumKneeDb = 48.0f;
+
+float onGrid (float db)
+{
+    return std::round (db / CurveEditor::gridStepDb) * CurveEditor::gridStepDb;
+}
+
+std::optional<float> typedLevel (const juce::String& text)
+{
+    const auto value = TypedValue::read (text, TypedValue::Unit::decibels);
+    return value.has_value() ? std::optional<float> (static_cast<float> (*value)) : std::nullopt;
+}
+
+/** "4", "4:1", "4 : 1"; "inf", "∞" or "inf:1" for a ceiling, which CurveDesign writes as ratio 0. */
+std::optional<float> typedRatio (juce::String text)
+{
+    text = text.trim().toLowerCase();
+    if (text.endsWith (":1"))
+        text = text.dropLastCharacters (2).trim();
+    if (text == "inf" || text == juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e")))
+        return 0.0f;
+
+    const auto value = TypedValue::read (text, TypedValue::Unit::none);
+    if (! value.has_value() || *value < 1.0 || *value > 100.0)
+        return std::nullopt;
+    return static_cast<float> (*value);
+}
+
+juce::String levelText (float db)
+{
+    return juce::String (db, 1) + " dB";
+}
 } // namespace
 
-CurveEditor::CurveEditor (TalvoraAudioProcessor& processorToEdit, CurveMode curveMode)
-    : processor (processorToEdit), mode (curveMode)
+CurveEditor::CurveEditor (PluginState& stateToEdit, CurveMode curveMode)
+    : state (stateToEdit), mode (curveMode)
 {
     setOpaque (false);
-    showCurve (processor.getCurveSnapshot (mode));
+    showCurve (state.getCurveSnapshot (mode));
     setWantsKeyboardFocus (true);
     setViewWindow (ViewWindow::floorDb, ViewWindow::ceilingDb);
 }
@@ -37,7 +73,7 @@ CurveEditor::~CurveEditor()
 {
     stopTimer();
 
-    // A move made just before the window closes still reaches the processor.
+    // A move made just before the window closes is still published.
     if (publishPending)
         publishCurve();
 }
@@ -45,8 +81,12 @@ CurveEditor::~CurveEditor()
 //==============================================================================
 void CurveEditor::mouseDown (const juce::MouseEvent& e)
 {
-    // A press always edits the processor's current curve.
-    followProcessor();
+    // A press always edits the current published curve.
+    followPublished();
+    closeEntryPanel();
+
+    if (e.getNumberOfClicks() < 2)
+        lastClickDeletion.reset();
 
     const auto pointer = e.position;
     const auto distance = distanceToCurve (pointer.x, pointer.y);
@@ -68,14 +108,19 @@ void CurveEditor::mouseDown (const juce::MouseEvent& e)
     }
 
     if (distance > grabRadiusPx && hit < 0)
+    {
+        selectedIndex = -1;
         startViewDrag (pointer);
+    }
     else
+    {
         startPointPress (pointer, hit);
+    }
 }
 
 void CurveEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    followProcessor();
+    followPublished();
 
     if (viewDragActive)
         dragView (e.position);
@@ -85,7 +130,7 @@ void CurveEditor::mouseDrag (const juce::MouseEvent& e)
 
 void CurveEditor::mouseUp (const juce::MouseEvent&)
 {
-    followProcessor();
+    followPublished();
 
     if (viewDragActive)
     {
@@ -103,11 +148,20 @@ void CurveEditor::mouseUp (const juce::MouseEvent&)
         }
         else
         {
+            if (pressStartShape.has_value())
+                lastClickDeletion = ClickDeletion { *pressStartShape, dragIndex };
             removePoint (dragIndex);
         }
 
+        selectedIndex = -1;
+
         publishPending = false;
         publishCurve();
+    }
+
+    else if (dragIndex >= 0)
+    {
+        selectedIndex = dragIndex;
     }
 
     finishEdit();
@@ -118,34 +172,93 @@ void CurveEditor::mouseUp (const juce::MouseEvent&)
 
 void CurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (hitTestPoint (e.position) >= 0 || distanceToCurve (e.position.x, e.position.y) <= grabRadiusPx)
+    // The double-click's first click deleted the middle point under it: give the point back to type into.
+    if (const auto deletion = std::exchange (lastClickDeletion, std::nullopt);
+        deletion.has_value() && points.size() + 1 == deletion->before.points.size()
+        && transform().toPixels (deletion->before.points[static_cast<size_t> (deletion->index)]).getDistanceFrom (e.position) < grabRadiusPx)
+    {
+        const auto before = shape();
+        points = deletion->before.points;
+        segLinear = deletion->before.flags;
+        commitEdit (before);
+        openPointEntry (deletion->index);
+        return;
+    }
+
+    if (const auto hit = hitTestPoint (e.position); hit >= 0)
+    {
+        openPointEntry (hit);
+        return;
+    }
+
+    if (distanceToCurve (e.position.x, e.position.y) <= grabRadiusPx)
         return;
 
     setViewWindow (ViewWindow::floorDb, ViewWindow::ceilingDb);
     repaint();
 }
 
+void CurveEditor::mouseMove (const juce::MouseEvent& e)
+{
+    if (const auto hit = hitTestPoint (e.position); hit != hoverIndex)
+    {
+        hoverIndex = hit;
+        repaint();
+    }
+}
+
+void CurveEditor::mouseExit (const juce::MouseEvent&)
+{
+    if (hoverIndex >= 0)
+    {
+        hoverIndex = -1;
+        repaint();
+    }
+}
+
 bool CurveEditor::keyPressed (const juce::KeyPress& key)
 {
+    followPublished();
+
     const auto isDelete = key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey);
+    const auto target = dragIndex >= 0 ? dragIndex : selectedIndex;
 
-    if (isDelete)
-        followProcessor();
+    if (isDelete && isMiddleIndex (target))
+    {
+        const auto before = shape();
+        removePoint (target);
+        dragIndex = selectedIndex = -1;
+        pressInsertedPoint = false;
+        pressStartShape.reset();
+        commitEdit (before);
+        return true;
+    }
 
-    if (! isDelete || ! isMiddleIndex (dragIndex))
-        return false;
+    if (key.isKeyCode (juce::KeyPress::returnKey) && labelledIndex() >= 0)
+    {
+        openPointEntry (labelledIndex());
+        return true;
+    }
 
-    removePoint (dragIndex);
-    dragIndex = -1;
-    pressInsertedPoint = false;
-    publishCurve();
-    repaint();
-    return true;
+    if (key.getModifiers().withoutMouseButtons() == juce::ModifierKeys() && juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (key.getKeyCode())) == 'k')
+    {
+        openKneeEntry();
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::escapeKey) && selectedIndex >= 0)
+    {
+        selectedIndex = -1;
+        repaint();
+        return true;
+    }
+
+    return handleSelectionKey (key);
 }
 
 void CurveEditor::timerCallback()
 {
-    if (followProcessor())
+    if (followPublished())
         return;
 
     if (publishPending)
@@ -159,9 +272,9 @@ void CurveEditor::timerCallback()
         stopTimer();
 }
 
-bool CurveEditor::followProcessor()
+bool CurveEditor::followPublished()
 {
-    auto published = processor.getCurveSnapshot (mode);
+    auto published = state.getCurveSnapshot (mode);
 
     if (published == shownSnapshot)
         return false;
@@ -174,7 +287,9 @@ bool CurveEditor::followProcessor()
 
 void CurveEditor::paintOverChildren (juce::Graphics& g)
 {
-    CurveEditorOverlay { mode, points, segLinear, transform() }.paint (g);
+    // The readout would cover the open fields, which show the same levels.
+    const auto labelled = getEntryPanel() == nullptr ? labelledIndex() : -1;
+    CurveEditorOverlay { mode, points, segLinear, transform(), { selectedIndex, labelled } }.paint (g);
 }
 
 //==============================================================================
@@ -349,6 +464,12 @@ void CurveEditor::dragPoint (const juce::MouseEvent& e)
     auto x = t.xToDb (e.position.x);
     auto y = juce::jlimit (modelMinDb, modelMaxDb, t.yToDb (e.position.y));
 
+    if (e.mods.isCommandDown())
+    {
+        x = onGrid (x);
+        y = onGrid (y);
+    }
+
     if (isMiddleIndex (dragIndex))
     {
         x = juce::jlimit (modelMinDb + middlePointMarginDb, modelMaxDb - middlePointMarginDb, x);
@@ -408,6 +529,11 @@ void CurveEditor::showCurve (PublishedCurves::Snapshot published)
     ensureSegSize();
     shownSnapshot = std::move (published);
     displayed.setCurve (points, segLinear, modelMinDb);
+
+    if (selectedIndex >= static_cast<int> (points.size()))
+        selectedIndex = -1;
+    if (hoverIndex >= static_cast<int> (points.size()))
+        hoverIndex = -1;
 }
 
 // The rest of the press does nothing: its moves were made on a curve that is gone.
@@ -440,6 +566,9 @@ void CurveEditor::removePoint (int index)
     segLinear.erase (segLinear.begin() + i);
     segLinear[static_cast<size_t> (index - 1)] = 0;
     points.erase (points.begin() + i);
+    hoverIndex = -1;
+    if (selectedIndex >= index)
+        selectedIndex = selectedIndex == index ? -1 : selectedIndex - 1;
 }
 
 void CurveEditor::ensureSegSize()
@@ -458,11 +587,11 @@ void CurveEditor::publishCurve()
     ensureSegSize();
 
     // A curve published elsewhere since the last hand-over wins over this edit.
-    auto published = processor.replaceCurve (mode, shownSnapshot, points, segLinear);
+    auto published = state.replaceCurve (mode, shownSnapshot, points, segLinear);
 
     if (published == nullptr)
     {
-        followProcessor();
+        followPublished();
         return;
     }
 
@@ -483,4 +612,166 @@ void CurveEditor::setViewWindow (float minDb, float maxDb)
     viewMinDb = minDb;
     viewMaxDb = maxDb;
     displayed.view.set (minDb, maxDb);
+}
+
+//==============================================================================
+int CurveEditor::labelledIndex() const noexcept
+{
+    if (dragIndex >= 0)
+        return dragIndex;
+    return hoverIndex >= 0 ? hoverIndex : selectedIndex;
+}
+
+bool CurveEditor::handleSelectionKey (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const auto horizontal = code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey;
+    const auto vertical = code == juce::KeyPress::upKey || code == juce::KeyPress::downKey;
+    if (! horizontal && ! vertical)
+        return false;
+
+    const auto direction = code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey ? -1.0f : 1.0f;
+    const auto lastIndex = static_cast<int> (points.size()) - 1;
+
+    if (key.getModifiers().isCommandDown())
+    {
+        if (! horizontal)
+            return false;
+        selectedIndex = selectedIndex < 0 ? (direction > 0.0f ? 0 : lastIndex)
+                                          : juce::jlimit (0, lastIndex, selectedIndex + static_cast<int> (direction));
+        repaint();
+        return true;
+    }
+
+    if (selectedIndex < 0 || dragIndex >= 0)
+        return false;
+
+    const auto step = direction * (key.getModifiers().isShiftDown() ? 0.1f * keyStepDb : keyStepDb);
+    const auto& [x, y] = points[static_cast<size_t> (selectedIndex)];
+    moveSelectedTo (horizontal ? x + step : x, vertical ? y + step : y);
+    return true;
+}
+
+bool CurveEditor::moveSelectedTo (float xDb, float yDb)
+{
+    const auto index = static_cast<size_t> (selectedIndex);
+    auto x = points[index].first;
+
+    // End points keep their input level; middle points stay between their neighbours.
+    if (isMiddleIndex (selectedIndex))
+        x = juce::jlimit (points[index - 1].first + middlePointMarginDb, points[index + 1].first - middlePointMarginDb, xDb);
+
+    const auto before = shape();
+    points[index] = { x, juce::jlimit (modelMinDb, modelMaxDb, yDb) };
+    commitEdit (before);
+    return before != shape();
+}
+
+juce::String CurveEditor::placePoint (int index, const juce::StringArray& texts)
+{
+    if (index < 0 || index >= static_cast<int> (points.size()))
+        return "The point is gone";
+
+    const auto in = typedLevel (texts[0]);
+    const auto out = typedLevel (texts[1]);
+    if (! in.has_value() || ! out.has_value())
+        return "Type levels in dB, as -20";
+
+    const auto i = static_cast<size_t> (index);
+    if (isMiddleIndex (index) && (*in <= points[i - 1].first || *in >= points[i + 1].first))
+        return "In must lie between " + levelText (points[i - 1].first) + " and " + levelText (points[i + 1].first);
+    if (*out < modelMinDb || *out > modelMaxDb)
+        return "Out must lie between " + levelText (modelMinDb) + " and " + levelText (modelMaxDb);
+
+    selectedIndex = index;
+    moveSelectedTo (*in, *out);
+    return {};
+}
+
+juce::String CurveEditor::applyKnee (const juce::StringArray& texts)
+{
+    const auto threshold = typedLevel (texts[0]);
+    const auto ratio = typedRatio (texts[1]);
+    const auto knee = typedLevel (texts[2]);
+
+    if (! threshold.has_value() || *threshold < ViewWindow::floorDb || *threshold >= modelMaxDb)
+        return "Threshold: a level from " + levelText (ViewWindow::floorDb) + " to below 0 dB";
+    if (! ratio.has_value())
+        return "Ratio: 1 to 100, as 4 or 4:1, or inf";
+    if (! knee.has_value() || *knee < 0.0f || *knee > maximumKneeDb || *threshold + 0.5f * *knee >= modelMaxDb)
+        return "Knee: 0 to " + levelText (maximumKneeDb) + ", ending below 0 dB";
+
+    const auto design = CurveDesign::compressor (*threshold, *ratio, *knee);
+    const auto before = shape();
+    points = design.points();
+    segLinear = design.flags();
+    selectedIndex = -1;
+    commitEdit (before);
+    return {};
+}
+
+void CurveEditor::openPointEntry (int index)
+{
+    if (index < 0 || index >= static_cast<int> (points.size()))
+        return;
+
+    selectedIndex = index;
+    const auto& [x, y] = points[static_cast<size_t> (index)];
+    auto panel = std::make_unique<NumberEntryPanel> (
+        "Point", std::vector<NumberEntryPanel::Field> { { "In", levelText (x), isMiddleIndex (index) }, { "Out", levelText (y), true } },
+        [this, index] (const juce::StringArray& texts) { return placePoint (index, texts); });
+    showEntryPanel (std::move (panel), transform().toPixels (points[static_cast<size_t> (index)]));
+}
+
+void CurveEditor::openKneeEntry()
+{
+    auto panel = std::make_unique<NumberEntryPanel> (
+        "Knee by numbers",
+        std::vector<NumberEntryPanel::Field> { { "Threshold", levelText (defaultKneeThresholdDb), true },
+                                               { "Ratio", juce::String (defaultKneeRatio, 0) + ":1", true },
+                                               { "Knee", levelText (defaultKneeWidthDb), true } },
+        [this] (const juce::StringArray& texts) { return applyKnee (texts); });
+    showEntryPanel (std::move (panel), getLocalBounds().getCentre().toFloat());
+}
+
+void CurveEditor::showEntryPanel (std::unique_ptr<NumberEntryPanel> panel, juce::Point<float> near)
+{
+    closeEntryPanel();
+    entryPanel = std::move (panel);
+    entryPanel->onClose = [this]
+    {
+        // Keys go on moving the point, unless the focus went somewhere else.
+        const auto* focused = getCurrentlyFocusedComponent();
+        if (isShowing() && (focused == nullptr || focused == this || entryPanel->isParentOf (focused)))
+            grabKeyboardFocus();
+        repaint();
+        // The field whose key closed the panel is still running: delete it afterwards.
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<CurveEditor> (this), done = entryPanel.get()]
+                                         {
+                                             if (safe != nullptr && safe->entryPanel.get() == done)
+                                                 safe->entryPanel.reset();
+                                         });
+    };
+
+    // Beside the point, inside the editor.
+    auto bounds = entryPanel->getBounds().withPosition (near.roundToInt() + juce::Point<int> (16, 16));
+    bounds = bounds.constrainedWithin (getLocalBounds());
+    entryPanel->setBounds (bounds);
+    addAndMakeVisible (*entryPanel);
+    entryPanel->focusFirstField();
+    repaint();
+}
+
+void CurveEditor::closeEntryPanel()
+{
+    if (entryPanel != nullptr && entryPanel->isVisible())
+        entryPanel->setVisible (false);
+}
+
+void CurveEditor::commitEdit (const CurveShape& before)
+{
+    publishCurve();
+    if (before != shape() && onEdit != nullptr)
+        onEdit (mode, before, shape());
+    repaint();
 }

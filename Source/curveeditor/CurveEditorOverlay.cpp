@@ -2,6 +2,7 @@
 
 #include "../curve/MonotoneSpline.h"
 #include "../ui/FontHelper.h"
+#include "PointReadout.h"
 
 namespace
 {
@@ -14,6 +15,11 @@ constexpr float watermarkWidthRatio = 0.88f;
 constexpr int horizontalLineStartPx = 50;
 constexpr int labelWidthPx = 40;
 constexpr int labelHeightPx = 12;
+
+// The point readout: two lines in a dark box beside the point.
+constexpr float readoutLineHeightPx = 15.0f;
+constexpr float readoutOffsetPx = 14.0f;
+constexpr float selectionRingPx = 20.0f;
 
 float fittedWordHeight (const juce::String& word, float width, float height)
 {
@@ -32,8 +38,8 @@ float fittedWordHeight (const juce::String& word, float width, float height)
 } // namespace
 
 CurveEditorOverlay::CurveEditorOverlay (CurveMode curveMode, const CurvePoints& curvePoints,
-                                        const SegmentFlags& flags, CurveViewTransform viewTransform)
-    : mode (curveMode), points (curvePoints), segLinear (flags), view (viewTransform)
+                                        const SegmentFlags& flags, CurveViewTransform viewTransform, Marks pointMarks)
+    : mode (curveMode), points (curvePoints), segLinear (flags), view (viewTransform), marks (pointMarks)
 {
 }
 
@@ -43,6 +49,7 @@ void CurveEditorOverlay::paint (juce::Graphics& g) const
     paintGrid (g);
     paintCurve (g);
     paintPoints (g);
+    paintReadout (g);
 }
 
 float CurveEditorOverlay::watermarkFontHeight (float width, float height)
@@ -132,5 +139,40 @@ void CurveEditorOverlay::paintPoints (juce::Graphics& g) const
         const auto diameter = i + 1 == points.size() ? lastPointDiameterPx : pointDiameterPx;
         const auto centre = view.toPixels (points[i]);
         g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+
+        if (static_cast<int> (i) == marks.selected)
+            g.drawEllipse (juce::Rectangle<float> (selectionRingPx, selectionRingPx).withCentre (centre), 1.5f);
     }
+}
+
+void CurveEditorOverlay::paintReadout (juce::Graphics& g) const
+{
+    if (marks.labelled < 0 || marks.labelled >= static_cast<int> (points.size()))
+        return;
+
+    const auto index = static_cast<size_t> (marks.labelled);
+    const juce::StringArray lines { PointReadout::levels (points, index), PointReadout::ratios (points, index) };
+    const auto font = makeFont (13.0f);
+
+    float width = 0.0f;
+    for (const auto& line : lines)
+        width = std::max (width, font.getStringWidthFloat (line));
+
+    // Below and right of the point, moved inside the editor where that would leave it.
+    const auto point = view.toPixels (points[index]);
+    auto box = juce::Rectangle<float> (width + 12.0f, readoutLineHeightPx * static_cast<float> (lines.size()) + 6.0f)
+                   .withPosition (point + juce::Point<float> (readoutOffsetPx, readoutOffsetPx));
+    if (box.getRight() > view.width)
+        box.setX (point.x - readoutOffsetPx - box.getWidth());
+    if (box.getBottom() > view.height)
+        box.setY (point.y - readoutOffsetPx - box.getHeight());
+    box = box.constrainedWithin ({ 0.0f, 0.0f, view.width, view.height });
+
+    g.setColour (juce::Colours::black.withAlpha (0.75f));
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (overlayWhite);
+    g.setFont (font);
+    auto text = box.reduced (6.0f, 3.0f);
+    for (const auto& line : lines)
+        g.drawText (line, text.removeFromTop (readoutLineHeightPx), juce::Justification::centredLeft, false);
 }

@@ -6,14 +6,29 @@
 
 /**
     What a curve editor draws over its OpenGL layer: a faint watermark naming the Mid or
-    Side curve, the dB grid with its labels, the curve as a line and its control points.
+    Side curve, the dB grid with its labels, the curve as a line and its control points, a
+    ring around the selected point and the levels and ratios of the point being pointed at.
     Everything is recomputed from the editor's curve and view window on every repaint.
 */
 class CurveEditorOverlay
 {
 public:
+    /** Points the editor marks; -1 for none. */
+    struct Marks
+    {
+        int selected = -1;
+        int labelled = -1;
+    };
+
     CurveEditorOverlay (CurveMode curveMode, const CurvePoints& curvePoints, const SegmentFlags& flags,
-                        CurveViewTransform viewTransform);
+                        CurveViewTransform viewTransform, Marks marks);
+
+    /** Marks no point. */
+    CurveEditorOverlay (CurveMode curveMode, const CurvePoints& curvePoints, const SegmentFlags& flags,
+                        CurveViewTransform viewTransform)
+        : CurveEditorOverlay (curveMode, curvePoints, flags, viewTransform, Marks {})
+    {
+    }
 
     void paint (juce::Graphics& g) const;
 
@@ -38,9 +53,11 @@ private:
     void paintGrid (juce::Graphics& g) const;
     void paintCurve (juce::Graphics& g) const;
     void paintPoints (juce::Graphics& g) const;
+    void paintReadout (juce::Graphics& g) const;
 
     const CurveMode mode;
     const CurvePoints& points;
     const SegmentFlags& segLinear;
     const CurveViewTransform view;
+    const Marks marks;
 };

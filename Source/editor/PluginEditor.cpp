@@ -34,9 +34,9 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     : juce::AudioProcessorEditor (processorToEdit),
       audioProcessor (processorToEdit),
       gainMeter (renderFeed),
-      stereoEditor (processorToEdit, CurveMode::Stereo),
-      midEditor (processorToEdit, CurveMode::Mid),
-      sideEditor (processorToEdit, CurveMode::Side),
+      stereoEditor (processorToEdit.getState(), CurveMode::Stereo),
+      midEditor (processorToEdit.getState(), CurveMode::Mid),
+      sideEditor (processorToEdit.getState(), CurveMode::Side),
       topControls (processorToEdit.getParameters()),
       listenIndicator (*processorToEdit.getParameters().getParameter (ParameterIds::listen)),
       about ("Morvane", "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio",
@@ -339,7 +339,7 @@ bool TalvoraAudioProcessorEditor::pollSources (double nowMs)
     pushHistory (nowMs);
 
     for (auto* curveEditor : curveEditors())
-        changed = curveEditor->followProcessor() || changed;
+        changed = curveEditor->followPublished() || changed;
 
     changed = markActiveCurves() || changed;
 

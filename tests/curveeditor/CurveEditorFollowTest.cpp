@@ -78,7 +78,7 @@ TEST_F (CurveEditorFollow, EveryOpenCurveEditorShowsARestoredState)
 
     // The open window draws what a freshly opened one does.
     auto& stereo = curveEditor ("stereoEditor");
-    CurveEditor fresh (window->processor, CurveMode::Stereo);
+    CurveEditor fresh (window->processor.getState(), CurveMode::Stereo);
     fresh.setSize (stereo.getWidth(), stereo.getHeight());
     EXPECT_TRUE (curveeditortest::samePixels (curveeditortest::overlayOf (stereo), curveeditortest::overlayOf (fresh)));
 }

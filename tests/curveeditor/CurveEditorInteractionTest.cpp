@@ -59,7 +59,7 @@ TEST (CurveEditorOpening, ACurveWithFewerThanTwoPointsBecomesTheIdentityLineFrom
     {
         TalvoraAudioProcessor processor;
         processor.updateCurveMid (tooShort, {});
-        CurveEditor editor (processor, CurveMode::Mid);
+        CurveEditor editor (processor.getState(), CurveMode::Mid);
         editor.setSize (800, 800);
 
         EXPECT_EQ (editor.getPoints(), (CurvePoints { { -180.0f, -180.0f }, { 0.0f, 0.0f } }));

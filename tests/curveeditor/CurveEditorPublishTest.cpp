@@ -208,7 +208,7 @@ TEST (CurveEditorPublishing, EditReachesAudio)
     setParameter (processor, ParameterIds::rmsBlend, 0.0f);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    CurveEditor editor (processor, CurveMode::Stereo);
+    CurveEditor editor (processor.getState(), CurveMode::Stereo);
     editor.setSize (800, 800);
 
     constexpr float levelDb = -20.0f;

@@ -11,7 +11,7 @@ class CurveWindow : public juce::Component
 {
 public:
     explicit CurveWindow (TalvoraAudioProcessor& processor)
-        : stereo (processor, CurveMode::Stereo), mid (processor, CurveMode::Mid)
+        : stereo (processor.getState(), CurveMode::Stereo), mid (processor.getState(), CurveMode::Mid)
     {
         for (auto* editor : { &stereo, &mid })
         {
@@ -123,7 +123,7 @@ TEST (CurveEditorSession, CurvesShapedInAWindowSurviveSaveAndRestore)
     EXPECT_EQ (restored.getCurveSnapshot (CurveMode::Side)->points, processor.getCurveSnapshot (CurveMode::Side)->points);
 
     // An editor opened on the restored processor shows the same curve.
-    const CurveEditor reopened (restored, CurveMode::Mid);
+    const CurveEditor reopened (restored.getState(), CurveMode::Mid);
     EXPECT_EQ (reopened.getPoints(), mid.getPoints());
     EXPECT_EQ (reopened.getSegmentFlags(), mid.getSegmentFlags());
 

@@ -166,7 +166,7 @@ struct EditorOnProcessor
         if (! points.empty())
             processor.updateCurve (mode, points, flags);
 
-        editor = std::make_unique<CurveEditor> (processor, mode);
+        editor = std::make_unique<CurveEditor> (processor.getState(), mode);
         editor->setSize (800, 800);
     }
 

@@ -18,4 +18,12 @@ inline void runMessageLoop (int milliseconds = 20)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
+
+/** Delivers every message already posted (a text field's Return, say), and those they post. */
+inline void deliverPostedMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
 } // namespace test
