@@ -35,9 +35,10 @@ install(TARGETS morvane-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The man page is made from `morvane-render --help` and `--version` on every build of the
 # renderer, so the two cannot drift; gzip -n keeps the file the same from build to build.
+# Sanitizer builds, which nobody installs, leave it out rather than run their renderer here.
 find_program(MORVANE_GZIP gzip REQUIRED)
 find_program(MORVANE_HELP2MAN help2man)
-if(MORVANE_HELP2MAN)
+if(MORVANE_HELP2MAN AND NOT MORVANE_SANITIZER)
     set(man_page "${CMAKE_BINARY_DIR}/man/morvane-render.1")
     add_custom_command(OUTPUT "${man_page}.gz"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/man"
@@ -49,7 +50,7 @@ if(MORVANE_HELP2MAN)
         VERBATIM)
     add_custom_target(morvane-render-man ALL DEPENDS "${man_page}.gz")
     install(FILES "${man_page}.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
+elseif(NOT MORVANE_HELP2MAN)
     message(WARNING "help2man is missing (tools/install-deps.sh installs it): no man page for morvane-render")
 endif()
 

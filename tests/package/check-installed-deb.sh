@@ -14,14 +14,19 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 [[ -f $deb ]] || skip "no package at $deb (check-deb.sh builds it)"
 [[ -x "$harness/hosts.sh" ]] || skip "the Ardour harness is not at $harness (it sits beside the project in CI)"
 command -v ardour7-lua >/dev/null || skip "Ardour 7 is not installed (tools/install-deps.sh --hosts)"
-dpkg-query -W -f='${Status}' morvane 2>/dev/null | grep -q "install ok installed" &&
-    skip "morvane is installed on this machine already; this check leaves a user's installation alone"
 
-# Other engineers' apt may hold the dpkg lock for a while.
+# Another apt run may hold the dpkg lock for a while.
 apt() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -q "$@"; }
+installed() { dpkg-query -W -f='${Status}' morvane 2>/dev/null | grep -q "install ok installed"; }
+# The marker tells a package this check installed from a user's: a run killed before its removal
+# (a timeout) leaves both, and the next run removes that package first.
+marker=/var/tmp/morvane-package-check
 remove() { apt remove --purge morvane >/dev/null 2>&1 || dpkg --purge morvane >/dev/null 2>&1 || true; }
-trap remove EXIT
+if [[ -e $marker ]]; then remove; rm -f "$marker"; fi
+installed && skip "morvane is installed on this machine already; this check leaves a user's installation alone"
 
+touch "$marker"
+trap 'remove; rm -f "$marker"' EXIT
 apt install --no-install-recommends "$deb" >/dev/null
 files=$(dpkg-query -L morvane)
 
