@@ -12,10 +12,10 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev libgl-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    lilv-utils lv2-dev sordi
-    help2man dpkg-dev lintian
+    lilv-utils lv2-dev
     xvfb xauth x11-utils openbox mesa-utils libgl1-mesa-dri
     clang libclang-rt-14-dev patch python3
+    sordi help2man dpkg-dev lintian
 )
 host_packages=(ardour sox python3-numpy python3-scipy)
 
