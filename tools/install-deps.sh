@@ -15,6 +15,7 @@ packages=(
     lilv-utils lv2-dev
     xvfb xauth x11-utils openbox mesa-utils libgl1-mesa-dri
     clang libclang-rt-14-dev patch python3
+    sordi help2man dpkg-dev lintian
 )
 host_packages=(ardour sox python3-numpy python3-scipy)
 

@@ -108,7 +108,7 @@ juce::String AboutComponent::describeLayout (const juce::AudioChannelSet& layout
 
 void AboutComponent::refresh (const juce::AudioChannelSet& layout)
 {
-    versionLabel.setText ("Version " + juce::String (MORVANE_VERSION_TEXT) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) + describeLayout (layout),
+    versionLabel.setText ("Version " + juce::String (MORVANE_VERSION) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) + describeLayout (layout),
                           juce::dontSendNotification);
     showLicence (false);
 

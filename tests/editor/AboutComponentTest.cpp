@@ -30,7 +30,7 @@ TEST (AboutCard, RowsSitInsideTheCard)
         EXPECT_EQ (bounds.getY(), tops[i]) << i;
     }
 
-    EXPECT_EQ (about.getVersionLabel().getText(), juce::String (juce::CharPointer_UTF8 ("Version 0.9 \xc2\xb7 Stereo, 2 channels")));
+    EXPECT_EQ (about.getVersionLabel().getText(), juce::String (juce::CharPointer_UTF8 ("Version " MORVANE_VERSION " \xc2\xb7 Stereo, 2 channels")));
     EXPECT_TRUE (about.getLink().isVisible());
 }
 
@@ -111,7 +111,7 @@ TEST_F (AboutPanelTest, OpensOverTheWholeEditorInFront)
 {
     expectOpen (true);
     EXPECT_EQ (about.getBounds(), editor.getLocalBounds());
-    EXPECT_EQ (about.getVersionLabel().getText(), juce::String (juce::CharPointer_UTF8 ("Version 0.9 \xc2\xb7 Stereo, 2 channels")));
+    EXPECT_EQ (about.getVersionLabel().getText(), juce::String (juce::CharPointer_UTF8 ("Version " MORVANE_VERSION " \xc2\xb7 Stereo, 2 channels")));
     EXPECT_EQ (editor.getComponentAt (400, 40), &about) << "the panel covers the controls";
 }
 

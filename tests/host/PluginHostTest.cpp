@@ -126,6 +126,10 @@ TEST_P (HostedPlugin, IdentityAndHostAnswers)
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
     EXPECT_TRUE (instance->hasEditor());
+    if (GetParam().format == Format::Vst3)
+    {
+        EXPECT_EQ (instance->getPluginDescription().version, MORVANE_VERSION);
+    }
 }
 
 TEST_P (HostedPlugin, ParametersWithNamesAndDefaults)
@@ -232,6 +236,7 @@ TEST (Lv2Description, ListsParametersInTableOrderAndFilesAsCompressor)
         EXPECT_TRUE (ttl.contains ("lv2:CompressorPlugin")) << plugin.label;
         EXPECT_FALSE (ttl.contains ("lv2:connectionOptional ;")) << plugin.label;
         EXPECT_EQ (ttl.contains ("plug:scSource"), plugin.edition == Edition::Stereo) << plugin.label;
+        EXPECT_TRUE (ttl.contains ("doap:revision \"" MORVANE_VERSION "\"")) << plugin.label;
 
         int previous = -1;
         for (const auto& spec : parametersOf (plugin.edition))

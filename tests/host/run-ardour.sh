@@ -3,7 +3,9 @@
 # load a program, set a parameter, save, reopen in a fresh process and export. Then checks what
 # Ardour made of it (one instance with the track's channels), the values it reads after reopening,
 # and the export against morvane-render on the same audio with the same settings.
-#   run-ardour.sh <Morvane|MorvaneMC> <VST3|LV2> <bundle> <morvane-render>
+#   run-ardour.sh <Morvane|MorvaneMC> <VST3|LV2> <bundle|installed> <morvane-render>
+# With "installed" Ardour finds the plug-in where a package or `cmake --install` put it, in the
+# system's folders (/usr/lib/vst3, /usr/lib/lv2), and nothing is linked into its private home.
 # The harness lives beside the project (../shared/tools/ardour-hosts; MORVANE_ARDOUR_HOSTS names
 # another copy). Without it or Ardour the check is skipped with exit code 77.
 set -euo pipefail
@@ -11,7 +13,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 harness="${MORVANE_ARDOUR_HOSTS:-$root/../shared/tools/ardour-hosts}"
 edition=${1:?usage: run-ardour.sh <Morvane|MorvaneMC> <VST3|LV2> <bundle> <morvane-render>}
 format=${2:?}
-bundle=$(cd "${3:?}" && pwd)
+bundle=${3:?}
+[[ $bundle == installed ]] || bundle=$(cd "$bundle" && pwd)
 render=${4:?}
 
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -31,10 +34,10 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 # parameter's own units, so there Attack goes back from the program's 30 ms to 25 ms as well.
 program="Drum Bus Punch"
 if [[ $format == VST3 ]]; then
-    ln -s "$bundle" "$HOME/.vst3/"
+    [[ $bundle == installed ]] || ln -s "$bundle" "$HOME/.vst3/"
     id=$edition; host_settings=(--set "Gain (dB)=0.5625"); render_settings=(--set outGain=3)
 else
-    ln -s "$bundle" "$HOME/.lv2/"
+    [[ $bundle == installed ]] || ln -s "$bundle" "$HOME/.lv2/"
     id="https://kalvenholt.audio/lv2/$(tr '[:upper:]' '[:lower:]' <<<"$edition")"
     host_settings=(--set "Gain (dB)=3" --set "Attack (ms)=25"); render_settings=(--set outGain=3 --set attack=25)
 fi

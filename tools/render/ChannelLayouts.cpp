@@ -77,7 +77,7 @@ juce::String ChannelLayouts::describeByCount()
 
     juce::String text;
     for (const auto& [count, names] : byCount)
-        text << juce::String (count).paddedLeft (' ', 4) << " channels: " << names.joinIntoString (", ") << "\n";
+        text << juce::String (count).paddedLeft (' ', 4) << " channels   " << names.joinIntoString (", ") << "\n";
     return text;
 }
 

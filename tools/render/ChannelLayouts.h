@@ -18,7 +18,8 @@ juce::String nameOf (const juce::AudioChannelSet& set);
 /** Every name, for error texts. */
 juce::String names();
 
-/** The names by channel count, one count per line, the default of each count marked with '*'. */
+/** The names by channel count, one count per line as a two-column table (which man pages made
+    from --help keep as one), the default of each count marked with '*'. */
 juce::String describeByCount();
 
 /** The layout used for a channel count when none is named: a named one where the count has one. */

@@ -69,6 +69,12 @@ int RenderCommand::run (const juce::StringArray& args, std::ostream& out, std::o
         return 0;
     }
 
+    if (options.showVersion)
+    {
+        out << "morvane-render " MORVANE_VERSION "\n";
+        return 0;
+    }
+
     if (options.listParameters)
     {
         out << ParameterText::describeAll (options.edition);

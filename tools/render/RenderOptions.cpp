@@ -201,6 +201,9 @@ const OptionSpec optionTable[] {
     { "--help", nullptr,
       "this text (also -h)",
       [] (Parser& p, const juce::String&) { p.options.showHelp = true; return juce::Result::ok(); } },
+    { "--version", nullptr,
+      "print the version",
+      [] (Parser& p, const juce::String&) { p.options.showVersion = true; return juce::Result::ok(); } },
 };
 // clang-format on
 
@@ -218,7 +221,7 @@ juce::Result checkWhatToDo (Parser& parser)
     auto& result = parser.options;
     const auto& positional = parser.positional;
 
-    if (result.showHelp || result.listParameters || result.listPresets)
+    if (result.showHelp || result.showVersion || result.listParameters || result.listPresets)
         return juce::Result::ok();
 
     if (result.demoToWrite != juce::File())
@@ -299,8 +302,8 @@ juce::String RenderOptions::helpText()
     }
 
     return juce::String (R"(Usage: morvane-render [options] INPUT OUTPUT
-       morvane-render [options] --save-state FILE
-       morvane-render --generate-demo FILE [--demo-channels N]
+  or:  morvane-render [options] --save-state FILE
+  or:  morvane-render --generate-demo FILE [--demo-channels N]
 
 Runs the Morvane dynamics processor offline over an audio file (WAV, AIFF or FLAC in and
 out; the output format follows the output file's extension).

@@ -37,6 +37,7 @@ struct RenderOptions
     int blockSize = 512;
     bool compensateLatency = true;
     bool showHelp = false;
+    bool showVersion = false;
     bool listParameters = false;
     bool listPresets = false;
     juce::String preset;
