@@ -517,6 +517,11 @@ float CurveEditor::snapToDiagonal (float x, float y, bool shiftHeld)
 //==============================================================================
 void CurveEditor::showCurve (PublishedCurves::Snapshot published)
 {
+    // The selection stays on its point where the new curve still has it; the pointer's point is
+    // found again on its next move.
+    const auto selected = selectedIndex >= 0 && selectedIndex < static_cast<int> (points.size())
+                            ? std::optional (points[static_cast<size_t> (selectedIndex)])
+                            : std::nullopt;
     points = published->points;
     segLinear = published->segLinear;
 
@@ -530,10 +535,9 @@ void CurveEditor::showCurve (PublishedCurves::Snapshot published)
     shownSnapshot = std::move (published);
     displayed.setCurve (points, segLinear, modelMinDb);
 
-    if (selectedIndex >= static_cast<int> (points.size()))
-        selectedIndex = -1;
-    if (hoverIndex >= static_cast<int> (points.size()))
-        hoverIndex = -1;
+    const auto kept = selected.has_value() ? std::find (points.begin(), points.end(), *selected) : points.end();
+    selectedIndex = kept != points.end() ? static_cast<int> (std::distance (points.begin(), kept)) : -1;
+    hoverIndex = -1;
 }
 
 // The rest of the press does nothing: its moves were made on a curve that is gone.

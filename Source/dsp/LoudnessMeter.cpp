@@ -48,8 +48,12 @@ double LoudnessMeter::weightOf (juce::AudioChannelSet::ChannelType type) noexcep
     return 1.0;
 }
 
-void LoudnessMeter::prepare (double sampleRate, const juce::AudioChannelSet& layout)
+void LoudnessMeter::prepare (double sampleRate, const juce::AudioChannelSet& layout, Span span)
 {
+    const auto bins = span == Span::integrated ? GatingHistogram::numBins : 0;
+    gating.power.assign (bins, 0.0);
+    gating.count.assign (bins, 0);
+
     shelfCoefficients = designShelf (sampleRate);
     highPassCoefficients = designHighPass (sampleRate);
 
@@ -143,7 +147,7 @@ double LoudnessMeter::integratedLufs() const noexcept
 void LoudnessMeter::GatingHistogram::add (double blockPower) noexcept
 {
     const auto lufs = lufsOf (blockPower);
-    if (! (lufs > lowestLufs)) // the absolute gate; also drops NaN
+    if (! (lufs > lowestLufs) || power.empty()) // the absolute gate; also drops NaN
         return;
 
     const auto bin = std::min (static_cast<size_t> ((lufs - lowestLufs) / binLu), numBins - 1);
@@ -155,7 +159,7 @@ double LoudnessMeter::GatingHistogram::gatedLufs() const noexcept
 {
     double sum = 0.0;
     int64_t blocks = 0;
-    for (size_t bin = 0; bin < numBins; ++bin)
+    for (size_t bin = 0; bin < power.size(); ++bin)
     {
         sum += power[bin];
         blocks += count[bin];
@@ -166,7 +170,7 @@ double LoudnessMeter::GatingHistogram::gatedLufs() const noexcept
     const auto relativeGate = lufsOf (sum / static_cast<double> (blocks)) - 10.0;
     double gatedSum = 0.0;
     int64_t gatedBlocks = 0;
-    for (size_t bin = 0; bin < numBins; ++bin)
+    for (size_t bin = 0; bin < power.size(); ++bin)
     {
         if (count[bin] > 0 && lufsOf (power[bin] / static_cast<double> (count[bin])) > relativeGate)
         {
@@ -179,6 +183,6 @@ double LoudnessMeter::GatingHistogram::gatedLufs() const noexcept
 
 void LoudnessMeter::GatingHistogram::clear() noexcept
 {
-    power.fill (0.0);
-    count.fill (0);
+    std::fill (power.begin(), power.end(), 0.0);
+    std::fill (count.begin(), count.end(), 0);
 }

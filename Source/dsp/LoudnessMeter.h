@@ -15,9 +15,10 @@
     below -70 LUFS, then blocks more than 10 LU below the mean of the rest, do not count.
 
     The filters run in double: their corners sit far below the rate, where float coefficients
-    would move them. The integrated loudness keeps a histogram of 0.1 LU bins, each with its
-    blocks' summed power, so that memory stays fixed however long the programme runs; only
-    blocks in the bin that holds the relative gate can be counted on the wrong side of it.
+    would move them. The integrated loudness, when asked for, keeps a histogram of 0.1 LU bins,
+    each with its blocks' summed power, so that memory stays fixed however long the programme
+    runs; only blocks in the bin that holds the relative gate can be counted on the wrong side
+    of it. A meter that only follows the short-term loudness goes without it.
 */
 class LoudnessMeter
 {
@@ -25,8 +26,14 @@ public:
     /** Relative power of a channel of this type in the sum: 0 for LFE, 1.41 for surrounds. */
     static double weightOf (juce::AudioChannelSet::ChannelType type) noexcept;
 
+    enum class Span
+    {
+        shortTerm,  // momentary and short-term loudness only
+        integrated  // the whole programme's gated loudness too
+    };
+
     /** Designs the filters for a rate and sizes the meter for the layout's channels. Allocates. */
-    void prepare (double sampleRate, const juce::AudioChannelSet& layout);
+    void prepare (double sampleRate, const juce::AudioChannelSet& layout, Span span = Span::integrated);
 
     /** Measures a block of the prepared channels. */
     void process (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
@@ -38,7 +45,8 @@ public:
     double momentaryLufs() const noexcept;
     double shortTermLufs() const noexcept;
 
-    /** Gated loudness of everything measured since prepare or reset, in LUFS; -inf if no block passed the gates. */
+    /** Gated loudness of everything measured since prepare or reset, in LUFS; -inf if no block
+        passed the gates, or the meter follows only the short term. */
     double integratedLufs() const noexcept;
 
 private:
@@ -56,8 +64,8 @@ private:
         static constexpr double lowestLufs = -70.0, binLu = 0.1;
         static constexpr size_t numBins = 1000;
 
-        std::array<double, numBins> power {};
-        std::array<int64_t, numBins> count {};
+        std::vector<double> power;
+        std::vector<int64_t> count;
 
         void add (double blockPower) noexcept;
         double gatedLufs() const noexcept;

@@ -62,6 +62,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
     addChildComponent (listenIndicator);
     addAndMakeVisible (presetBar);
     addAndMakeVisible (compareBar);
+    addAndMakeVisible (loudnessBar);
     addAboutPanelAndLink();
 
     lastChannels = currentChannelFlags();
@@ -259,6 +260,7 @@ void TalvoraAudioProcessorEditor::setTopControlsVisible (bool shouldShow)
     topControlsVisible = shouldShow;
     presetBar.setVisible (shouldShow);
     compareBar.setVisible (shouldShow);
+    loudnessBar.setVisible (shouldShow);
     updateChannelDependentVisibility (false);
 }
 
@@ -350,6 +352,7 @@ bool TalvoraAudioProcessorEditor::pollSources (double nowMs)
     }
 
     compareBar.refresh();
+    loudnessBar.refresh();
 
     // Feed, history and curves show here: the frame's inputs are what the window shows.
     return glRenderer.requestFrameIfChanged() || changed;
@@ -398,10 +401,10 @@ void TalvoraAudioProcessorEditor::resized()
     layOutParts();
 }
 
-std::array<juce::Component*, 13> TalvoraAudioProcessorEditor::scaledParts() noexcept
+std::array<juce::Component*, 14> TalvoraAudioProcessorEditor::scaledParts() noexcept
 {
-    return { &stereoEditor, &midEditor, &sideEditor, &gainMeter, &gainReadouts, &topControls,
-             &topControlsToggle, &curveModePicker, &listenIndicator, &presetBar, &compareBar, &aboutLink, &about };
+    return { &stereoEditor, &midEditor, &sideEditor, &gainMeter, &gainReadouts, &topControls, &topControlsToggle,
+             &curveModePicker, &listenIndicator, &presetBar, &compareBar, &loudnessBar, &aboutLink, &about };
 }
 
 // One factor for the whole window: the largest that fits, within the limits.
@@ -439,4 +442,5 @@ void TalvoraAudioProcessorEditor::layOutParts()
     const auto outputPanel = topControls.getPanelBounds (ControlPanel::output);
     presetBar.setBounds (outputPanel.getX(), outputPanel.getBottom() + 10, PresetBar::preferredWidth, PresetBar::preferredHeight);
     compareBar.setBounds (presetBar.getX(), presetBar.getBottom() + 8, CompareBar::preferredWidth, CompareBar::preferredHeight);
+    loudnessBar.setBounds (compareBar.getX(), compareBar.getBottom() + 8, LoudnessBar::preferredWidth, LoudnessBar::preferredHeight);
 }

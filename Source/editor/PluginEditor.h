@@ -13,6 +13,7 @@
 #include "GainChangeMeter.h"
 #include "GainReadouts.h"
 #include "ListenIndicator.h"
+#include "LoudnessBar.h"
 #include "PollPacer.h"
 #include "PresetBar.h"
 #include "RenderFeed.h"
@@ -113,7 +114,7 @@ private:
     void layOutParts();
 
     std::array<CurveEditor*, 3> curveEditors() noexcept { return { &stereoEditor, &midEditor, &sideEditor }; }
-    std::array<juce::Component*, 13> scaledParts() noexcept;
+    std::array<juce::Component*, 14> scaledParts() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
     const RenderFeed renderFeed { audioProcessor };
@@ -147,6 +148,7 @@ private:
 
     PresetBar presetBar { audioProcessor.getPresets() };
     CompareBar compareBar { audioProcessor.getCompareSlots() };
+    LoudnessBar loudnessBar { audioProcessor };
 
     ClickableLabel aboutLink;
     AboutComponent about;

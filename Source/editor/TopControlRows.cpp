@@ -90,6 +90,10 @@ const std::vector<ControlRow>& topControlRows()
         choice (Kind::choiceUnderCaption, "listenPicker", id::listen, "Listen", "Off|SC|Delta", Panel::output, Column::right, 95)
             .withTooltip ("What you hear: the output (Off), the signal the detector hears after trim and low cut (SC), "
                           "or what the gain changes take away or add (Delta). Never saved as on."),
+        toggle ("autoMakeupToggle", id::autoMakeup, "Auto Make-up", Panel::output, Column::right, 145)
+            .withWidth (140)
+            .withTooltip ("Adds the gain that brings a -18 dBFS level back to itself through the Stereo curve, on top of "
+                          "Out Gain, so a setting is heard at about the loudness it came in with. Glides when the curve changes."),
     };
 
     return rows;

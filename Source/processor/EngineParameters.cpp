@@ -14,7 +14,7 @@ namespace id = ParameterIds;
 constexpr std::array slotIds {
     id::attack, id::release, id::release2, id::asymMode, id::release2Mix, id::mix, id::outGain, id::chLink,
     id::lowCut, id::scSource, id::midToSide, id::scTrim, id::attackDomain, id::releaseDomain, id::rmsTime,
-    id::rmsBlend, id::oversampling, id::centerToSC, id::lfeToSC, id::lookahead, id::listen,
+    id::rmsBlend, id::oversampling, id::centerToSC, id::lfeToSC, id::lookahead, id::listen, id::autoMakeup,
 };
 
 float tableDefault (const char* parameterId)
@@ -45,13 +45,13 @@ EngineParameters::EngineParameters (juce::AudioProcessorValueTreeState& tree)
     }
 }
 
-BlockSettings EngineParameters::blockSettings() const noexcept
+BlockSettings EngineParameters::blockSettings (float autoMakeupDb) const noexcept
 {
     BlockSettings s;
     s.mix = read (mix) * 0.01f;
     s.release2Mix = read (release2Mix) * 0.01f;
     s.link = read (chLink) * 0.01f;
-    s.outLin = LevelMath::gainFromDb (read (outGain));
+    s.outLin = LevelMath::gainFromDb (read (outGain) + (read (autoMakeup) > 0.5f ? autoMakeupDb : 0.0f));
     s.trimLin = LevelMath::gainFromDb (read (scTrim));
     s.attackDomain = domainOf (read (attackDomain));
     s.releaseDomain = domainOf (read (releaseDomain));

@@ -15,8 +15,9 @@ class EngineParameters
 public:
     explicit EngineParameters (juce::AudioProcessorValueTreeState& tree);
 
-    /** Everything a block is processed with; taken once at the start of each block. */
-    BlockSettings blockSettings() const noexcept;
+    /** Everything a block is processed with; taken once at the start of each block. While Auto
+        Make-up is on, the output gain carries `autoMakeupDb` on top of Out Gain, and glides with it. */
+    BlockSettings blockSettings (float autoMakeupDb = 0.0f) const noexcept;
 
     TimeConstants timeConstants() const noexcept;
     float lowCutHz() const noexcept;
@@ -27,7 +28,7 @@ private:
     {
         attack, release, release2, asymMode, release2Mix, mix, outGain, chLink, lowCut, scSource,
         midToSide, scTrim, attackDomain, releaseDomain, rmsTime, rmsBlend, oversampling, centerToSC, lfeToSC,
-        lookahead, listen,
+        lookahead, listen, autoMakeup,
         numSlots
     };
 

@@ -119,6 +119,8 @@ void TalvoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     const auto layout = getBusCount (false) > 0 ? getChannelLayoutOfBus (false, 0) : juce::AudioChannelSet();
 
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, layout, numInputs, numSidechain);
+    loudnessMatch.prepare (sampleRate, layout);
+    matchOffsetDb.store (0.0f, std::memory_order_relaxed);
 
     rebuildTimeCoeffsAllModes();
     rebuildLowCutCoeffsAllModes();
@@ -148,7 +150,7 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Taken before the settings are read, so that a change arriving meanwhile is reported next block.
     const auto reportLatency = latencyDirty.exchange (false);
-    const auto settings = engineParameters.blockSettings();
+    const auto settings = engineParameters.blockSettings (state.getAutoMakeupDb());
 
     if (reportLatency)
     {
@@ -163,8 +165,15 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const CurveSet blockCurves { audioCurves.acquire (CurveMode::Stereo), audioCurves.acquire (CurveMode::Mid),
                                  audioCurves.acquire (CurveMode::Side) };
 
+    // Matching compares settings by ear; monitoring a listen mode is not a setting.
+    const auto match = matching.load (std::memory_order_relaxed) && settings.listen == ListenMode::Off;
+    loudnessMatch.measureInput (buffer, buffer.getNumSamples(), match);
+
     if (engine.process (main, getMainBusNumInputChannels(), sidechainBlock (buffer), settings, blockCurves, feed))
         latencyDirty = true;
+
+    loudnessMatch.matchOutput (buffer, numMain, buffer.getNumSamples());
+    matchOffsetDb.store (loudnessMatch.offsetDb(), std::memory_order_relaxed);
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         audioCurves.release (mode);

@@ -2,6 +2,7 @@
 
 #include "../dsp/AnalysisFeed.h"
 #include "../dsp/DynamicsEngine.h"
+#include "../dsp/LoudnessMatch.h"
 #include "../presets/PresetManager.h"
 #include "../state/Edition.h"
 #include "../state/PluginState.h"
@@ -117,6 +118,14 @@ public:
     /** The processing core, for tests that look at its state. */
     const DynamicsEngine& getEngine() const noexcept { return engine; }
 
+    /** Match: a listening aid that brings the output to the input's short-term loudness, so that
+        A/B and bypass comparisons are heard at equal loudness. Not a parameter, never saved. Any thread. */
+    void setMatching (bool shouldMatch) noexcept { matching.store (shouldMatch, std::memory_order_relaxed); }
+    bool isMatching() const noexcept { return matching.load (std::memory_order_relaxed); }
+
+    /** The gain Match applied at the end of the last block, in dB; any thread. */
+    float getMatchOffsetDb() const noexcept { return matchOffsetDb.load (std::memory_order_relaxed); }
+
 private:
     void rebuildTimeCoeffsAllModes();
     void rebuildLowCutCoeffsAllModes();
@@ -137,6 +146,10 @@ private:
     std::atomic<bool> latencyDirty { true };
 
     DynamicsEngine engine;
+
+    LoudnessMatch loudnessMatch;
+    std::atomic<bool> matching { false };
+    std::atomic<float> matchOffsetDb { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoraAudioProcessor)
 };

@@ -24,4 +24,5 @@ inline constexpr auto centerToSC = "centerToSC";
 inline constexpr auto lfeToSC = "lfeToSC";
 inline constexpr auto lookahead = "lookahead";
 inline constexpr auto listen = "listen";
+inline constexpr auto autoMakeup = "autoMakeup";
 } // namespace ParameterIds

@@ -93,6 +93,7 @@ const std::vector<ParameterSpec>& parameterTable()
         // A latency that moved under automation would break the host's compensation.
         { id::lookahead,     "Lookahead (ms)",      Kind::Float,  0.0f,   LookaheadDelay::maxMs,  0.0f, 1.0f, 0.0f, {}, false, false },
         { id::listen,        "Listen",              Kind::Choice, 0.0f,   2.0f,    0.0f, 1.0f, 0.0f, { "Off", "Sidechain", "Delta" } },
+        { id::autoMakeup,    "Auto Make-up",        Kind::Bool },
     };
     // clang-format on
 

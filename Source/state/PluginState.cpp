@@ -18,6 +18,9 @@ PublishedCurves::Snapshot PluginState::publishCurveLocked (CurveMode mode, const
     curves.publish (mode, points, flags);
     auto published = curves.load (mode);
     audioCurves.publish (mode, published);
+
+    if (mode == CurveMode::Stereo)
+        autoMakeupDb.store (makeupReferenceDb - published->evaluate (makeupReferenceDb), std::memory_order_relaxed);
     return published;
 }
 
@@ -104,7 +107,7 @@ void PluginState::restoreState (const void* data, int sizeInBytes)
         return;
 
     StateCodec::sanitiseParameterValues (state, *parameters);
-    StateCodec::addMissingParameters (state, { ParameterIds::lookahead, ParameterIds::listen });
+    StateCodec::addMissingParameters (state, { ParameterIds::lookahead, ParameterIds::listen, ParameterIds::autoMakeup });
 
     // Listening is monitoring, not part of a setting: an A/B switch or an undo step leaves it,
     // while a preset or a session never turns it on.

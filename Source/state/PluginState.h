@@ -35,6 +35,13 @@ public:
     /** The published curve of a mode; the reference keeps it alive. Never empty. */
     PublishedCurves::Snapshot getCurveSnapshot (CurveMode mode) const noexcept { return curves.load (mode); }
 
+    /** The level Auto Make-up holds: what goes in at this level comes out at it. */
+    static constexpr float makeupReferenceDb = -18.0f;
+
+    /** What Auto Make-up adds on top of Out Gain: the gain that brings the make-up reference
+        level back to itself through the Stereo curve. Follows every publication; any thread. */
+    float getAutoMakeupDb() const noexcept { return autoMakeupDb.load (std::memory_order_relaxed); }
+
     /** The curves as the audio thread takes them: every publication reaches it too. */
     CurveHandover& getAudioCurves() noexcept { return audioCurves; }
 
@@ -93,6 +100,7 @@ private:
     CurveHandover audioCurves;
     std::mutex curveWriteLock; // keeps the two curve publications in the same order
     std::atomic<float> editorScale { EditorScale::standard };
+    std::atomic<float> autoMakeupDb { 0.0f };
     std::atomic<std::uint32_t> restoreCount { 0 };
     int ownChangeDepth = 0;     // message thread: inside an OwnChange
     bool keepListening = false; // message thread: inside an OwnChange that keeps listen

@@ -101,9 +101,11 @@ void expectFixedParts (TalvoraAudioProcessorEditor& editor)
                     { part (ParameterIds::lookahead), { 501, 70, 65, 20 } },
                     { caption ("Listen"), { 415, 95, 151, 20 } },
                     { part ("listenPicker"), { 415, 118, 145, 22 } },
-                    { part ("outputPanel"), { 405, 12, 171, 136 } },
-                    { part ("presetBar"), { 405, 158, 171, 26 } },
-                    { part ("compareBar"), { 405, 192, 171, 24 } },
+                    { part ("autoMakeupToggle"), { 415, 151, 140, 20 } },
+                    { part ("outputPanel"), { 405, 12, 171, 167 } },
+                    { part ("presetBar"), { 405, 189, 171, 26 } },
+                    { part ("compareBar"), { 405, 223, 171, 24 } },
+                    { part ("loudnessBar"), { 405, 255, 171, 24 } },
                     { part ("gainReadouts"), { 800, 18, 150, 15 } },
                     { part ("oversamplingPanel"), { 33, 272, 171, 92 } } });
 

@@ -23,7 +23,7 @@ TEST (ParameterTable, EditionsListTheTableInOrder)
         const auto expected = parametersOf (edition);
 
         ASSERT_EQ (hostParameters.size(), static_cast<int> (expected.size()));
-        EXPECT_EQ (expected.size(), edition == Edition::Stereo ? 21u : 20u);
+        EXPECT_EQ (expected.size(), edition == Edition::Stereo ? 22u : 21u);
 
         for (int i = 0; i < hostParameters.size(); ++i)
         {

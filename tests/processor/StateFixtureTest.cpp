@@ -24,7 +24,7 @@ juce::MemoryBlock restoredAndSaved (TalvoraAudioProcessor& processor, const juce
 }
 
 // Parameters added after the fixtures were saved: a re-saved fixture holds them at their defaults.
-constexpr std::array newerParameters { ParameterIds::lookahead, ParameterIds::listen };
+constexpr std::array newerParameters { ParameterIds::lookahead, ParameterIds::listen, ParameterIds::autoMakeup };
 
 /** A re-saved state without the newer parameters, after checking that it holds them at their defaults. */
 juce::MemoryBlock withoutNewerParameters (const juce::MemoryBlock& saved)

@@ -122,7 +122,7 @@ TEST (State, BlockLayoutIsMagicLengthAndXml)
     const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, static_cast<int> (length)));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PARAMETERS");
-    EXPECT_EQ (xml->getNumChildElements(), 21 + 3);
+    EXPECT_EQ (xml->getNumChildElements(), 22 + 3);
 
     for (auto* type : { "Spline", "SplineMid", "SplineSide" })
     {

@@ -40,6 +40,7 @@ const std::map<juce::String, ControlText>& controlTexts()
         { id::lfeToSC, { "LFE \xe2\x86\x92 SC", "Surround: the LFE channel feeds the detector. Shown when the layout has an LFE." } },
         { id::lookahead, { "Lookahead", "Delays the audio against the detector, so the gain is already moving when a peak arrives. Adds its time to the latency the host compensates; not automatable." } },
         { id::listen, { "Listen", "Monitoring: Sidechain plays what the detector hears (after trim and low cut), Delta plays what the curve takes away or adds. Never saved as on." } },
+        { id::autoMakeup, { "Auto Make-up", "Adds the gain that brings a -18 dBFS level back to itself through the Stereo curve, on top of Out Gain, so a setting is heard at about the loudness it came in with. Glides like Out Gain when the curve changes." } },
     };
     return texts;
 }
