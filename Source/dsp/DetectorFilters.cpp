@@ -21,7 +21,8 @@ void DetectorFilters::prepare (int numMainChannels, int numSidechainChannels)
 void DetectorFilters::apply (const LowCutDesign& design) noexcept
 {
     for (size_t mode = 0; mode < banks.size(); ++mode)
-        banks[mode].coefficients = design.coefficients[mode];
+        for (size_t i = 0; i < design.coefficients[mode].size(); ++i)
+            banks[mode].coefficients[i] = Vec2d::broadcast (design.coefficients[mode][i]);
 
     if (design.bankClears != appliedBankClears)
     {
