@@ -21,8 +21,10 @@ void DetectorFilters::prepare (int numMainChannels, int numSidechainChannels)
 void DetectorFilters::apply (const LowCutDesign& design) noexcept
 {
     for (size_t mode = 0; mode < banks.size(); ++mode)
-        for (size_t i = 0; i < design.coefficients[mode].size(); ++i)
-            banks[mode].coefficients[i] = Vec2d::broadcast (design.coefficients[mode][i]);
+    {
+        const auto& c = design.coefficients[mode];
+        banks[mode].coefficients = { Vec2d::broadcast (c[0]), Vec2d::broadcast (c[3]), Vec2d::broadcast (c[4]) };
+    }
 
     if (design.bankClears != appliedBankClears)
     {

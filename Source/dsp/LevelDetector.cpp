@@ -69,7 +69,7 @@ struct RowGroups
     size_t rowStride;
     Filter* filters;     // one per group, or null for no low cut
     Vec4* meanSquares;   // one per group, or null for no mean square
-    size_t numUsedRows;  // the states of the rows past these stay as they are
+    size_t numUsedRows;  // the mean squares of the rows past these stay as they are; their low cut hears silence
 };
 
 /**

@@ -9,7 +9,7 @@ namespace
 constexpr double stateBound = 8.0;
 
 /** Clears the lanes of a pair whose state is out of bounds; returns their bits (bit 0: the pair's first lane). */
-int guardPair (Biquad<Vec2d>& pair, const float* peaks) noexcept
+int guardPair (LowCutFilter::Section& pair, const float* peaks) noexcept
 {
     alignas (16) double s1[2], s2[2];
     pair.s1.store (s1);

@@ -39,6 +39,9 @@ inline Vec2d operator* (Vec2d a, Vec2d b) noexcept { return { _mm_mul_pd (a.v, b
 /** Two pairs narrowed to float: low's lanes become 0 and 1, high's 2 and 3. */
 inline Vec4 narrowed (Vec2d low, Vec2d high) noexcept { return { _mm_movelh_ps (_mm_cvtpd_ps (low.v), _mm_cvtpd_ps (high.v)) }; }
 
+/** One pair narrowed to lanes 0 and 1; lanes 2 and 3 are 0. */
+inline Vec4 narrowed (Vec2d low) noexcept { return { _mm_cvtpd_ps (low.v) }; }
+
 #else
 
 struct Vec2d
@@ -73,5 +76,7 @@ inline Vec4 narrowed (Vec2d low, Vec2d high) noexcept
     return Vec4::of (static_cast<float> (low.v[0]), static_cast<float> (low.v[1]), static_cast<float> (high.v[0]),
                      static_cast<float> (high.v[1]));
 }
+
+inline Vec4 narrowed (Vec2d low) noexcept { return Vec4::of (static_cast<float> (low.v[0]), static_cast<float> (low.v[1]), 0.0f, 0.0f); }
 
 #endif
