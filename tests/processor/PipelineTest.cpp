@@ -105,6 +105,37 @@ TEST (Pipeline, DefaultCurvesOnlyApplyTheOutputGainAndLeaveOtherChannelsAlone)
     }
 }
 
+// Discrete channels (every bus above 16 channels, and what some hosts hand out at any count) take
+// the gains, pairs by order and an odd last channel as a centre; the meter shows the gain change only
+// where one is applied.
+TEST (Pipeline, EveryChannelOfADiscreteBusTakesTheGainItReports)
+{
+    using Set = juce::AudioChannelSet;
+    for (const auto& [layout, takesGain] : { std::pair { Set::discreteChannels (3), true },
+                                             std::pair { Set::discreteChannels (17), true },
+                                             std::pair { Set::discreteChannels (32), true },
+                                             std::pair { Set::ambisonic (1), false } })
+    {
+        ProcessorHarness h (Edition::MultiChannel, layout);
+        setKneeExample (h, 100.0f);
+        h.set (id::chLink, 100.0f); // the link feeds the detector from every channel, paired or not
+        h.prepare (48000.0, 256);
+        const auto out = h.run (ProcessorHarness::constant (std::vector<float> (static_cast<size_t> (layout.size()), 0.5f)), 1.5, 256);
+
+        const auto gainDb = [&out] (int channel) { return juce::Decibels::gainToDecibels (out.getSample (channel, 255) / 0.5f); };
+        const auto where = layout.getDescription().toStdString();
+        if (takesGain)
+            EXPECT_LT (gainDb (0), -1.0f) << where;
+        else
+            EXPECT_EQ (gainDb (0), 0.0f) << where;
+
+        for (int channel = 1; channel < layout.size(); ++channel)
+            EXPECT_NEAR (gainDb (channel), gainDb (0), 0.01f) << where << ", channel " << channel;
+
+        EXPECT_NEAR (h->getAnalysisFeed().gainDb (FeedSlot::L), gainDb (0), 0.05f) << where;
+    }
+}
+
 TEST (Pipeline, ExternalSourceWithoutSidechainPassesAudioAndZeroesLevels)
 {
     ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
