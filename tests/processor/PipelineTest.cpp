@@ -136,6 +136,32 @@ TEST (Pipeline, EveryChannelOfADiscreteBusTakesTheGainItReports)
     }
 }
 
+// Smooth segments bend between their points; below a knee that is a boost, applied just as the
+// editor draws it (the spline's own values).
+TEST (Pipeline, SmoothKneeBoostsBelowItAsTheEditorDrawsIt)
+{
+    const CurvePoints knee { { -84.0f, -84.0f }, { -30.0f, -30.0f }, { 0.0f, -15.0f } };
+    MonotoneSpline drawn;
+    drawn.setControlPoints (knee, { 0, 0 });
+
+    for (const auto levelDb : { -60.0f, -48.0f, -40.0f })
+    {
+        ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
+        h->updateCurveStereo (knee, { 0, 0 });
+        h.set (id::mix, 100.0f);
+        h.prepare (48000.0, 256);
+        const auto level = juce::Decibels::decibelsToGain (levelDb);
+        const auto out = h.run (ProcessorHarness::constant ({ level, level }), 1.5, 256);
+
+        const auto appliedDb = juce::Decibels::gainToDecibels (out.getSample (0, 255) / level);
+        EXPECT_NEAR (appliedDb, drawn.evaluate (levelDb) - levelDb, 0.01f) << levelDb << " dB";
+        if (levelDb == -48.0f)
+        {
+            EXPECT_NEAR (appliedDb, 2.83f, 0.01f);
+        }
+    }
+}
+
 TEST (Pipeline, ExternalSourceWithoutSidechainPassesAudioAndZeroesLevels)
 {
     ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
