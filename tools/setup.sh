@@ -11,6 +11,6 @@ echo "Plug-ins are in build/Source/Morvane_artefacts/Release and build/Source/Mo
 render=build/tools/render/morvane-render
 mkdir -p build/demo
 "$render" --generate-demo build/demo/demo-in.wav
-"$render" --curve stereo=-180:-180,-30:-30,0:-12 --set attack=5 --set release=120 --set mix=100 \
+"$render" --curve stereo=-180:-180,-30:-30,0:-12 --flags stereo=10 --set attack=5 --set release=120 --set mix=100 \
     build/demo/demo-in.wav build/demo/demo-out.wav
 echo "Rendered build/demo/demo-out.wav from build/demo/demo-in.wav"

@@ -36,14 +36,17 @@ public:
     void setEnvLevel (FeedSlot slot, float linear) noexcept { envLevels[index (slot)].store (linear, std::memory_order_relaxed); }
     void setGainDb (FeedSlot slot, float db) noexcept { gainsDb[index (slot)].store (db, std::memory_order_relaxed); }
 
-    void clearEnvLevels() noexcept
-    {
-        for (auto& level : envLevels)
-            level.store (0.0f, std::memory_order_relaxed);
-    }
+    void clearEnvLevels() noexcept { clear (envLevels); }
+    void clearGains() noexcept { clear (gainsDb); }
 
 private:
     static constexpr std::size_t index (FeedSlot slot) noexcept { return static_cast<std::size_t> (slot); }
+
+    static void clear (std::array<std::atomic<float>, numSlots>& values) noexcept
+    {
+        for (auto& value : values)
+            value.store (0.0f, std::memory_order_relaxed);
+    }
 
     std::array<std::atomic<float>, numSlots> envLevels {};
     std::array<std::atomic<float>, numSlots> gainsDb {};

@@ -47,9 +47,27 @@ ChanRole ChannelRouting::roleOf (Type type) noexcept
     return ChanRole::Other;
 }
 
+ChanRole ChannelRouting::roleOf (const juce::AudioChannelSet& layout, int channel) noexcept
+{
+    if (! layout.isDiscreteLayout())
+        return roleOf (layout.getTypeOfChannel (channel));
+
+    if (channel % 2 == 1)
+        return ChanRole::Right;
+
+    return channel + 1 < layout.size() ? ChanRole::Left : ChanRole::Centre;
+}
+
 std::vector<StereoPair> ChannelRouting::pairsOf (const juce::AudioChannelSet& layout)
 {
     std::vector<StereoPair> result;
+
+    if (layout.isDiscreteLayout())
+    {
+        for (int left = 0; left + 1 < layout.size(); left += 2)
+            result.push_back ({ left, left + 1 });
+        return result;
+    }
 
     for (const auto& [leftType, rightType] : pairTypes)
     {
@@ -70,7 +88,7 @@ void ChannelRouting::build (const juce::AudioChannelSet& layout)
 
     for (int channel = 0; channel < layout.size(); ++channel)
     {
-        const auto role = roleOf (layout.getTypeOfChannel (channel));
+        const auto role = roleOf (layout, channel);
         chanRoles.push_back (role);
 
         if (role == ChanRole::Centre || role == ChanRole::Lfe)

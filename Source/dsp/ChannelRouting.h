@@ -26,6 +26,11 @@ struct StereoPair
 /**
     Folds any channel layout to two lanes: the role of every channel and the left/right
     pairs that the detector sums into the left and right lanes and the gains act on.
+
+    A named layout pairs its channels by their types. A discrete layout (channels that name no
+    speaker: any count above 16, and what some hosts hand out at every count) pairs them by
+    order: 1 and 2, 3 and 4, and so on, each pair as a left and a right; an odd last channel
+    is a centre.
 */
 class ChannelRouting
 {
@@ -39,7 +44,13 @@ public:
     /** Channels of centre or LFE role, in channel order. */
     const std::vector<int>& centreAndLfe() const noexcept { return centreLfeChannels; }
 
+    /** Whether the gains act on any channel: only paired, centre and LFE channels take them. */
+    bool anyChannelTakesGain() const noexcept { return ! stereoPairs.empty() || ! centreLfeChannels.empty(); }
+
     static ChanRole roleOf (juce::AudioChannelSet::ChannelType type) noexcept;
+
+    /** The role of a channel of a layout: by its type, or by its place in a discrete layout. */
+    static ChanRole roleOf (const juce::AudioChannelSet& layout, int channel) noexcept;
     static std::vector<StereoPair> pairsOf (const juce::AudioChannelSet& layout);
 
 private:

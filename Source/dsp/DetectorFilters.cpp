@@ -21,7 +21,10 @@ void DetectorFilters::prepare (int numMainChannels, int numSidechainChannels)
 void DetectorFilters::apply (const LowCutDesign& design) noexcept
 {
     for (size_t mode = 0; mode < banks.size(); ++mode)
-        banks[mode].coefficients = design.coefficients[mode];
+    {
+        const auto& c = design.coefficients[mode];
+        banks[mode].coefficients = { Vec2d::broadcast (c[0]), Vec2d::broadcast (c[3]), Vec2d::broadcast (c[4]) };
+    }
 
     if (design.bankClears != appliedBankClears)
     {

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "Biquad.h"
 #include "LowCutDesign.h"
-#include "Vec4.h"
+#include "LowCutFilter.h"
 
 #include <vector>
 
 /**
     The detector's low-cut filters: for the base rate and for each oversampling mode one
     filter per main input channel, one per sidechain channel, and one each for Mid and Side;
-    four filters to a Vec4 so that they step together (lanes 0 and 1 of `midSide`).
+    four filters to a LowCutFilter so that they step together (lanes 0 and 1 of `midSide`).
     Each mode has its own filters so that a change of mode needs no redesign; switching
     modes resumes the state the new mode left behind. The audio thread owns all of it.
 */
@@ -18,10 +17,10 @@ class DetectorFilters
 public:
     struct Bank
     {
-        LowCutDesign::Biquad coefficients {};
-        std::vector<Biquad<Vec4>> main; // four channels per element
-        std::vector<Biquad<Vec4>> sidechain;
-        Biquad<Vec4> midSide;
+        LowCutFilter::Coefficients coefficients {};
+        std::vector<LowCutFilter> main; // four channels per element
+        std::vector<LowCutFilter> sidechain;
+        LowCutFilter midSide;
     };
 
     /** Sizes every bank for the channel counts and clears all states. Allocates. */

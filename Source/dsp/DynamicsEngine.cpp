@@ -355,6 +355,10 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
             renderListen (working, dry, numInputs, mode, settings.lookaheadMs, running, scratch);
         else
             laneDelay.forget();
+
+        // A layout whose channels all pass untouched (e.g. ambisonics) shows no gain change.
+        if (! channelRouting.anyChannelTakesGain())
+            feed.clearGains();
     }
 
     if (upsampled)

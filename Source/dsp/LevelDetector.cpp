@@ -45,7 +45,7 @@ constexpr float linkedShare = 0.8f;
 constexpr float extraWeightLanes = 0.707f;
 constexpr float extraWeightMidSide = 0.5f;
 
-using Filter = Biquad<Vec4>;
+using Filter = LowCutFilter;
 
 RmsBlend rmsBlendFor (const LevelDetector::Context& context) noexcept
 {
@@ -53,14 +53,6 @@ RmsBlend rmsBlendFor (const LevelDetector::Context& context) noexcept
     const auto c = [] (float value) { return Vec4::broadcast (value); };
     return { settings.rmsActive(), c (context.rmsCoeff), c (1.0f - context.rmsCoeff), c (settings.rmsBlendAmount),
              c (1.0f - settings.rmsBlendAmount) };
-}
-
-Filter::Coefficients lowCutOf (const LevelDetector::Context& context) noexcept
-{
-    Filter::Coefficients result;
-    for (size_t i = 0; i < result.size(); ++i)
-        result[i] = Vec4::broadcast (context.filters->coefficients[i]);
-    return result;
 }
 
 /** The mask of the first `count` lanes. */
@@ -77,8 +69,28 @@ struct RowGroups
     size_t rowStride;
     Filter* filters;     // one per group, or null for no low cut
     Vec4* meanSquares;   // one per group, or null for no mean square
-    size_t numUsedRows;  // the states of the rows past these stay as they are
+    size_t numUsedRows;  // the mean squares of the rows past these stay as they are; their low cut hears silence
 };
+
+/**
+    After a low-cut lane had to be cleared (LowCutFilter::guard()): the chunk's rows of those
+    lanes, and their mean squares, start again from silence.
+*/
+void silenceFaultyRows (const RowGroups& rows, size_t firstRow, int faults, Vec4& meanSquare, size_t numSamples) noexcept
+{
+    meanSquare = andNot (Vec4::fromBits (faults), meanSquare);
+
+    for (size_t lane = 0; lane < 4; ++lane)
+    {
+        if ((faults & (1 << lane)) == 0)
+            continue;
+
+        const auto index = (firstRow + lane) * rows.rowStride;
+        std::fill_n (rows.signal + index, numSamples, 0.0f);
+        if (rows.squares != nullptr)
+            std::fill_n (rows.squares + index, numSamples, 0.0f);
+    }
+}
 
 /**
     The recursions of numGroups groups of rows from `first`, each row in its own lane: the low
@@ -100,6 +112,15 @@ void stepGroups (const RowGroups& rows, size_t first, const Filter::Coefficients
             ms[g] = rows.meanSquares[first + g];
     }
 
+    // Rows past the used ones filter silence; a group of at most two used rows steps only its first pair of lanes.
+    std::array<Vec4, numGroups> used;
+    std::array<bool, numGroups> wide;
+    for (size_t g = 0; g < numGroups; ++g)
+    {
+        used[g] = firstLanes (rows.numUsedRows - 4 * (first + g));
+        wide[g] = rows.numUsedRows - 4 * (first + g) > 2;
+    }
+
     for (size_t i = 0; i < numSamples; i += 4)
     {
         const auto numFrames = std::min (numSamples - i, size_t { 4 });
@@ -116,7 +137,7 @@ void stepGroups (const RowGroups& rows, size_t first, const Filter::Coefficients
             for (size_t k = 0; k < numFrames; ++k)
             {
                 if constexpr (filtered)
-                    x[k] = filter[g].process (x[k], lowCut);
+                    x[k] = filter[g].process (x[k] & used[g], lowCut, wide[g]);
                 if constexpr (squared)
                     m[k] = ms[g] = blend.advance (ms[g], x[k]);
             }
@@ -139,15 +160,14 @@ void stepGroups (const RowGroups& rows, size_t first, const Filter::Coefficients
 
     for (size_t g = 0; g < numGroups; ++g)
     {
-        const auto used = firstLanes (rows.numUsedRows - 4 * (first + g));
         if constexpr (filtered)
         {
-            auto& kept = rows.filters[first + g];
-            kept.s1 = select (used, filter[g].s1, kept.s1);
-            kept.s2 = select (used, filter[g].s2, kept.s2);
+            if (const auto faults = filter[g].guard(); faults != 0)
+                silenceFaultyRows (rows, 4 * (first + g), faults, ms[g], numSamples);
+            rows.filters[first + g] = filter[g];
         }
         if constexpr (squared)
-            rows.meanSquares[first + g] = select (used, ms[g], rows.meanSquares[first + g]);
+            rows.meanSquares[first + g] = select (used[g], ms[g], rows.meanSquares[first + g]);
     }
 }
 
@@ -248,7 +268,7 @@ void LevelDetector::detectLanes (const Context& context, const Source& source, s
         collectExtras (settings, static_cast<int> (numChannels), extraWeightLanes);
 
     const auto blend = rmsBlendFor (context);
-    const auto lowCut = lowCutOf (context);
+    const auto& lowCut = context.filters->coefficients;
 
     // Without link the loudest channel's value is multiplied by 0, so it is not needed.
     const auto numPeakChannels = settings.link != 0.0f ? numChannels : 0;
@@ -465,7 +485,7 @@ void LevelDetector::detectMidSide (const Context& context, const Source& lanes, 
 {
     auto& rms = *context.rms;
     const auto blend = rmsBlendFor (context);
-    const auto lowCut = lowCutOf (context);
+    const auto& lowCut = context.filters->coefficients;
     const auto at = [] (const float* rowStart, size_t i) { return Vec4::load (rowStart + i); };
 
     if (! lanes.external)

@@ -4,8 +4,8 @@
 
 LowCutDesign::Biquad LowCutDesign::highPass (double sampleRate, float frequencyHz)
 {
-    const auto designed = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, frequencyHz,
-                                                                             juce::MathConstants<float>::sqrt2 * 0.5f);
+    const auto designed = juce::dsp::IIR::Coefficients<double>::makeHighPass (sampleRate, frequencyHz,
+                                                                              juce::MathConstants<double>::sqrt2 * 0.5);
     Biquad result {};
     std::copy_n (designed->getRawCoefficients(), result.size(), result.begin());
     return result;

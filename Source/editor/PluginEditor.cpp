@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "../dsp/ChannelRouting.h"
 #include "../state/EditorScale.h"
 #include "../state/ParameterIds.h"
 #include "../ui/ControlStyle.h"
@@ -127,8 +128,12 @@ ChannelFlags TalvoraAudioProcessorEditor::currentChannelFlags() const
 
     if (audioProcessor.getBusCount (false) > 0)
     {
-        const auto types = audioProcessor.getChannelLayoutOfBus (false, 0).getChannelTypes();
-        result.hasCentre = types.contains (juce::AudioChannelSet::centre);
+        const auto layout = audioProcessor.getChannelLayoutOfBus (false, 0);
+        const auto types = layout.getChannelTypes();
+        // A discrete bus of an odd count has its last channel as a centre.
+        result.hasCentre = layout.isDiscreteLayout()
+                               ? layout.size() > 0 && ChannelRouting::roleOf (layout, layout.size() - 1) == ChanRole::Centre
+                               : types.contains (juce::AudioChannelSet::centre);
         result.hasLfe = types.contains (juce::AudioChannelSet::LFE) || types.contains (juce::AudioChannelSet::LFE2);
     }
 

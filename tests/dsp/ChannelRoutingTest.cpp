@@ -39,12 +39,29 @@ TEST (ChannelRouting, RolesFollowTheChannelTypes)
     EXPECT_EQ (ChannelRouting::roleOf (Set::proximityRight), ChanRole::Right);
 }
 
+// Discrete channels name no speaker: they pair by order, and an odd last one is a centre.
+TEST (ChannelRouting, DiscreteChannelsPairByOrderWithAnOddLastAsCentre)
+{
+    using R = ChanRole;
+    ChannelRouting routing;
+    routing.build (Set::discreteChannels (5));
+    EXPECT_EQ (routing.pairs(), (std::vector<StereoPair> { { 0, 1 }, { 2, 3 } }));
+    EXPECT_EQ (routing.roles(), (std::vector<ChanRole> { R::Left, R::Right, R::Left, R::Right, R::Centre }));
+    EXPECT_EQ (routing.centreAndLfe(), (std::vector<int> { 4 }));
+
+    routing.build (Set::discreteChannels (32));
+    EXPECT_EQ (routing.pairs().size(), 16u);
+    EXPECT_EQ (routing.pairs().back(), (StereoPair { 30, 31 }));
+    EXPECT_TRUE (routing.centreAndLfe().empty());
+}
+
 TEST (ChannelRouting, LayoutsWithoutPartnersFormNoPairs)
 {
     ChannelRouting routing;
-    routing.build (Set::discreteChannels (5));
+    routing.build (Set::ambisonic (1));
     EXPECT_TRUE (routing.pairs().empty());
     EXPECT_TRUE (routing.centreAndLfe().empty());
+    EXPECT_FALSE (routing.anyChannelTakesGain());
 
     // A left channel alone is a left-role channel without a pair.
     Set lonely;

@@ -192,6 +192,41 @@ TEST (DetectorRms, StateCarriesAcrossBlocksAndNoTimeMeansPeak)
     EXPECT_FLOAT_EQ (DetectorRig (Set::stereo()).run (settings, values, false, 0.9f).xL.front(), 0.5f);
 }
 
+// A low cut that runs away (here poles just outside the unit circle, as float coefficients placed them
+// at high working rates) is cleared before its output exceeds what its input can drive a stable one to.
+TEST (DetectorLowCut, RunawayStateIsClearedBeforeItReachesTheLanes)
+{
+    DetectorRig rig (Set::stereo());
+    LowCutDesign unstable;
+    unstable.frequencyHz = 10.0f;
+    unstable.coefficients[0] = { 1.0, -2.0, 1.0, -2.0, 1.002 };
+    rig.filters.apply (unstable);
+
+    BlockSettings settings;
+    const LevelDetector::Context context { &settings, &rig.filters.forMode (0), &rig.rms, 0.0f, true };
+    constexpr size_t blockSize = 256;
+    constexpr float amplitude = 0.5f;
+    std::vector<float> input (blockSize);
+    const float* channels[] { input.data(), input.data() };
+    Detection out { std::vector<float> (blockSize), std::vector<float> (blockSize), std::vector<float> (blockSize),
+                    std::vector<float> (blockSize) };
+
+    auto largest = 0.0f;
+    for (size_t block = 0; block < 100; ++block) // without the guard the state grows about 1e11-fold
+    {
+        for (size_t i = 0; i < blockSize; ++i)
+            input[i] = amplitude * std::sin (0.003f * static_cast<float> (block * blockSize + i));
+
+        rig.detector.detectLanes (context, { channels, 2, false }, blockSize,
+                                  { out.xL.data(), out.xR.data(), out.signedL.data(), out.signedR.data() });
+        for (const auto* lane : { &out.xL, &out.signedL, &out.signedR })
+            for (auto value : *lane)
+                largest = std::isfinite (value) ? std::max (largest, std::abs (value)) : INFINITY;
+    }
+
+    EXPECT_LT (largest, 10.0f * amplitude);
+}
+
 // The guard in four lanes gives what the scalar guard gives, bit for bit, on the values that need it.
 TEST (DetectorGuard, LanesMatchTheScalarGuardOnHostileValues)
 {

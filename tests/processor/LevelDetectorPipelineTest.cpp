@@ -140,3 +140,47 @@ TEST (LevelDetectorPipeline, RmsBlendAtFullAmountMeasuresTheSineRms)
 
     EXPECT_NEAR (h->getEngine().envelopeFor (FeedSlot::L).db1, -3.01f, 0.1f);
 }
+
+// The low cut at every host rate and oversampling factor: its corner about -3 dB down, heard the
+// way a user checks it (Sidechain listen plays the detector's input after the low cut), and the
+// output bounded throughout. Float coefficients lost the poles near z = 1 at high working rates.
+TEST (LevelDetectorPipeline, LowCutHoldsItsCornerAtEveryRateAndOversampling)
+{
+    constexpr float amplitude = 0.25f;
+    constexpr int blockSize = 512;
+
+    for (const auto rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 })
+    {
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            for (const auto cornerHz : { 10.0f, 20.0f, 80.0f, 1000.0f }) // 10 Hz is the first step above Off
+            {
+                ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
+                h.set (id::lowCut, cornerHz);
+                h.set (id::oversampling, static_cast<float> (mode));
+                h.set (id::listen, 1.0f);
+                h.prepare (rate, blockSize);
+
+                const auto tone = [rate, cornerHz] (int, int64_t i)
+                {
+                    return amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * cornerHz * static_cast<double> (i) / rate));
+                };
+
+                // The filter settles within a few periods of its corner; two more periods are measured.
+                const auto settleBlocks = static_cast<int> ((3.0 / cornerHz + 0.05) * rate / blockSize) + 1;
+                const auto measuredBlocks = static_cast<int> (2.0 / cornerHz * rate / blockSize) + 1;
+                auto peakSettling = 0.0f, peak = 0.0f;
+                for (int b = 0; b < settleBlocks + measuredBlocks; ++b)
+                {
+                    auto& tracked = b < settleBlocks ? peakSettling : peak;
+                    tracked = std::max (tracked, h.block (tone, blockSize).getMagnitude (0, 0, blockSize));
+                }
+
+                const auto where = "host " + std::to_string (static_cast<int> (rate)) + " Hz, mode " + std::to_string (mode)
+                                 + ", low cut " + std::to_string (static_cast<int> (cornerHz)) + " Hz";
+                EXPECT_NEAR (juce::Decibels::gainToDecibels (peak / amplitude), -3.01f, 0.2f) << where;
+                EXPECT_LT (peakSettling, 2.0f * amplitude) << where;
+            }
+        }
+    }
+}

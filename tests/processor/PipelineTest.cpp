@@ -105,6 +105,63 @@ TEST (Pipeline, DefaultCurvesOnlyApplyTheOutputGainAndLeaveOtherChannelsAlone)
     }
 }
 
+// Discrete channels (every bus above 16 channels, and what some hosts hand out at any count) take
+// the gains, pairs by order and an odd last channel as a centre; the meter shows the gain change only
+// where one is applied.
+TEST (Pipeline, EveryChannelOfADiscreteBusTakesTheGainItReports)
+{
+    using Set = juce::AudioChannelSet;
+    for (const auto& [layout, takesGain] : { std::pair { Set::discreteChannels (3), true },
+                                             std::pair { Set::discreteChannels (17), true },
+                                             std::pair { Set::discreteChannels (32), true },
+                                             std::pair { Set::ambisonic (1), false } })
+    {
+        ProcessorHarness h (Edition::MultiChannel, layout);
+        setKneeExample (h, 100.0f);
+        h.set (id::chLink, 100.0f); // the link feeds the detector from every channel, paired or not
+        h.prepare (48000.0, 256);
+        const auto out = h.run (ProcessorHarness::constant (std::vector<float> (static_cast<size_t> (layout.size()), 0.5f)), 1.5, 256);
+
+        const auto gainDb = [&out] (int channel) { return juce::Decibels::gainToDecibels (out.getSample (channel, 255) / 0.5f); };
+        const auto where = layout.getDescription().toStdString();
+        if (takesGain)
+            EXPECT_LT (gainDb (0), -1.0f) << where;
+        else
+            EXPECT_EQ (gainDb (0), 0.0f) << where;
+
+        for (int channel = 1; channel < layout.size(); ++channel)
+            EXPECT_NEAR (gainDb (channel), gainDb (0), 0.01f) << where << ", channel " << channel;
+
+        EXPECT_NEAR (h->getAnalysisFeed().gainDb (FeedSlot::L), gainDb (0), 0.05f) << where;
+    }
+}
+
+// Smooth segments bend between their points; below a knee that is a boost, applied just as the
+// editor draws it (the spline's own values).
+TEST (Pipeline, SmoothKneeBoostsBelowItAsTheEditorDrawsIt)
+{
+    const CurvePoints knee { { -84.0f, -84.0f }, { -30.0f, -30.0f }, { 0.0f, -15.0f } };
+    MonotoneSpline drawn;
+    drawn.setControlPoints (knee, { 0, 0 });
+
+    for (const auto levelDb : { -60.0f, -48.0f, -40.0f })
+    {
+        ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
+        h->updateCurveStereo (knee, { 0, 0 });
+        h.set (id::mix, 100.0f);
+        h.prepare (48000.0, 256);
+        const auto level = juce::Decibels::decibelsToGain (levelDb);
+        const auto out = h.run (ProcessorHarness::constant ({ level, level }), 1.5, 256);
+
+        const auto appliedDb = juce::Decibels::gainToDecibels (out.getSample (0, 255) / level);
+        EXPECT_NEAR (appliedDb, drawn.evaluate (levelDb) - levelDb, 0.01f) << levelDb << " dB";
+        if (levelDb == -48.0f)
+        {
+            EXPECT_NEAR (appliedDb, 2.83f, 0.01f);
+        }
+    }
+}
+
 TEST (Pipeline, ExternalSourceWithoutSidechainPassesAudioAndZeroesLevels)
 {
     ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());

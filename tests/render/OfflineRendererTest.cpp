@@ -521,8 +521,8 @@ TEST_F (Render, MultichannelLayoutsFollowTheChannelCountOrTheNamedLayout)
         { 10, "--layout 5.1.4", "5.1.4", true },
         { 10, "--layout 5.1", nullptr, false },
         { 14, "", "7.1.6", true },
-        { 13, "", "discrete", false },
-        { 13, "--set chLink=100", "discrete", false }, // the link feeds the detector, but no channel takes the gain
+        { 13, "", "discrete", true }, // six pairs by order and a centre
+        { 32, "", "discrete", true },
     };
 
     for (const auto& c : cases)
@@ -545,12 +545,15 @@ TEST_F (Render, MultichannelLayoutsFollowTheChannelCountOrTheNamedLayout)
         }
 
         EXPECT_TRUE (outcome.out.contains (juce::String (c.channels) + " channels, " + c.layout + ")")) << outcome.out;
-        EXPECT_EQ (outcome.err.contains ("they pass through unprocessed"), ! c.processed) << commandLine;
 
         const auto output = read ("out.wav");
         ASSERT_EQ (output.getNumChannels(), c.channels);
-        const auto changeDb = juce::Decibels::gainToDecibels (output.getRMSLevel (0, 0, 48000) / loud.getRMSLevel (0, 0, 48000));
-        EXPECT_EQ (changeDb < -1.0f, c.processed) << commandLine << ": " << changeDb << " dB";
+        for (const auto channel : { 0, c.channels - 1 })
+        {
+            const auto changeDb = juce::Decibels::gainToDecibels (output.getRMSLevel (channel, 0, 48000)
+                                                                  / loud.getRMSLevel (channel, 0, 48000));
+            EXPECT_EQ (changeDb < -1.0f, c.processed) << commandLine << ", channel " << channel << ": " << changeDb << " dB";
+        }
     }
 }
 

@@ -9,7 +9,6 @@
 #include "RenderInterrupt.h"
 #include "RenderTally.h"
 
-#include "dsp/ChannelRouting.h"
 #include "state/ParameterIds.h"
 #include "state/RegularFile.h"
 #include "state/StateCodec.h"
@@ -25,22 +24,6 @@ int bitDepthFor (juce::AudioFormat& format, int inputBits)
     if (depths.contains (24))
         return 24;
     return depths.isEmpty() ? 16 : depths.getLast();
-}
-
-/** Whether the gains act on any channel of a layout: only paired, centre and LFE channels take them. */
-bool anyChannelTakesGain (const juce::AudioChannelSet& set)
-{
-    if (! ChannelRouting::pairsOf (set).empty())
-        return true;
-
-    for (int channel = 0; channel < set.size(); ++channel)
-    {
-        const auto role = ChannelRouting::roleOf (set.getTypeOfChannel (channel));
-        if (role == ChanRole::Centre || role == ChanRole::Lfe)
-            return true;
-    }
-
-    return false;
 }
 
 juce::String fileError (const juce::String& what, const juce::File& file)
@@ -215,10 +198,6 @@ juce::Result OfflineRenderer::setLayout (int numChannels, int numSidechainChanne
         return juce::Result::fail ("the processor refuses a layout of " + juce::String (numChannels) + " channels");
 
     summary.layout = edition == Edition::Stereo ? set.getDescription() : ChannelLayouts::nameOf (set);
-
-    if (! anyChannelTakesGain (set))
-        summary.warnings.add ("the " + juce::String (numChannels) + " channels have no named layout, and discrete channels "
-                              "form no left/right pairs: they pass through unprocessed (name a layout with --layout)");
 
     return juce::Result::ok();
 }

@@ -316,8 +316,8 @@ when they are set; a listen mode renders the monitoring signal, not the processe
 Options:
 )") + options + R"(
 Layouts for --layout (* is the one a file of that channel count gets without it):
-)" + ChannelLayouts::describeByCount() + R"(Other channel counts of the mc edition are discrete: their channels form no left/right
-pairs, and the processor passes them through untouched (a warning says so).
+)" + ChannelLayouts::describeByCount() + R"(Other channel counts of the mc edition are discrete: channels 1 and 2, 3 and 4, and so on
+are left/right pairs, and an odd last channel is a centre.
 
 Files are treated as cp treats them: an output is written through a symbolic link, never
 over a file the run reads, a read-only file or anything but a regular file, and only once

@@ -134,7 +134,7 @@ Engine::Engine (double sampleRate, int maxBlockSize, const juce::AudioChannelSet
 
     for (size_t mode = 0; mode < filters.size(); ++mode)
     {
-        filterCoefficients[mode] = juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 1.0f);
+        filterCoefficients[mode] = juce::dsp::IIR::Coefficients<double>::makeHighPass (44100.0, 1.0);
         std::copy (lowCut.coefficients[mode].begin(), lowCut.coefficients[mode].end(),
                    filterCoefficients[mode]->getRawCoefficients());
         auto& bank = filters[mode];
@@ -206,7 +206,7 @@ void Engine::detectLanes (const BlockSettings& s, const Coefficients& c, int mod
         {
             auto v = NonFiniteGuard::detectorSample (s.trimLin * channels[j][i]);
             if (lowCut.isActive())
-                v = bank[j].processSample (v);
+                v = static_cast<float> (bank[j].processSample (v));
             conditioned[j] = v;
             peakAll = std::max (peakAll, blend (rms.channels[j], v));
         }
@@ -284,8 +284,8 @@ void Engine::detectMidSide (const BlockSettings& s, const Coefficients& c, int m
 
         if (lowCut.isActive())
         {
-            mid = bank.mid.processSample (mid);
-            sideIn = bank.side.processSample (sideIn);
+            mid = static_cast<float> (bank.mid.processSample (mid));
+            sideIn = static_cast<float> (bank.side.processSample (sideIn));
         }
 
         xMid[i] = blend (rms.mid, mid);

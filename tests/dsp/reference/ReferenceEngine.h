@@ -31,8 +31,7 @@ public:
                   const juce::dsp::AudioBlock<float>& sidechain, const BlockSettings& settings, const CurveSet& curves);
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using DcFilter = juce::dsp::IIR::Filter<double>;
+    using Filter = juce::dsp::IIR::Filter<double>; // the low cut and the DC blocker
 
     /** The framework's 2x, 4x and 8x oversamplers of one bus. */
     struct Oversamplers
@@ -78,13 +77,13 @@ private:
     ChannelRouting routing;
     TimeCoefficients times;
     LowCutDesign lowCut;
-    std::array<juce::dsp::IIR::Coefficients<float>::Ptr, OversamplingMode::count> filterCoefficients;
+    std::array<juce::dsp::IIR::Coefficients<double>::Ptr, OversamplingMode::count> filterCoefficients;
     std::array<Filters, OversamplingMode::count> filters;
     std::array<Rms, OversamplingMode::count> rmsStates;
     std::array<Envelope, 2> envSym, envPos, envNeg;
     Envelope envMid, envSide;
     Oversamplers mainOversamplers, scOversamplers;
-    std::vector<DcFilter> dcFilters;
+    std::vector<Filter> dcFilters;
     int numMainChannels = 0;
     int numSidechainChannels = 0;
 
