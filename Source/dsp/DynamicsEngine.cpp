@@ -136,7 +136,7 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     modeSwitch.prepare (rate);
     laneDelay.prepare (2, maxDelay);
     for (auto& held : heldLevels)
-        held.prepare (static_cast<int> (std::ceil (LookaheadDelay::maxMs * 0.001 * rate)));
+        held.prepare (maxHostDelay);
     listen.prepare (numMainChannels, maxWorkingSamples);
     dryBuffer.setSize (numMainChannels, static_cast<int> (maxWorkingSamples));
     lastWorkingMode = -1;

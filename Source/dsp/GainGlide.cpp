@@ -7,6 +7,28 @@ namespace
 {
 // No gain is glided from or to a wet part below this (-120 dB): a ratio to silence has no dB steps.
 constexpr float smallestWet = 1.0e-6f;
+
+/** factors[i] ← factors[i] · scale · step^i; returns the scale of the sample after them. */
+float scale (float* factors, size_t numSamples, float scale, float step) noexcept
+{
+    // Four chains of steps, so that the multiplications do not wait on each other.
+    float scales[4] { scale, scale * step, scale * step * step, scale * step * step * step };
+    const auto step4 = (step * step) * (step * step);
+    size_t i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+        for (size_t k = 0; k < 4; ++k)
+        {
+            factors[i + k] *= scales[k];
+            scales[k] *= step4;
+        }
+
+    const auto tail = numSamples - i;
+    for (size_t k = 0; k < tail; ++k)
+        factors[i + k] *= scales[k];
+
+    return scales[tail];
+}
 } // namespace
 
 void GainGlide::begin (bool changed, int rampLength) noexcept
@@ -58,11 +80,8 @@ void GainGlide::apply (Lane laneIndex, float* factors, size_t numSamples, const 
     }
 
     const auto gliding = std::min (numSamples, static_cast<size_t> (lane.remaining));
-    for (size_t i = 0; i < gliding; ++i)
-    {
-        factors[i] *= lane.scale;
-        lane.scale *= lane.step;
-    }
+    if (gliding > 0)
+        lane.scale = scale (factors, gliding, lane.scale, lane.step);
 
     lane.remaining -= static_cast<int> (gliding);
     if (lane.remaining == 0)

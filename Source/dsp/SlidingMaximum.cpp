@@ -1,55 +1,67 @@
 #include "SlidingMaximum.h"
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
 
 void SlidingMaximum::prepare (int maxWindow)
 {
-    // A closed group for every host sample of the window, and the one just closed.
-    queue.assign (static_cast<size_t> (juce::nextPowerOfTwo (std::max (maxWindow, 0) + 2)), Entry {});
-    mask = queue.size() - 1;
+    capacity = static_cast<size_t> (std::max (maxWindow, 1));
+    groups.assign (capacity, 0.0f);
+    suffixes.assign (capacity, 0.0f);
     restart (1);
 }
 
 void SlidingMaximum::restart (int samplesPerGroup) noexcept
 {
-    head = tail = 0;
-    group = 0;
     groupSize = std::max (samplesPerGroup, 1);
-    position = 0;
+    inGroup = 0;
     running = 0.0f;
-    oldest = 0.0f;
+    prefix = 0.0f;
+    position = 0;
+    std::fill (suffixes.begin(), suffixes.end(), 0.0f);
 }
 
-void SlidingMaximum::closeGroup (std::uint32_t window) noexcept
+void SlidingMaximum::resize (size_t window) noexcept
 {
-    // Lower levels before a higher one can never be the highest again.
-    while (tail != head && queue[(tail - 1) & mask].level <= running)
-        --tail;
-
-    queue[tail & mask] = { running, group };
-    ++tail;
-    ++group;
+    // A new window starts a new run; until it closes, the whole last window counts, which may
+    // hold a level longer than the new window would, never shorter.
+    const auto held = std::max ({ prefix, running, suffixes[std::min (position, runLength - 1)] });
+    runLength = window;
     position = 0;
+    prefix = 0.0f;
+    std::fill (suffixes.begin(), suffixes.begin() + static_cast<long> (runLength), held);
+}
+
+void SlidingMaximum::closeGroup() noexcept
+{
+    groups[position] = running;
+    prefix = std::max (prefix, running);
     running = 0.0f;
+    inGroup = 0;
 
-    while (head != tail && group - queue[head & mask].group > window)
-        ++head;
+    if (++position < runLength)
+        return;
 
-    oldest = head != tail ? queue[head & mask].level : 0.0f;
+    // The run is complete: its suffixes serve the next run's windows.
+    auto highest = 0.0f;
+    for (auto r = runLength; r-- > 0;)
+        suffixes[r] = highest = std::max (highest, groups[r]);
+
+    position = 0;
+    prefix = 0.0f;
 }
 
 void SlidingMaximum::process (float* levels, size_t numSamples, int window) noexcept
 {
-    const auto reach = static_cast<std::uint32_t> (std::clamp (window, 0, static_cast<int> (mask) - 1));
+    const auto wanted = static_cast<size_t> (std::clamp (window, 1, static_cast<int> (capacity)));
+    if (wanted != runLength)
+        resize (wanted);
 
     for (size_t i = 0; i < numSamples; ++i)
     {
         running = std::max (running, levels[i]);
-        levels[i] = std::max (running, oldest);
+        levels[i] = std::max ({ running, prefix, suffixes[position] });
 
-        if (++position == groupSize)
-            closeGroup (reach);
+        if (++inGroup == groupSize)
+            closeGroup();
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 /**
@@ -9,15 +8,17 @@
     followers see a peak as soon as it enters the delay and keep seeing it until it leaves.
 
     The window is counted in host samples: the working samples of one host sample (the
-    oversampling factor) form a group, and a monotonic queue keeps the maxima of the groups
-    that may still be the highest. A sample costs O(1) on average, whatever the window. The
-    oldest group in the window counts whole, so a peak is held for less than one host sample
-    longer than exact; never shorter.
+    oversampling factor) form a group. The groups run in runs of `window`, as van Herk and
+    Gil-Werman do: the window's maximum is the highest of a suffix of the last run, kept from
+    one backward pass when that run closed, and the prefix of the current run. A sample costs
+    a few comparisons and no branch that depends on the levels, whatever the window. The oldest
+    group in the window counts whole, so a peak is held for less than one host sample longer
+    than exact; never shorter.
 */
 class SlidingMaximum
 {
 public:
-    /** Sizes the queue for windows of up to maxWindow host samples. Allocates. */
+    /** Sizes the runs for windows of up to maxWindow host samples. Allocates. */
     void prepare (int maxWindow);
 
     /** Forgets every level, for groups of `samplesPerGroup` working samples from now on. */
@@ -25,27 +26,22 @@ public:
 
     /**
         levels[i] ← the highest level of the window that ends with it: the current host sample
-        so far and the `window` host samples before it (at most the prepared maximum).
+        so far and the `window` host samples before it (1 up to the prepared maximum).
     */
     void process (float* levels, size_t numSamples, int window) noexcept;
 
 private:
-    struct Entry
-    {
-        float level;
-        std::uint32_t group;
-    };
+    void closeGroup() noexcept;
+    void resize (size_t window) noexcept;
 
-    void closeGroup (std::uint32_t window) noexcept;
+    std::vector<float> groups;   // the maxima of the current run's groups
+    std::vector<float> suffixes; // suffixes[r]: the highest of the last run's groups from r on
+    size_t capacity = 1;
+    size_t runLength = 1; // the window, in groups
+    size_t position = 0;  // groups of the current run closed
 
-    std::vector<Entry> queue; // a ring: head is the oldest, and highest, entry
-    size_t mask = 0;
-    size_t head = 0;
-    size_t tail = 0;
-
-    std::uint32_t group = 0; // the current group's number
     int groupSize = 1;
-    int position = 0;        // working samples of the current group seen
+    int inGroup = 0;         // working samples of the current group seen
     float running = 0.0f;    // the current group's highest level so far
-    float oldest = 0.0f;     // the highest level of the closed groups in the window
+    float prefix = 0.0f;     // the highest level of the current run's closed groups
 };

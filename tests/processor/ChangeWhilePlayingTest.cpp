@@ -199,9 +199,27 @@ TEST (ChangeWhilePlaying, NoKindOfChangeClicks)
     // that stepped within one sample left -27 dBFS and a reset oversampler -24.
     for (const auto sampleRate : { 44100.0, 96000.0 })
         for (const auto& c : everyKindOfChange())
-        {
-            const auto level = clickDb (c, sampleRate);
-            EXPECT_LE (level, -60.0f) << c.name << " at " << sampleRate << " Hz";
-            std::cout << c.name << " at " << sampleRate << " Hz: " << level << " dBFS\n";
-        }
+            EXPECT_LE (clickDb (c, sampleRate), -60.0f) << c.name << " at " << sampleRate << " Hz";
+}
+
+TEST (ChangeWhilePlaying, AfterAHostsResetARestoreTakesEffectAtOnce)
+{
+    // A host stops, resets and restores a session: the render starts exact, with no glide from
+    // the curve that played before. Here the new curve is flat, so the first block is the input.
+    ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
+    compressTheTone (h);
+    h.prepare (48000.0, 256);
+    const auto tone = [] (int, int64_t i) { return toneAmplitude * static_cast<float> (std::sin (0.05 * static_cast<double> (i))); };
+    h.run (tone, 0.2, 256);
+
+    h->reset();
+    restoreWith ([] (ProcessorHarness& other) { other->updateCurveStereo ({ { -180.0f, -180.0f }, { 0.0f, 0.0f } }, {}); }) (h);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    h.fill (buffer, tone);
+    const auto input = buffer;
+    h.process (buffer);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i)) << "sample " << i;
 }
