@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <type_traits>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -54,10 +56,13 @@ void switchEverythingOn (TalvoraAudioProcessor& processor)
                                { 0, 0, 1 });
 }
 
-/** Runs blocks of a signal through a processor that `configure` sets up before preparation. */
-template <typename Configure>
+/**
+    Runs blocks of a signal through a processor that `configure` sets up before preparation;
+    `betweenBlocks` runs before each block, outside the timing.
+*/
+template <typename Configure, typename BetweenBlocks = void (*) (TalvoraAudioProcessor&)>
 void runBlocks (benchmark::State& state, Layout layoutChoice, int oversampling, BenchSignals::Signal signal,
-                Configure&& configure)
+                Configure&& configure, BetweenBlocks&& betweenBlocks = [] (TalvoraAudioProcessor&) {})
 {
     const auto setup = setupFor (layoutChoice);
     TalvoraAudioProcessor processor (setup.edition);
@@ -89,6 +94,13 @@ void runBlocks (benchmark::State& state, Layout layoutChoice, int oversampling, 
 
     for (auto _ : state)
     {
+        if constexpr (! std::is_same_v<std::decay_t<BetweenBlocks>, void (*) (TalvoraAudioProcessor&)>)
+        {
+            state.PauseTiming();
+            betweenBlocks (processor);
+            state.ResumeTiming();
+        }
+
         for (int c = 0; c < numChannels; ++c)
             buffer.copyFrom (c, 0, source, c, offset, blockSize);
         offset = (offset + blockSize) % source.getNumSamples();
@@ -139,6 +151,29 @@ void processMonitoring (benchmark::State& state)
                        set (processor, ParameterIds::listen, monitoring == Monitoring::ListenSidechain ? 1.0f : 2.0f);
                });
 }
+/**
+    The cost of gliding across curve changes: a stereo instance whose Stereo curve changes before
+    every block, so that a glide always runs, against the same instance with the curve left alone.
+    Arguments: oversampling mode, curve changes (0/1), signal (BenchSignals::Signal).
+*/
+void processCurveChanges (benchmark::State& state)
+{
+    const auto changing = state.range (1) != 0;
+    auto flip = false;
+    const CurvePoints curves[] { { { -180.0f, -180.0f }, { -24.0f, -24.0f }, { 0.0f, -12.0f } },
+                                 { { -180.0f, -180.0f }, { -30.0f, -30.0f }, { 0.0f, -16.0f } } };
+
+    runBlocks (
+        state, Layout::Stereo, static_cast<int> (state.range (0)), static_cast<BenchSignals::Signal> (state.range (2)),
+        [&curves] (TalvoraAudioProcessor& processor) { processor.updateCurveStereo (curves[0], { 0, 0 }); },
+        [&] (TalvoraAudioProcessor& processor)
+        {
+            if (! changing)
+                return;
+            flip = ! flip;
+            processor.updateCurveStereo (curves[flip ? 1 : 0], { 0, 0 });
+        });
+}
 } // namespace
 
 BENCHMARK (processBlock)
@@ -150,6 +185,11 @@ BENCHMARK (processBlock)
 BENCHMARK (processMonitoring)
     ->ArgNames ({ "oversampling", "monitoring", "signal" })
     ->ArgsProduct ({ { 0, 3 }, { 0, 1, 2, 3 }, { 0, 1, 2 } })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (processCurveChanges)
+    ->ArgNames ({ "oversampling", "changing", "signal" })
+    ->ArgsProduct ({ { 0, 3 }, { 0, 1 }, { 0 } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -36,6 +36,9 @@ public:
     bool gainsRamping() const noexcept { return gainsActive; }
     bool trimRamping() const noexcept { return trimActive; }
 
+    /** The output gain of each sample of this block, while the gains ramp. */
+    const float* outputs() const noexcept { return outputValues.data(); }
+
     /** factor ← (mix · factor + 1 − mix) · output gain, per sample of this block; the output gain only if asked. */
     void applyWetAndOutput (float* factors, size_t numSamples, bool withOutputGain) const noexcept;
 

@@ -12,6 +12,7 @@ void CurveHandover::publish (CurveMode mode, Snapshot snapshot)
 
     s.owner = std::move (snapshot);
     s.current.store (s.owner.get(), std::memory_order_seq_cst);
+    publications.fetch_add (1, std::memory_order_release);
 
     // A retired curve may go once the reader does not mark it: the reader marks before it
     // re-checks `current`, so it can no longer come to mark one that is not current.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,6 +31,12 @@ public:
     /** Ends the protection of a mode's acquired curve. Audio thread. */
     void release (CurveMode mode) noexcept;
 
+    /**
+        Counts the curves published so far, all modes together, so that the audio thread can tell
+        a new curve from an old one at the same address. Read it before acquire().
+    */
+    std::uint32_t version() const noexcept { return publications.load (std::memory_order_acquire); }
+
     /** Replaced curves still waiting for the audio thread to let go (for tests). */
     size_t numRetained() const;
 
@@ -45,5 +52,6 @@ private:
     Slot& slot (CurveMode mode) noexcept { return slots[static_cast<size_t> (mode)]; }
 
     std::array<Slot, 3> slots;
+    std::atomic<std::uint32_t> publications { 0 };
     mutable std::mutex writerLock;
 };

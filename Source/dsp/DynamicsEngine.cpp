@@ -8,6 +8,10 @@ using Block = juce::dsp::AudioBlock<float>;
 
 constexpr size_t numScratchArrays = 12;
 
+// With lookahead the attack completes within the window: its time constant is at most this
+// fraction of the lookahead, which leaves under 0.1 dB of a step from the floor (84 dB × e^-7).
+constexpr double attackTimesPerLookahead = 7.0;
+
 void publishSlot (AnalysisFeed& feed, FeedSlot slot, float levelDb, float gainDb) noexcept
 {
     feed.setEnvLevel (slot, LevelMath::dbToLinCut (levelDb));
@@ -65,9 +69,23 @@ void scaleByHalfWave (float* y, const float* positive, const float* negative, si
     }
 }
 
+/** A follower resting at a level, as if it had followed it for long. */
+DualEnvelope restingAt (float level) noexcept
+{
+    const auto lin = std::max (level, LevelMath::floorLin);
+    const auto db = std::max (LevelMath::linToDb (lin), LevelMath::floorDb);
+    return { lin, db, 0, lin, db, 0 };
+}
+
 bool inUse (const MonotoneSpline& curve) noexcept
 {
     return curve.points.size() >= 3;
+}
+
+/** Samples [start, start + length) of a block; a block without samples (no sidechain) stays as it is. */
+Block part (const Block& block, size_t start, size_t length) noexcept
+{
+    return block.getNumSamples() > 0 ? block.getSubBlock (start, length) : block;
 }
 } // namespace
 
@@ -93,7 +111,6 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
 
     mainOversamplers.create (numMainChannels, maxBlockSize);
     scOversamplers.create (numSidechainChannels, maxBlockSize);
-    oversamplerResetPending.store (false);
     dcBlocker.prepare (rate, numMainChannels);
 
     // Room for the largest working block, so that oversampled blocks need no allocation.
@@ -106,12 +123,20 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     sourcePointers.assign (maxChannels, nullptr);
     workingPointers.assign (maxChannels, nullptr);
     ramps.prepare (maxWorkingSamples, maxChannels);
+    glide.restart();
+    restartPending.store (false);
 
     // The longest lookahead at the highest working rate, so that no setting allocates later.
     const auto maxFactor = OversamplingMode::factor (OversamplingMode::count - 1);
     const auto maxDelay = static_cast<int> (std::ceil (LookaheadDelay::maxMs * 0.001 * rate * maxFactor));
     lookahead.prepare (numMainChannels, maxDelay);
+    const auto maxHostDelay = static_cast<int> (std::ceil (LookaheadDelay::maxMs * 0.001 * rate));
+    inputHistory.prepare (numMainChannels, std::max (maxBlockSize, 1) + maxHostDelay + 128);
+    primeBuffer.setSize (numMainChannels, std::max (maxBlockSize, 1));
+    modeSwitch.prepare (rate);
     laneDelay.prepare (2, maxDelay);
+    for (auto& held : heldLevels)
+        held.prepare (maxHostDelay);
     listen.prepare (numMainChannels, maxWorkingSamples);
     dryBuffer.setSize (numMainChannels, static_cast<int> (maxWorkingSamples));
     lastWorkingMode = -1;
@@ -119,9 +144,10 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
 
 int DynamicsEngine::lookaheadSamples (float lookaheadMs, int mode) const noexcept
 {
+    // Whole host samples, so that the latency a host compensates holds no fraction of one.
     const auto ms = std::isfinite (lookaheadMs) ? std::clamp (lookaheadMs, 0.0f, LookaheadDelay::maxMs) : 0.0f;
-    const auto workingRate = sampleRate.load (std::memory_order_relaxed) * OversamplingMode::factor (mode);
-    return static_cast<int> (std::lround (ms * 0.001 * workingRate));
+    const auto hostSamples = static_cast<int> (std::lround (ms * 0.001 * sampleRate.load (std::memory_order_relaxed)));
+    return hostSamples * OversamplingMode::factor (mode);
 }
 
 float DynamicsEngine::exactLatencyFor (int mode, float lookaheadMs) const noexcept
@@ -169,10 +195,33 @@ DualEnvelope DynamicsEngine::envelopeFor (FeedSlot slot) const noexcept
     return EnvelopePair::from (envMidSide).get (1);
 }
 
+bool DynamicsEngine::takeCurveChange (const CurveSet& curves, bool asym) noexcept
+{
+    // The half-wave followers take up from the symmetric ones' level, and back.
+    if (asym != seenAsym)
+    {
+        if (asym)
+            envPos = envNeg = envSym;
+        else
+            envSym = envPos;
+    }
+
+    const std::array<const MonotoneSpline*, 3> used { &curves.stereo, &curves.mid, &curves.side };
+    const auto changed = curves.version != seenCurveVersion || used != seenCurves || asym != seenAsym;
+    seenCurveVersion = curves.version;
+    seenCurves = used;
+    seenAsym = asym;
+    return changed;
+}
+
 void DynamicsEngine::takeUpdates() noexcept
 {
-    if (oversamplerResetPending.exchange (false))
-        mainOversamplers.reset();
+    if (restartPending.exchange (false))
+    {
+        ramps.reset();
+        glide.restart();
+        modeSwitch.restart();
+    }
 
     timeTable.readIfChanged (times, seenTimeVersion);
 
@@ -224,10 +273,17 @@ LevelDetector::Source DynamicsEngine::detectorInput (const LevelDetector::Source
     return ramps.trimRamping() ? ramps.trimmed (source, numSamples) : source;
 }
 
-DynamicsEngine::Coefficients DynamicsEngine::coefficientsFor (int mode, const BlockSettings& settings) const noexcept
+DynamicsEngine::Coefficients DynamicsEngine::coefficientsFor (int mode, const BlockSettings& settings,
+                                                             int lookaheadSamples) const noexcept
 {
     const auto m = static_cast<size_t> (mode);
     Coefficients coefficients { times.attack[m], times.release[m], times.release2[m], times.rms[m] };
+
+    if (lookaheadSamples > 0)
+    {
+        const auto completing = std::exp (-attackTimesPerLookahead / static_cast<double> (lookaheadSamples));
+        coefficients.attack = std::min (coefficients.attack, static_cast<float> (completing));
+    }
 
     // Linear-domain releases run three times as fast as dB-domain ones of the same setting.
     if (settings.releaseDomain == EnvDomain::Linear)
@@ -266,7 +322,92 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     if (hostSidechain.getNumChannels() > 0)
         scOversamplers.growTo (numSamples);
 
-    const auto requestedMode = OversamplingMode::clamp (settings.oversamplingMode);
+    // The input the lookahead delays, kept at the host rate for a switch of oversampling.
+    const auto keepsInput = lookaheadSamples (settings.lookaheadMs, 0) > 0;
+    if (keepsInput)
+        inputHistory.record (main);
+    else
+        inputHistory.forget();
+
+    // A switch of oversampling fades out in the old mode and back in in the new one.
+    const auto wantedMode = OversamplingMode::clamp (settings.oversamplingMode);
+    const auto split = modeSwitch.begin (wantedMode, main.getNumSamples());
+    if (split.before > 0)
+        processSpan (part (main, 0, split.before), part (sidechain, 0, split.before), numInputs, settings, curves, feed);
+
+    const auto rest = main.getNumSamples() - split.before;
+    if (split.switches)
+        switchMode (wantedMode, rest, settings.lookaheadMs);
+
+    if (rest > 0)
+    {
+        processSpan (part (main, split.before, rest), part (sidechain, split.before, rest), numInputs, settings, curves,
+                     feed);
+    }
+
+    modeSwitch.apply (main);
+
+    if (settings.asym)
+        dcBlocker.process (main);
+
+    // Only absurd input levels times a large gain can overflow; start the filters afresh then.
+    if (NonFiniteGuard::replaceNonFinite (main))
+        resetAfterOverflow();
+
+    return grown;
+}
+
+void DynamicsEngine::switchMode (int mode, size_t samplesAfterSwitch, float lookaheadMs) noexcept
+{
+    if (mode == modeSwitch.running())
+        return;
+
+    modeSwitch.switchTo (mode);
+
+    // The new mode's oversamplers last ran at an earlier switch, if ever.
+    for (auto* set : { &mainOversamplers, &scOversamplers })
+        if (auto* oversampler = set->forMode (mode))
+            oversampler->reset();
+
+    auto* oversampler = mainOversamplers.forMode (mode);
+    const auto effectiveMode = oversampler != nullptr ? mode : 0;
+    const auto factor = OversamplingMode::factor (effectiveMode);
+    const auto hostDelay = static_cast<size_t> (lookaheadSamples (lookaheadMs, effectiveMode) / factor);
+    constexpr size_t warmUp = 64; // host samples the new oversampler settles in before the delayed ones
+    const auto past = std::min (hostDelay + warmUp, inputHistory.available (samplesAfterSwitch));
+
+    restartWorkingRate (effectiveMode);
+    if (hostDelay == 0 || past < hostDelay)
+        return;
+
+    // The delayed audio again, at the new working rate: the oversampler runs through the input
+    // before the switch, which also leaves it in the state the next sample continues from.
+    const auto chunkLength = static_cast<size_t> (std::max (primeBuffer.getNumSamples(), 1));
+    for (size_t done = 0; done < past; done += chunkLength)
+    {
+        const auto n = std::min (chunkLength, past - done);
+        const auto chunk = juce::dsp::AudioBlock<float> (primeBuffer).getSubBlock (0, n);
+        inputHistory.read (samplesAfterSwitch + past - done, chunk);
+        lookahead.append (oversampler != nullptr ? oversampler->processSamplesUp (chunk) : chunk);
+    }
+
+    lookahead.resumeAt (static_cast<int> (hostDelay) * factor);
+}
+
+void DynamicsEngine::restartWorkingRate (int mode) noexcept
+{
+    lookahead.restart();
+    laneDelay.restart();
+    for (auto& held : heldLevels)
+        held.restart (OversamplingMode::factor (mode));
+    lastWorkingMode = mode;
+}
+
+void DynamicsEngine::processSpan (const Block& main, const Block& sidechain, int numInputs,
+                                  const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
+{
+    const auto numSamples = main.getNumSamples();
+    const auto requestedMode = modeSwitch.running();
     auto* oversampler = mainOversamplers.forMode (requestedMode);
     const auto upsampled = oversampler != nullptr && numSamples > 0;
     const auto mode = upsampled ? requestedMode : 0;
@@ -300,8 +441,18 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
 
     if (numWorking > 0 && numInputs > 0)
     {
+        // A new working rate leaves the delayed history at the old one.
+        if (mode != lastWorkingMode)
+            restartWorkingRate (mode);
+
+        // The detector hears the working block as it is; the gains then act on its delayed copy.
+        const auto delaying = lookahead.begin (lookaheadSamples (settings.lookaheadMs, mode), rampLengthFor (mode));
+        const auto factor = OversamplingMode::factor (mode);
+        heldWindow = delaying ? (lookahead.reach() + factor - 1) / factor : 0;
+
         const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
-        const auto coefficients = coefficientsFor (mode, running);
+        glide.begin (takeCurveChange (curves, running.asym), rampLengthFor (mode));
+        const auto coefficients = coefficientsFor (mode, running, heldWindow * factor);
         // Each stage sets its own output factor.
         const FollowerPasses::Settings followers { coefficients.attack,
                                                    coefficients.release,
@@ -313,19 +464,8 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
                                                    1.0f };
         const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
                                                coefficients.rms, lowCut.isActive() };
-        const auto msActive = inUse (curves.mid) || inUse (curves.side);
+        const auto msActive = inUse (curves.mid) || inUse (curves.side) || glide.holdsStage2();
         const auto scratch = scratchFor (numWorking);
-
-        // A new working rate leaves the delayed history at the old one.
-        if (mode != lastWorkingMode)
-        {
-            lookahead.restart();
-            laneDelay.restart();
-            lastWorkingMode = mode;
-        }
-
-        // The detector hears the working block as it is; the gains then act on its delayed copy.
-        const auto delaying = lookahead.begin (lookaheadSamples (settings.lookaheadMs, mode), rampLengthFor (mode));
         const auto listening = listen.begin (settings.listen);
         auto dry = juce::dsp::AudioBlock<float>();
 
@@ -342,6 +482,9 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
 
         if (msActive)
             runStage2 (working, numInputs, source, context, followers, curves, scratch, feed);
+        else
+            for (auto lane : { GainGlide::mid, GainGlide::side })
+                glide.rest (lane, 1.0f);
 
         if (delaying)
         {
@@ -366,15 +509,6 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
         auto output = main;
         oversampler->processSamplesDown (output);
     }
-
-    if (settings.asym)
-        dcBlocker.process (main);
-
-    // Only absurd input levels times a large gain can overflow; start the filters afresh then.
-    if (NonFiniteGuard::replaceNonFinite (main))
-        resetAfterOverflow();
-
-    return grown;
 }
 
 void DynamicsEngine::renderListen (const Block& working, const Block& dry, int numInputs, int mode, float lookaheadMs,
@@ -411,6 +545,15 @@ void DynamicsEngine::renderListen (const Block& working, const Block& dry, int n
     listen.render (working, channelRouting, numInputs, inputs, static_cast<size_t> (rampLengthFor (mode) / 2));
 }
 
+void DynamicsEngine::holdPeaks (size_t firstLane, float* levelsA, float* levelsB, size_t numSamples) noexcept
+{
+    if (heldWindow == 0)
+        return;
+
+    heldLevels[firstLane].process (levelsA, numSamples, heldWindow);
+    heldLevels[firstLane + 1].process (levelsB, numSamples, heldWindow);
+}
+
 void DynamicsEngine::resetAfterOverflow() noexcept
 {
     mainOversamplers.reset();
@@ -428,6 +571,7 @@ void DynamicsEngine::runStage1 (const Block& working, int numInputs, const Level
 
     detector.detectLanes (context, detectorInput (source, numSamples), numSamples,
                           { scratch.xL, scratch.xR, scratch.signedL, scratch.signedR });
+    holdPeaks (0, scratch.xL, scratch.xR, numSamples);
 
     auto stage1 = followers;
     stage1.outFactor = msActive ? 1.0f : settings.outLin;
@@ -461,6 +605,18 @@ void DynamicsEngine::runStage1 (const Block& working, int numInputs, const Level
     if (ramps.gainsRamping())
         for (size_t k = 0; k < (settings.asym ? 4u : 2u); ++k)
             ramps.applyWetAndOutput (scratch.factor[k], numSamples, ! msActive);
+
+    // Stage 1 carries the output gain while stage 2 is off.
+    const auto* outputs = ramps.gainsRamping() && ! msActive ? ramps.outputs() : nullptr;
+    const auto output = msActive ? 1.0f : settings.outLin;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const auto lane = static_cast<GainGlide::Lane> (k);
+        if (settings.asym || k < 2)
+            glide.apply (lane, scratch.factor[k], numSamples, outputs, output);
+        else
+            glide.rest (lane, glide.lastWet (static_cast<GainGlide::Lane> (k - 2)));
+    }
 
     applyStage1 (working, numInputs, settings.asym, twoLanes, scratch);
 }
@@ -537,6 +693,16 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
     }
 
     detector.detectMidSide (context, detectorInput (lanes, numSamples), numSamples, scratch.xMid, scratch.xSide);
+    holdPeaks (2, scratch.xMid, scratch.xSide, numSamples);
+
+    // Stage 2 coming back while playing starts at the level, not where it stopped.
+    if (glide.resumes (GainGlide::mid) && numSamples > 0)
+    {
+        auto pair = EnvelopePair::from (envMidSide);
+        pair.set (0, restingAt (scratch.xMid[0]));
+        pair.set (1, restingAt (scratch.xSide[0]));
+        envMidSide = pair.state();
+    }
 
     // The output gain comes with the Mid/Side re-encoding (applyStage2).
     PairFeed midSideFeed { feed, { FeedSlot::Mid, FeedSlot::Side }, true };
@@ -553,6 +719,10 @@ void DynamicsEngine::runStage2 (const Block& working, int numInputs, const Level
         ramps.applyWetAndOutput (scratch.midFactor, numSamples, true);
         ramps.applyWetAndOutput (scratch.sideFactor, numSamples, true);
     }
+
+    const auto* outputs = ramps.gainsRamping() ? ramps.outputs() : nullptr;
+    glide.apply (GainGlide::mid, scratch.midFactor, numSamples, outputs, 1.0f);
+    glide.apply (GainGlide::side, scratch.sideFactor, numSamples, outputs, 1.0f);
 
     applyStage2 (working, numInputs, settings.outLin, scratch);
 }

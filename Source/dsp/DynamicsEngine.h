@@ -32,14 +32,18 @@
 #include "DcBlocker.h"
 #include "DetectorFilters.h"
 #include "FollowerPasses.h"
+#include "GainGlide.h"
+#include "InputHistory.h"
 #include "GainComputer.h"
 #include "LevelDetector.h"
 #include "ListenMonitor.h"
 #include "LookaheadDelay.h"
 #include "LowCutDesign.h"
+#include "ModeSwitchFade.h"
 #include "OversamplerSet.h"
 #include "RmsState.h"
 #include "SeqLockedValue.h"
+#include "SlidingMaximum.h"
 #include "TimeCoefficients.h"
 
 #include <optional>
@@ -50,6 +54,7 @@ struct CurveSet
     const MonotoneSpline& stereo;
     const MonotoneSpline& mid;
     const MonotoneSpline& side;
+    std::uint32_t version = 0; // CurveHandover::version() when they were taken
 };
 
 /**
@@ -96,8 +101,8 @@ public:
     /** Clears the oversampled modes' low-cut states at the next block. Any thread. */
     void clearOversampledLowCutStates();
 
-    /** Resets the main oversamplers at the start of the next block. Any thread; wait-free. */
-    void requestOversamplerReset() noexcept { oversamplerResetPending.store (true); }
+    /** The next block takes every setting and curve at once, without gliding to it (a host's reset). Any thread. */
+    void restart() noexcept { restartPending.store (true); }
 
     /**
         Processes a block in place. `main` holds the main bus channels (input = output),
@@ -158,10 +163,16 @@ private:
     };
 
     void takeUpdates() noexcept;
+    void processSpan (const juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& sidechain,
+                      int numInputs, const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept;
+    void switchMode (int mode, size_t samplesAfterSwitch, float lookaheadMs) noexcept;
+    void restartWorkingRate (int mode) noexcept;
+    bool takeCurveChange (const CurveSet& curves, bool asym) noexcept;
     Scratch scratchFor (size_t numSamples);
     int rampLengthFor (int mode) const noexcept;
     LevelDetector::Source detectorInput (const LevelDetector::Source& source, size_t numSamples) noexcept;
-    Coefficients coefficientsFor (int mode, const BlockSettings& settings) const noexcept;
+    Coefficients coefficientsFor (int mode, const BlockSettings& settings, int lookaheadSamples) const noexcept;
+    void holdPeaks (size_t firstLane, float* levelsA, float* levelsB, size_t numSamples) noexcept;
 
     void runStage1 (const juce::dsp::AudioBlock<float>& working, int numInputs, const LevelDetector::Source& source,
                     const LevelDetector::Context& context, const FollowerPasses::Settings& followers,
@@ -184,7 +195,7 @@ private:
                        const Scratch& scratch) noexcept;
 
     std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<bool> oversamplerResetPending { false };
+    std::atomic<bool> restartPending { false };
 
     SeqLockedValue<TimeCoefficients> timeTable;
     SeqLockedValue<LowCutDesign> lowCutTable;
@@ -212,12 +223,25 @@ private:
     DcBlocker dcBlocker;
     AutomationRamps ramps;
 
+    // Curve changes glide; the curves and half-wave mode of the last block tell them.
+    GainGlide glide;
+    std::uint32_t seenCurveVersion = 0;
+    std::array<const MonotoneSpline*, 3> seenCurves {};
+    bool seenAsym = false;
+
     // The audio's delay against the detector, the same for the detector's lanes when they are listened to.
     LookaheadDelay lookahead;
     LookaheadDelay laneDelay;
     ListenMonitor listen;
     juce::AudioBuffer<float> dryBuffer; // the working input before the gains, delayed by the lookahead
     int lastWorkingMode = -1;
+    ModeSwitchFade modeSwitch;
+    InputHistory inputHistory;
+    juce::AudioBuffer<float> primeBuffer; // host-rate input replayed through a new mode's oversampler
+
+    // The levels the followers see, held over the lookahead: left, right, Mid, Side.
+    std::array<SlidingMaximum, 4> heldLevels;
+    int heldWindow = 0; // host samples; 0 without lookahead
 
     int numMainChannels = 0;
     int numSidechainChannels = 0;

@@ -25,6 +25,30 @@ void LookaheadDelay::forget() noexcept
     fading = false;
 }
 
+void LookaheadDelay::append (const Block& past) noexcept
+{
+    const auto numSamples = past.getNumSamples();
+    const auto mask = size - 1;
+
+    for (size_t c = 0; c < std::min (past.getNumChannels(), numChannels); ++c)
+    {
+        const auto* in = past.getChannelPointer (c);
+        auto* ring = history.data() + c * size;
+        for (size_t i = 0; i < numSamples; ++i)
+            ring[(writePos + i) & mask] = in[i];
+    }
+
+    writePos = (writePos + numSamples) & mask;
+    written = std::min (written + numSamples, size);
+}
+
+void LookaheadDelay::resumeAt (int delaySamples) noexcept
+{
+    current = std::clamp (delaySamples, 0, std::min (maxDelay, static_cast<int> (written)));
+    fading = false;
+    fresh = false;
+}
+
 void LookaheadDelay::startAt (int delaySamples) noexcept
 {
     // Silence before the first sample: the delay's reach behind the write position is cleared.

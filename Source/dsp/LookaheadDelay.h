@@ -27,6 +27,12 @@ public:
     */
     void restart() noexcept;
 
+    /** Writes past input into the history after restart(), without output. */
+    void append (const Block& past) noexcept;
+
+    /** Takes a delay at once over the history that append() wrote. */
+    void resumeAt (int delaySamples) noexcept;
+
     /** Drops the history while the delay is not used: when used again, it starts undelayed and fades to its delay. */
     void forget() noexcept;
 
@@ -43,6 +49,9 @@ public:
 
     /** The delay the output has, or is fading to. */
     int delay() const noexcept { return fading ? to : current; }
+
+    /** The longest delay in the output now: while fading, the longer of both. */
+    int reach() const noexcept { return fading ? std::max (from, to) : current; }
 
 private:
     void startAt (int delaySamples) noexcept;

@@ -86,8 +86,7 @@ void TalvoraAudioProcessor::parameterChanged (const juce::String& parameterID, f
     }
     else if (parameterID == ParameterIds::oversampling)
     {
-        // The audio thread resets the oversamplers at its next block rather than under a running one.
-        engine.requestOversamplerReset();
+        // The engine fades across the switch itself.
         latencyDirty = true;
     }
     else
@@ -162,8 +161,9 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto main = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numMain));
 
     auto& audioCurves = state.getAudioCurves();
+    const auto curveVersion = audioCurves.version();
     const CurveSet blockCurves { audioCurves.acquire (CurveMode::Stereo), audioCurves.acquire (CurveMode::Mid),
-                                 audioCurves.acquire (CurveMode::Side) };
+                                 audioCurves.acquire (CurveMode::Side), curveVersion };
 
     // Matching compares settings by ear; monitoring a listen mode is not a setting.
     const auto match = matching.load (std::memory_order_relaxed) && settings.listen == ListenMode::Off;

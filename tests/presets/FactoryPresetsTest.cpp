@@ -179,3 +179,31 @@ TEST (FactoryPresets, PeakLimiterHoldsALoudSineNearMinusOneDb)
     EXPECT_LT (peakDb, -0.5f);
     EXPECT_GT (peakDb, -1.5f);
 }
+
+TEST (FactoryPresets, PeakLimiterCatchesDrumHitsAtAboutMinusOneDb)
+{
+    // Hits that start at full scale with a bright crack: without its lookahead the instant gain
+    // step itself passed -0.4 dBFS through the 4x downsampler.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        ProcessorHarness host (Edition::Stereo, juce::AudioChannelSet::stereo());
+        ASSERT_TRUE (host->getPresets().loadPreset ("Peak Limiter").wasOk());
+        host.prepare (rate, 512);
+
+        const auto hits = [rate] (int channel, int64_t i)
+        {
+            const auto age = std::fmod (static_cast<double> (i) / rate, 0.125);
+            const auto body = std::exp (-age / 0.04) * std::cos (2.0 * juce::MathConstants<double>::pi * 80.0 * age);
+            const auto crack = 0.5 * std::exp (-age / 0.005) * std::sin (1.7 * static_cast<double> (i) + channel);
+            return static_cast<float> (std::clamp (body + crack, -1.0, 1.0));
+        };
+
+        auto peak = 0.0f;
+        for (int b = 0; b < static_cast<int> (rate / 512); ++b)
+            peak = std::max (peak, host.block (hits, 512).getMagnitude (0, 512));
+
+        const auto peakDb = juce::Decibels::gainToDecibels (peak);
+        EXPECT_LT (peakDb, -0.7f) << rate << " Hz";
+        EXPECT_GT (peakDb, -1.5f) << rate << " Hz";
+    }
+}

@@ -38,7 +38,7 @@ const std::map<juce::String, ControlText>& controlTexts()
         { id::oversampling, { "Oversampling", "Runs the processing at 2, 4 or 8 times the sample rate: cleaner fast gain changes and truer peaks, at more CPU and a few samples of latency." } },
         { id::centerToSC, { "Center \xe2\x86\x92 SC", "Surround: the centre channel feeds the detector (at 0.707 into both sides). Shown when the layout has a centre." } },
         { id::lfeToSC, { "LFE \xe2\x86\x92 SC", "Surround: the LFE channel feeds the detector. Shown when the layout has an LFE." } },
-        { id::lookahead, { "Lookahead", "Delays the audio against the detector, so the gain is already moving when a peak arrives. Adds its time to the latency the host compensates; not automatable." } },
+        { id::lookahead, { "Lookahead", "Delays the audio against the detector and holds the detected level at the window's highest, so the gain is already down when a peak arrives. Adds its time to the latency the host compensates; not automatable." } },
         { id::listen, { "Listen", "Monitoring: Sidechain plays what the detector hears (after trim and low cut), Delta plays what the curve takes away or adds. Never saved as on." } },
         { id::autoMakeup, { "Auto Make-up", "Adds the gain that brings a -18 dBFS level back to itself through the Stereo curve, on top of Out Gain, so a setting is heard at about the loudness it came in with. Glides like Out Gain when the curve changes." } },
     };
