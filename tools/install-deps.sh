@@ -13,7 +13,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils lv2-dev
-    xvfb xauth x11-utils openbox mesa-utils libgl1-mesa-dri
+    xvfb xauth x11-utils openbox mesa-utils libgl1-mesa-dri libxtst-dev
     clang libclang-rt-14-dev patch python3
 )
 host_packages=(ardour sox python3-numpy python3-scipy)

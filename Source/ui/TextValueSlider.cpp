@@ -115,12 +115,19 @@ void TextValueSlider::DoubleClickWatch::mouseDoubleClick (const juce::MouseEvent
                                      });
 }
 
+// The first click opened the field, which took the keyboard focus; closing it hands the focus
+// on, so that Ctrl+Z right after the reset reaches the editor.
 void TextValueSlider::resetToDefault()
 {
+    const auto* field = getCurrentTextEditor();
+    const auto typing = field != nullptr && field->hasKeyboardFocus (false);
     {
         const juce::ScopedValueSetter<bool> discard (discardingTypedText, true);
         hideEditor (true);
     }
+
+    if (typing)
+        returnKeyboardFocus();
 
     normalisedValue = parameter->getDefaultValue();
     value = parameter->convertFrom0to1 (normalisedValue);
