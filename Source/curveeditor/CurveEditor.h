@@ -28,6 +28,7 @@ class TalvoraAudioProcessor;
     over; between presses the window's poll does the watching.
 */
 class CurveEditor : public juce::Component,
+                    public juce::SettableTooltipClient,
                     public juce::Timer
 {
 public:

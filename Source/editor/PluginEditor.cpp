@@ -28,6 +28,13 @@ int scaled (int designLength, float scale)
 {
     return static_cast<int> (std::ceil (static_cast<float> (designLength) * scale - 0.01f));
 }
+
+constexpr auto curveTooltip = "Press on the curve to add a point and drag it. Drag a point to move it; click it to delete it. "
+                              "Right-click a segment: straight or smooth. Shift snaps to the diagonal.\n"
+                              "Drag on empty space to zoom and pan; double-click it to see everything. "
+                              "Right-click empty space to hide or show the controls. Ctrl+Z undoes.";
+constexpr auto meterTooltip = "Gain change of each lane: down from the centre line for reduction, up for boost.\n"
+                              "Drag up or down to change the scale (0.5 to 48 dB); double-click for \xc2\xb1" "12 dB.";
 } // namespace
 
 TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor& processorToEdit)
@@ -39,7 +46,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
       sideEditor (processorToEdit, CurveMode::Side),
       topControls (processorToEdit.getParameters()),
       listenIndicator (*processorToEdit.getParameters().getParameter (ParameterIds::listen)),
-      about ("Morvane", "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio",
+      about (editionName (processorToEdit.getEdition()), "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio",
              AboutComponent::buildRightsNotice(), AboutComponent::buildWebLink())
 {
     // Read first: the size limits below resize the window once before it takes this size.
@@ -139,12 +146,14 @@ void TalvoraAudioProcessorEditor::addCurveArea()
     for (auto* curveEditor : curveEditors())
     {
         addAndMakeVisible (curveEditor);
+        curveEditor->setTooltip (curveTooltip);
         curveEditor->onBackgroundRightClick = [this] { toggleTopControlsFromCurve(); };
         curveEditor->onEdit = [this] (CurveMode mode, const CurveShape& before, const CurveShape& after)
         { editHistory.recordCurveEdit (mode, before, after); };
     }
 
     addAndMakeVisible (gainMeter);
+    gainMeter.setTooltip (juce::String::fromUTF8 (meterTooltip));
     addAndMakeVisible (gainReadouts);
     selectCurve (0);
 }

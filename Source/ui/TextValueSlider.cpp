@@ -35,7 +35,8 @@ TextValueSlider::~TextValueSlider() = default;
 juce::String TextValueSlider::valueText() const
 {
     const auto number = valueToText ? valueToText (static_cast<double> (value)) : juce::String (static_cast<double> (value), decimals);
-    return number + suffix;
+    // A word in place of the number ("Off") takes no unit.
+    return number.containsAnyOf ("0123456789") ? number + suffix : number;
 }
 
 void TextValueSlider::updateText()

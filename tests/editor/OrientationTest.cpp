@@ -5,6 +5,7 @@
 #include "editor/TopControlRows.h"
 #include "presets/FactoryPresets.h"
 #include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <thread>
 
@@ -157,12 +158,32 @@ TEST_P (Orientation, EveryControlHasATooltipWithItsNameRangeDefaultAndGestures)
             continue;
 
         const auto tip = dynamic_cast<juce::TooltipClient&> (child (editor, row.componentID)).getTooltip();
+        // A choice is named as its buttons read, and the host's names follow where they differ.
+        const auto* spec = findParameterSpec (row.parameterID);
+        const auto buttons = spec->buttonLabels != nullptr ? juce::StringArray::fromTokens (spec->buttonLabels, "|", "") : juce::StringArray();
+        const auto defaultIndex = juce::roundToInt (parameter->convertFrom0to1 (parameter->getDefaultValue()));
         const auto defaultText = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr
                                    ? juce::String (juce::roundToInt (parameter->convertFrom0to1 (parameter->getDefaultValue())))
-                                   : parameter->getCurrentValueAsText();
+                                 : buttons.isEmpty() ? parameter->getCurrentValueAsText()
+                                                     : buttons[defaultIndex];
+        if (! buttons.isEmpty())
+        {
+            EXPECT_TRUE (tip.contains (": " + buttons.joinIntoString (", ") + ";")) << row.componentID << ": " << tip;
+            EXPECT_TRUE (tip.contains ("Hosts show " + parameter->getAllValueStrings().joinIntoString (", "))) << row.componentID << ": " << tip;
+        }
         EXPECT_TRUE (tip.contains (parameter->getName (100) + ": ")) << row.componentID << ": " << tip;
         EXPECT_TRUE (tip.containsIgnoreCase ("default " + defaultText)) << row.componentID << ": " << tip;
         EXPECT_TRUE (tip.contains ("Ctrl+Z")) << row.componentID << ": " << tip;
+    }
+
+    const auto lookaheadTip = child<juce::Label> (editor, ParameterIds::lookahead).getTooltip();
+    EXPECT_TRUE (lookaheadTip.contains ("latency") && lookaheadTip.contains ("cannot be automated")) << lookaheadTip;
+
+    // The places with the most gestures say what they are.
+    for (const auto* id : { "stereoEditor", "gainMeter" })
+    {
+        const auto tip = dynamic_cast<juce::TooltipClient&> (child (editor, id)).getTooltip();
+        EXPECT_TRUE (tip.containsIgnoreCase ("double-click") && tip.contains ("Drag")) << id << ": " << tip;
     }
 
     // Every other thing a person can click, wherever it sits.
