@@ -178,7 +178,8 @@ void TalvoraAudioProcessorEditor::addCurveModePicker()
     markActiveCurves();
     curveModePicker.setCornerRadius (10.0f);
     curveModePicker.setTooltip (juce::String::fromUTF8 ("Which curve to show and edit: Stereo (both channels), Mid or Side.\n"
-                                                        "A dot (\xe2\x80\xa2) marks a curve that changes the level."));
+                                                        "A dot (\xe2\x80\xa2) marks a curve that changes the level. A Mid or Side curve acts once it has "
+                                                        "three or more points: press on it to add one."));
     curveModePicker.setSelectedIndex (0, false);
     curveModePicker.onChange = [this] (int index) { selectCurve (index); };
     addAndMakeVisible (curveModePicker);
@@ -247,14 +248,20 @@ void TalvoraAudioProcessorEditor::selectCurve (int index)
 // A curve off the diagonal is marked in the picker, so a preset's Mid or Side curve shows at once.
 bool TalvoraAudioProcessorEditor::markActiveCurves()
 {
+    // A Mid or Side curve with two points changes nothing, whatever their levels.
     std::array<bool, 3> active {};
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
-        active[static_cast<size_t> (mode)] = ! audioProcessor.getCurveSnapshot (mode)->isDiagonal();
+    {
+        const auto curve = audioProcessor.getCurveSnapshot (mode);
+        const auto takesPart = mode == CurveMode::Stereo || curve->points.size() >= MonotoneSpline::minSecondStagePoints;
+        active[static_cast<size_t> (mode)] = takesPart && ! curve->isDiagonal();
+    }
 
     if (active == activeCurves)
         return false;
 
     activeCurves = active;
+    gainReadouts.showLanes (active[1], active[2]);
     juce::StringArray items;
     for (size_t i = 0; i < curveModeNames.size(); ++i)
         items.add (juce::String (curveModeNames[i]) + (active[i] ? juce::String::fromUTF8 (" \xe2\x80\xa2") : juce::String()));

@@ -79,7 +79,8 @@ TEST_P (Orientation, ReadoutsHoldTheLargestChangeOfEachBarUntilClicked)
 
     play (0.0f, 2);
     for (int bar = 0; bar < bars; ++bar)
-        EXPECT_EQ (readouts().getText (bar), "0.0") << bar;
+        EXPECT_EQ (readouts().getText (bar), bar < 2 ? "0.0" : juce::String::fromUTF8 ("\xe2\x80\x93"))
+            << bar << ": M and S have no curve that acts";
 
     play (1.0f);
     const auto peakL = readoutDb (readouts().getText (0));
@@ -92,6 +93,10 @@ TEST_P (Orientation, ReadoutsHoldTheLargestChangeOfEachBarUntilClicked)
     ui->mouse->click (ui->mouse->centreOf (readouts()));
     play (0.0f, 2);
     EXPECT_GT (readoutDb (readouts().getText (0)), peakL / 2.0f) << "a click starts again";
+
+    ASSERT_TRUE (processor().getPresets().loadPreset ("Focus the Mid").wasOk());
+    play (0.0f, 2);
+    EXPECT_EQ (readouts().getText (2), "0.0") << "the Mid curve acts";
 }
 
 TEST_P (Orientation, TheCurvePickerMarksEveryCurveThatChangesTheLevel)
@@ -116,6 +121,13 @@ TEST_P (Orientation, TheCurvePickerMarksEveryCurveThatChangesTheLevel)
 
     pressKey ('z', juce::ModifierKeys::commandModifier);
     EXPECT_TRUE (pumpUntil ([&] { return curvePickerItems()[0] == "Stereo" + dot; })) << "an undone preset takes its marks along";
+
+    // Two points leave the second stage out, however far from the diagonal; a third makes it act.
+    processor().updateCurve (CurveMode::Mid, { { -120.0f, -120.0f }, { 0.0f, -20.0f } }, { 0 });
+    ui->editor->poll();
+    EXPECT_EQ (curvePickerItems()[1], "Mid");
+    processor().updateCurve (CurveMode::Mid, { { -120.0f, -120.0f }, { -30.0f, -30.0f }, { 0.0f, -20.0f } }, { 0, 0 });
+    EXPECT_TRUE (pumpUntil ([&] { ui->editor->poll(); return curvePickerItems()[1] == "Mid" + dot; }));
 }
 
 TEST_P (Orientation, PageUpAndPageDownStepThroughPresetsUnlessATextFieldHasThem)
