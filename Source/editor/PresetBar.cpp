@@ -8,6 +8,18 @@ constexpr int arrowSize = 10;
 constexpr int buttonWidth = 22;
 const juce::String nameFieldID = "name";
 
+// A name may be as long as a file name allows; in menus and dialogs a long one is cut short, so
+// that they stay narrower than the window.
+constexpr int maxListedNameLength = 48;
+
+juce::String listedName (const juce::String& name)
+{
+    if (name.length() <= maxListedNameLength)
+        return name;
+
+    return name.substring (0, maxListedNameLength - 1).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
+}
+
 juce::String shownName (const juce::String& name, bool edited)
 {
     const auto base = name.isEmpty() ? juce::String ("No preset") : name;
@@ -116,7 +128,7 @@ juce::PopupMenu PresetBar::buildMenu() const
     {
         if (i == factoryCount)
             menu.addSectionHeader ("Yours");
-        menu.addItem (firstPresetItem + i, names[i], true, names[i] == current);
+        menu.addItem (firstPresetItem + i, listedName (names[i]), true, names[i] == current);
     }
 
     const auto ownPreset = presets.isUserPreset (current);
@@ -193,7 +205,7 @@ void PresetBar::saveAs (const juce::String& name)
         return;
     }
 
-    const auto question = "\"" + name + "\" exists. Replace it with the current settings?";
+    const auto question = "\"" + listedName (name) + "\" exists. Replace it with the current settings?";
     auto window = std::make_unique<juce::AlertWindow> ("Replace preset", question, juce::MessageBoxIconType::QuestionIcon);
     window->setDescription (question);
     window->addButton ("Replace", 1);
@@ -254,7 +266,7 @@ bool PresetBar::NameKeys::keyPressed (const juce::KeyPress& key, juce::Component
 void PresetBar::confirmDelete()
 {
     const auto name = presets.getCurrentName();
-    auto window = std::make_unique<juce::AlertWindow> ("Delete preset", "Delete \"" + name + "\"? This cannot be undone.",
+    auto window = std::make_unique<juce::AlertWindow> ("Delete preset", "Delete \"" + listedName (name) + "\"? This cannot be undone.",
                                                        juce::MessageBoxIconType::NoIcon);
     window->addButton ("Delete", 1);
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
