@@ -20,6 +20,9 @@ constexpr int menuBorder = 2;
 // How long a person looks at a menu or a dialog before acting on it.
 constexpr int readingMilliseconds = 300;
 
+// A field opens when the click's release has gone through the program: a person does not type sooner.
+constexpr int fieldOpeningMilliseconds = 150;
+
 // A value read back through its normalised form.
 constexpr float tolerance = 1.0e-4f;
 
@@ -49,7 +52,7 @@ protected:
             GTEST_SKIP() << "needs an X display with XTest: run under tools/with-display.sh";
 
         app = std::make_unique<StandaloneSession> (input, MORVANE_STANDALONE, editor->getWidth(), editor->getHeight());
-        ASSERT_TRUE (app->isRunning()) << "the Standalone's editor did not show";
+        ASSERT_TRUE (app->isRunning()) << "the Standalone's editor did not show: " << app->describeWindows();
     }
 
     /** A point of a control (the whole editor for an empty ID), as fractions of its width and height, on the screen. */
@@ -73,6 +76,7 @@ protected:
     void typeValue (const juce::String& componentID, const std::string& text)
     {
         click (componentID);
+        input.settle (fieldOpeningMilliseconds);
         input.type (text);
         input.key ("Return");
     }
@@ -98,23 +102,36 @@ protected:
     void pickMenuAction (int rowsFromBottom)
     {
         // On a busy machine a click can come before the last dialog has gone; a person clicks again.
-        click ("presetMenu");
-        auto menu = waitForMenu (std::chrono::seconds (2));
-        if (! menu)
+        std::optional<XInput::Rect> menu;
+        for (int attempt = 0; attempt < 3 && ! menu; ++attempt)
         {
             click ("presetMenu");
-            menu = waitForMenu (std::chrono::seconds (5));
+            menu = waitForMenu (std::chrono::seconds (2));
         }
         ASSERT_TRUE (menu.has_value()) << "the preset menu did not open";
 
         // A menu takes no release in its first moments (that of the click that opened it): a
-        // person reads it first.
+        // person reads it first, and clicks again if it stays.
         const auto y = menu->y + menu->height - menuBorder - menuItemHeight / 2 - rowsFromBottom * menuItemHeight;
         input.moveTo (menu->centreX(), y);
         input.settle (readingMilliseconds);
-        input.click (menu->centreX(), y);
-        // The dialog opens inside the editor window.
+
+        // The program opens the dialog (inside the editor window) as it takes the menu's window
+        // away, so keys typed after that reach the dialog.
+        auto closed = false;
+        for (int attempt = 0; attempt < 3 && ! closed; ++attempt)
+        {
+            input.click (menu->centreX(), y);
+            closed = waitFor ([&] { return ! waitForMenu (std::chrono::milliseconds (0)).has_value(); }, std::chrono::seconds (2));
+        }
+        ASSERT_TRUE (closed) << "the menu stays open";
         input.settle (readingMilliseconds);
+    }
+
+    /** Waits for the preset folder to hold exactly these names: the dialog has done its work. */
+    bool presetsBecome (const juce::String& names)
+    {
+        return waitFor ([&] { return savedPresetNames().joinIntoString (" | ") == names; }, std::chrono::seconds (5));
     }
 
     Outcome closeAndRead()
@@ -145,15 +162,14 @@ TEST_F (Journey, SaveAndRenameThroughTheMouseMenuTakeTheTypedName)
     pickMenuAction (saveRow);
     input.type ("Night Bus");
     input.key ("Return");
-    input.settle (200);
+    ASSERT_TRUE (presetsBecome ("Night Bus")) << savedPresetNames().joinIntoString (" | ");
 
     pickMenuAction (renameRow);
     input.type ("Day Bus");
     input.key ("Return");
-    input.settle (200);
+    EXPECT_TRUE (presetsBecome ("Day Bus")) << savedPresetNames().joinIntoString (" | ");
 
     auto outcome = closeAndRead();
-    EXPECT_EQ (savedPresetNames().joinIntoString (" | "), "Day Bus");
     EXPECT_EQ (outcome.processor.getPresets().getCurrentName(), "Day Bus");
 }
 
@@ -181,6 +197,7 @@ TEST_F (Journey, UndoRightAfterADoubleClickResetBringsTheValueBack)
     typeValue (id::attack, "5");
     const auto field = pointOf (id::attack);
     input.doubleClick (field.x, field.y);
+    input.settle (readingMilliseconds); // a person sees the default before undoing it
     input.key ("ctrl+z");
 
     auto outcome = closeAndRead();

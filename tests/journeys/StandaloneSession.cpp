@@ -80,6 +80,17 @@ XInput::Rect StandaloneSession::findEditor (int width, int height)
     return editor;
 }
 
+std::string StandaloneSession::describeWindows()
+{
+    std::string text = pid > 0 && waitpid (pid, nullptr, WNOHANG) != 0 ? "the program has ended; " : "";
+    for (auto shown : x.windowsOf (pid))
+    {
+        const auto r = x.screenRect (shown);
+        text += "a window of " + std::to_string (r.width) + " x " + std::to_string (r.height) + "; ";
+    }
+    return text.empty() ? "no window" : text;
+}
+
 bool StandaloneSession::close()
 {
     x.requestClose (window);

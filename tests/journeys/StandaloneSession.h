@@ -20,6 +20,9 @@ public:
 
     bool isRunning() const noexcept { return editor.width > 0; }
 
+    /** What the program showed, for a failure's message. */
+    std::string describeWindows();
+
     /** A point of the editor, in its own coordinates, on the screen. */
     int screenX (int editorX) const noexcept { return editor.x + editorX; }
     int screenY (int editorY) const noexcept { return editor.y + editorY; }

@@ -51,6 +51,13 @@ std::vector<unsigned long> codePoints (const std::string& text)
 
     return result;
 }
+// Windows come and go while the tree is read (a menu's shadow, a closing window): a request about
+// one that has gone fails with BadWindow, which must not end the test as Xlib's default handler would.
+int ignoreXErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 } // namespace
 
 bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
@@ -70,6 +77,7 @@ bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds 
 
 XInput::XInput()
 {
+    XSetErrorHandler (ignoreXErrors);
     display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return;
