@@ -4,9 +4,12 @@
 # - LV2 (cmake/patches/juce-7.0.5-lv2-control-ports.patch): the client describes parameters only
 #   as patch properties, which Ardour 7 lists but always reads as 0 (at insert, after a preset,
 #   after reopening). Every parameter becomes a control input port as well, presets carry their
-#   port values, and the editor writes the ports when a value changes inside the plug-in. The
-#   Turtle it writes also passes lv2_validate: port properties on ports only, the presets' Program
-#   property defined, the doap fields on a doap:Project, the UI's features and extension data apart.
+#   port values, and the editor writes the ports when a value changes inside the plug-in. After a
+#   restore the ports are adopted, not applied, except for monitoring parameters (listen), which no
+#   state holds: their port is applied, so that what the host shows plays. A parameter that is not
+#   automatable (lookahead) is marked pprop:notAutomatic. The Turtle it writes also passes
+#   lv2_validate: port properties on ports only, the presets' Program property defined, the doap
+#   fields on a doap:Project, the UI's features and extension data apart.
 # - VST3 (cmake/patches/juce-7.0.5-vst3-program-values.patch): a program the host chose loads on
 #   the host's UI thread, and the client sends its values to the host from there at once. It
 #   would otherwise hand them to the next process call, because that thread is not the plug-in's

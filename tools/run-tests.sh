@@ -10,7 +10,7 @@ tools/build.sh
 # A window test can, rarely, lose its X connection to a BadWindow error from a window the shared
 # display already destroyed. Only the window suites get a second run, each rerun is named in the
 # log, and a test that fails twice fails the suite; every other test must pass the first time.
-window_suites='^(morvane_editor_tests|morvane_curveeditor_tests|morvane_gl_tests)$'
+window_suites='^(morvane_editor_tests|morvane_curveeditor_tests|morvane_gl_tests|morvane_journey_tests)$'
 
 if ! tools/with-display.sh ctest --test-dir build --output-on-failure -j2 --timeout 600; then
     mapfile -t failed < <(sed 's/^[0-9]*://' build/Testing/Temporary/LastTestsFailed.log)

@@ -41,6 +41,10 @@ public:
     /** Every point and tangent on the unity diagonal: no level changes between the end points. */
     bool isDiagonal() const noexcept { return diagonal; }
 
+    /** A Mid or Side curve takes part in the processing once it has this many points: with two,
+        the second stage is left out, whatever their levels. */
+    static constexpr std::size_t minSecondStagePoints = 3;
+
     /** The index of the gain piece that x falls in, found as evaluate() finds its segment. */
     std::size_t gainSegmentFor (float x) const noexcept;
 

@@ -36,6 +36,7 @@ class PluginState;
     over; between presses the window's poll does the watching.
 */
 class CurveEditor : public juce::Component,
+                    public juce::SettableTooltipClient,
                     public juce::Timer
 {
 public:

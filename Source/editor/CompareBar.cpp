@@ -24,12 +24,13 @@ CompareBar::CompareBar (CompareSlots& slotsToShow) : slots (slotsToShow)
     picker.setCornerRadius (10.0f);
     picker.setComponentID ("comparePicker");
     picker.setTooltip ("A/B compare: click the other letter to switch to its setting (every control and the three curves).\n"
-                       "A switch is one undo step (Ctrl+Z). The slots last while the plug-in is loaded; a session saves only the active one.");
+                       "A switch and a copy are one undo step each (Ctrl+Z). The slots last while the plug-in is loaded; a session saves only the active one.");
+    // The click has already moved the picker, so the button is brought along here.
     picker.onChange = [this] (int index)
     {
         if (static_cast<CompareSlots::Slot> (index) != slots.getActive())
             slots.switchSlot();
-        refresh();
+        showActive (slots.getActive());
     };
     addAndMakeVisible (picker);
 
@@ -63,5 +64,5 @@ void CompareBar::showActive (CompareSlots::Slot active)
     picker.setSelectedIndex (static_cast<int> (active), false);
     copyButton.setButtonText (copyText (active));
     copyButton.setTooltip ("Copies the current setting (" + juce::String (CompareSlots::nameOf (active)) + ") into "
-                           + CompareSlots::nameOf (CompareSlots::other (active)) + ", replacing what it held.");
+                           + CompareSlots::nameOf (CompareSlots::other (active)) + ", replacing what it held. Ctrl+Z undoes it.");
 }

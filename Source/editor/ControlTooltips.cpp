@@ -1,5 +1,7 @@
 #include "ControlTooltips.h"
 
+#include "../state/ParameterTable.h"
+
 #include <cmath>
 
 namespace
@@ -22,10 +24,15 @@ juce::String facts (const juce::RangedAudioParameter& parameter)
 {
     const auto name = parameter.getName (100);
 
+    // A choice in the labels its buttons show; the host's, where they differ, come after.
     if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
     {
         const auto defaultIndex = juce::roundToInt (choice->convertFrom0to1 (parameter.getDefaultValue()));
-        return name + ": " + choice->choices.joinIntoString (", ") + "; default " + choice->choices[defaultIndex] + ".";
+        const auto* spec = findParameterSpec (parameter.getParameterID());
+        const auto shown = spec != nullptr && spec->buttonLabels != nullptr ? juce::StringArray::fromTokens (spec->buttonLabels, "|", "")
+                                                                          : choice->choices;
+        const auto hostNames = shown == choice->choices ? juce::String() : " Hosts show " + choice->choices.joinIntoString (", ") + ".";
+        return name + ": " + shown.joinIntoString (", ") + "; default " + shown[defaultIndex] + "." + hostNames;
     }
 
     if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)

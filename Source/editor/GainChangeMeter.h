@@ -15,7 +15,8 @@
     the mouse and paints the scale labels and bar letters; GainChangeGL draws the background and
     the bars with OpenGL from the model.
 */
-class GainChangeMeter : public juce::Component
+class GainChangeMeter : public juce::Component,
+                        public juce::SettableTooltipClient
 {
 public:
     explicit GainChangeMeter (RenderFeed feedToRead);

@@ -54,9 +54,21 @@ void GainReadouts::reset()
     repaint();
 }
 
+void GainReadouts::showLanes (bool midActs, bool sideActs)
+{
+    laneActs[2] = midActs;
+    laneActs[3] = sideActs;
+    repaint();
+}
+
+// A single channel's one bar is its own lane.
 juce::String GainReadouts::getText (int bar) const
 {
-    return juce::isPositiveAndBelow (bar, barCount) ? readoutText (held[static_cast<size_t> (bar)]) : juce::String();
+    if (! juce::isPositiveAndBelow (bar, barCount))
+        return {};
+
+    const auto index = static_cast<size_t> (bar);
+    return barCount == 1 || laneActs[index] ? readoutText (held[index]) : juce::String::fromUTF8 ("\xe2\x80\x93");
 }
 
 void GainReadouts::paint (juce::Graphics& g)

@@ -21,6 +21,9 @@ public:
     /** Clears the held values. */
     void reset();
 
+    /** Whether a Mid and a Side curve act; the M and S readouts of curves that do not read "–". */
+    void showLanes (bool midActs, bool sideActs);
+
     /** The text over a bar (0 = L, 1 = R, 2 = M, 3 = S); empty for a bar not shown. */
     juce::String getText (int bar) const;
 
@@ -32,6 +35,7 @@ public:
 private:
     std::array<float, GainChangeModel::maxBars> held {};
     int barCount = 1;
+    std::array<bool, GainChangeModel::maxBars> laneActs { true, true, false, false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainReadouts)
 };

@@ -29,6 +29,13 @@ int scaled (int designLength, float scale)
 {
     return static_cast<int> (std::ceil (static_cast<float> (designLength) * scale - 0.01f));
 }
+
+constexpr auto curveTooltip = "Press on the curve to add a point and drag it. Drag a point to move it; click it to delete it. "
+                              "Right-click a segment: straight or smooth. Shift snaps to the diagonal.\n"
+                              "Drag on empty space to zoom and pan; double-click it to see everything. "
+                              "Right-click empty space to hide or show the controls. Ctrl+Z undoes.";
+constexpr auto meterTooltip = "Gain change of each lane: down from the centre line for reduction, up for boost.\n"
+                              "Drag up or down to change the scale (0.5 to 48 dB); double-click for \xc2\xb1" "12 dB.";
 } // namespace
 
 TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor& processorToEdit)
@@ -40,7 +47,7 @@ TalvoraAudioProcessorEditor::TalvoraAudioProcessorEditor (TalvoraAudioProcessor&
       sideEditor (processorToEdit.getState(), CurveMode::Side),
       topControls (processorToEdit.getParameters()),
       listenIndicator (*processorToEdit.getParameters().getParameter (ParameterIds::listen)),
-      about ("Morvane", "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio",
+      about (editionName (processorToEdit.getEdition()), "Curve-Based Dynamic Processor", "Developed by Kalvenholt Audio",
              AboutComponent::buildRightsNotice(), AboutComponent::buildWebLink())
 {
     // Read first: the size limits below resize the window once before it takes this size.
@@ -145,12 +152,14 @@ void TalvoraAudioProcessorEditor::addCurveArea()
     for (auto* curveEditor : curveEditors())
     {
         addAndMakeVisible (curveEditor);
+        curveEditor->setTooltip (curveTooltip);
         curveEditor->onBackgroundRightClick = [this] { toggleTopControlsFromCurve(); };
         curveEditor->onEdit = [this] (CurveMode mode, const CurveShape& before, const CurveShape& after)
         { editHistory.recordCurveEdit (mode, before, after); };
     }
 
     addAndMakeVisible (gainMeter);
+    gainMeter.setTooltip (juce::String::fromUTF8 (meterTooltip));
     addAndMakeVisible (gainReadouts);
     selectCurve (0);
 }
@@ -175,7 +184,8 @@ void TalvoraAudioProcessorEditor::addCurveModePicker()
     markActiveCurves();
     curveModePicker.setCornerRadius (10.0f);
     curveModePicker.setTooltip (juce::String::fromUTF8 ("Which curve to show and edit: Stereo (both channels), Mid or Side.\n"
-                                                        "A dot (\xe2\x80\xa2) marks a curve that changes the level."));
+                                                        "A dot (\xe2\x80\xa2) marks a curve that changes the level. A Mid or Side curve acts once it has "
+                                                        "three or more points: press on it to add one."));
     curveModePicker.setSelectedIndex (0, false);
     curveModePicker.onChange = [this] (int index) { selectCurve (index); };
     addAndMakeVisible (curveModePicker);
@@ -244,14 +254,20 @@ void TalvoraAudioProcessorEditor::selectCurve (int index)
 // A curve off the diagonal is marked in the picker, so a preset's Mid or Side curve shows at once.
 bool TalvoraAudioProcessorEditor::markActiveCurves()
 {
+    // A Mid or Side curve with two points changes nothing, whatever their levels.
     std::array<bool, 3> active {};
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
-        active[static_cast<size_t> (mode)] = ! audioProcessor.getCurveSnapshot (mode)->isDiagonal();
+    {
+        const auto curve = audioProcessor.getCurveSnapshot (mode);
+        const auto takesPart = mode == CurveMode::Stereo || curve->points.size() >= MonotoneSpline::minSecondStagePoints;
+        active[static_cast<size_t> (mode)] = takesPart && ! curve->isDiagonal();
+    }
 
     if (active == activeCurves)
         return false;
 
     activeCurves = active;
+    gainReadouts.showLanes (active[1], active[2]);
     juce::StringArray items;
     for (size_t i = 0; i < curveModeNames.size(); ++i)
         items.add (juce::String (curveModeNames[i]) + (active[i] ? juce::String::fromUTF8 (" \xe2\x80\xa2") : juce::String()));

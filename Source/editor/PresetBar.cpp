@@ -6,7 +6,19 @@ namespace
 {
 constexpr int arrowSize = 10;
 constexpr int buttonWidth = 22;
-const juce::String nameField = "name";
+const juce::String nameFieldID = "name";
+
+// A name may be as long as a file name allows; in menus and dialogs a long one is cut short, so
+// that they stay narrower than the window.
+constexpr int maxListedNameLength = 48;
+
+juce::String listedName (const juce::String& name)
+{
+    if (name.length() <= maxListedNameLength)
+        return name;
+
+    return name.substring (0, maxListedNameLength - 1).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
+}
 
 juce::String shownName (const juce::String& name, bool edited)
 {
@@ -116,7 +128,7 @@ juce::PopupMenu PresetBar::buildMenu() const
     {
         if (i == factoryCount)
             menu.addSectionHeader ("Yours");
-        menu.addItem (firstPresetItem + i, names[i], true, names[i] == current);
+        menu.addItem (firstPresetItem + i, listedName (names[i]), true, names[i] == current);
     }
 
     const auto ownPreset = presets.isUserPreset (current);
@@ -193,7 +205,7 @@ void PresetBar::saveAs (const juce::String& name)
         return;
     }
 
-    const auto question = "\"" + name + "\" exists. Replace it with the current settings?";
+    const auto question = "\"" + listedName (name) + "\" exists. Replace it with the current settings?";
     auto window = std::make_unique<juce::AlertWindow> ("Replace preset", question, juce::MessageBoxIconType::QuestionIcon);
     window->setDescription (question);
     window->addButton ("Replace", 1);
@@ -211,7 +223,8 @@ void PresetBar::askForName (const juce::String& title, const juce::String& butto
                             std::function<void (const juce::String&)> action)
 {
     auto window = std::make_unique<juce::AlertWindow> (title, "Name:", juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor (nameField, initialName);
+    window->addTextEditor (nameFieldID, initialName);
+    suggestedName = initialName;
     window->addButton (buttonText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -219,27 +232,41 @@ void PresetBar::askForName (const juce::String& title, const juce::String& butto
                 [action] (int button, juce::AlertWindow& closed)
                 {
                     if (button == 1)
-                        action (closed.getTextEditorContents (nameField).trim());
+                        action (closed.getTextEditorContents (nameFieldID).trim());
                 });
 
-    // Typing goes to the name at once, replacing the suggestion. Once more when the dialog has
-    // shown, in case the window only got the focus back after the menu closed.
-    const auto focusName = [safeField = juce::Component::SafePointer<juce::TextEditor> (dialog->getTextEditor (nameField))]
-    {
-        if (safeField != nullptr && ! safeField->hasKeyboardFocus (false))
-        {
-            safeField->grabKeyboardFocus();
-            safeField->selectAll();
-        }
-    };
-    focusName();
-    juce::MessageManager::callAsync (focusName);
+    nameField = dialog->getTextEditor (nameFieldID);
+    focusNameField();
+}
+
+// Typing goes to the name, replacing the suggestion.
+void PresetBar::focusNameField()
+{
+    if (nameField == nullptr)
+        return;
+
+    nameField->grabKeyboardFocus();
+    if (nameField->getText() == suggestedName)
+        nameField->selectAll();
+}
+
+// When the window gets the keyboard back (a menu picked with the mouse has closed in a window of
+// its own), the toolkit gives the focus to what had it before: the button that opened the menu.
+// The dialog, which blocks that button, then gets the keys; it hands those it does not use itself
+// (all but its buttons' Return and Escape) to the name.
+bool PresetBar::NameKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (bar.nameField == nullptr || bar.nameField->hasKeyboardFocus (false))
+        return false;
+
+    bar.focusNameField();
+    return bar.nameField->keyPressed (key);
 }
 
 void PresetBar::confirmDelete()
 {
     const auto name = presets.getCurrentName();
-    auto window = std::make_unique<juce::AlertWindow> ("Delete preset", "Delete \"" + name + "\"? This cannot be undone.",
+    auto window = std::make_unique<juce::AlertWindow> ("Delete preset", "Delete \"" + listedName (name) + "\"? This cannot be undone.",
                                                        juce::MessageBoxIconType::NoIcon);
     window->addButton ("Delete", 1);
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -264,7 +291,9 @@ void PresetBar::showMessage (const juce::String& title, const juce::String& mess
 void PresetBar::openDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int, juce::AlertWindow&)> onClose)
 {
     dialog = std::move (window);
+    nameField = nullptr;
     dialog->setLookAndFeel (&dialogLook);
+    dialog->addKeyListener (&nameKeys);
 
     if (auto* editor = getParentComponent())
     {

@@ -61,6 +61,15 @@ private:
                      std::function<void (const juce::String&)> action);
     void saveAs (const juce::String& name);
     void placeDialog();
+    void focusNameField();
+
+    /** Keys that reach an open dialog from outside its name field. */
+    struct NameKeys : juce::KeyListener
+    {
+        explicit NameKeys (PresetBar& owner) : bar (owner) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+        PresetBar& bar;
+    };
     void confirmDelete();
     void showMessage (const juce::String& title, const juce::String& message);
     void openDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int, juce::AlertWindow&)> onClose);
@@ -73,6 +82,9 @@ private:
     juce::String shownText;
     DialogLookAndFeel dialogLook;
     std::unique_ptr<juce::AlertWindow> dialog;
+    juce::Component::SafePointer<juce::TextEditor> nameField;
+    juce::String suggestedName;
+    NameKeys nameKeys { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

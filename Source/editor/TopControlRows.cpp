@@ -1,6 +1,7 @@
 #include "TopControlRows.h"
 
 #include "../state/ParameterIds.h"
+#include "../state/ParameterTable.h"
 
 #include <cmath>
 
@@ -26,6 +27,13 @@ constexpr ControlRow choice (Kind kind, const char* componentID, const char* par
     return { kind, parameterID, componentID, caption, items, nullptr, 0, nullptr, panel, column, y };
 }
 
+// A picker whose short labels the parameter table keeps, where the renderer reads them too.
+ControlRow shortChoice (Kind kind, const char* componentID, const char* parameterID, const char* caption, Panel panel,
+                        Column column, int y)
+{
+    return choice (kind, componentID, parameterID, caption, findParameterSpec (parameterID)->buttonLabels, panel, column, y);
+}
+
 constexpr ControlRow toggle (const char* componentID, const char* parameterID, const char* text, Panel panel,
                              Column column, int y)
 {
@@ -39,6 +47,13 @@ namespace ValueText
 juce::String time (double milliseconds)
 {
     return milliseconds > 10.0 ? juce::String (std::lround (milliseconds)) : juce::String (milliseconds, 1);
+}
+
+// A typed lookahead keeps its tenths above 10 ms too ("12.5"): it sets the latency hosts see.
+juce::String lookahead (double milliseconds)
+{
+    const auto tenths = std::lround (milliseconds * 10.0);
+    return milliseconds > 10.0 && tenths % 10 == 0 ? juce::String (tenths / 10) : juce::String (milliseconds, 1);
 }
 
 juce::String lowCut (double hertz)
@@ -56,11 +71,11 @@ const std::vector<ControlRow>& topControlRows()
 {
     static const std::vector<ControlRow> rows {
         value (id::attack, "Attack", " ms", 1, ValueText::time, Panel::attack, Column::left, 20),
-        choice (Kind::choice, "attackDomainPicker", id::attackDomain, nullptr, "snappy|relaxed", Panel::attack, Column::left, 43),
+        shortChoice (Kind::choice, "attackDomainPicker", id::attackDomain, nullptr, Panel::attack, Column::left, 43),
         value (id::release, "Release", " ms", 1, ValueText::time, Panel::release, Column::left, 90),
         value (id::release2, "Release 2", " ms", 1, ValueText::time, Panel::release, Column::left, 115),
         value (id::release2Mix, "Rel 2 Mix", " %", 0, nullptr, Panel::release, Column::left, 140),
-        choice (Kind::choice, "releaseDomainPicker", id::releaseDomain, nullptr, "Lin|Log", Panel::release, Column::left, 163),
+        shortChoice (Kind::choice, "releaseDomainPicker", id::releaseDomain, nullptr, Panel::release, Column::left, 163),
         value (id::rmsTime, "RMS Time", " ms", 1, ValueText::rmsTime, Panel::rms, Column::left, 210),
         value (id::rmsBlend, "RMS Mix", " %", 0, nullptr, Panel::rms, Column::left, 235),
         choice (Kind::choiceUnderCaption, "oversamplingPicker", id::oversampling, "Oversampling", "1x|2x|4x|8x",
@@ -86,8 +101,10 @@ const std::vector<ControlRow>& topControlRows()
 
         value (id::mix, "Wet / Dry", " %", 0, nullptr, Panel::output, Column::right, 20),
         value (id::outGain, "Out Gain", " dB", 1, nullptr, Panel::output, Column::right, 45),
-        value (id::lookahead, "Lookahead", " ms", 1, ValueText::time, Panel::output, Column::right, 70),
-        choice (Kind::choiceUnderCaption, "listenPicker", id::listen, "Listen", "Off|SC|Delta", Panel::output, Column::right, 95)
+        value (id::lookahead, "Lookahead", " ms", 1, ValueText::lookahead, Panel::output, Column::right, 70)
+            .withTooltip ("Delays the audio against the detector, so that the gain is already down when a peak arrives. "
+                          "Adds its time to the latency the host compensates, so it cannot be automated: set it once."),
+        shortChoice (Kind::choiceUnderCaption, "listenPicker", id::listen, "Listen", Panel::output, Column::right, 95)
             .withTooltip ("What you hear: the output (Off), the signal the detector hears after trim and low cut (SC), "
                           "or what the gain changes take away or add (Delta). Never saved as on."),
         toggle ("autoMakeupToggle", id::autoMakeup, "Auto Make-up", Panel::output, Column::right, 145)

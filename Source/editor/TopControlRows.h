@@ -106,6 +106,7 @@ inline constexpr auto externalSidechainTooltip = "Disabled: External sidechain s
 namespace ValueText
 {
 juce::String time (double milliseconds);
+juce::String lookahead (double milliseconds);
 juce::String lowCut (double hertz);
 juce::String rmsTime (double milliseconds);
 } // namespace ValueText

@@ -211,10 +211,12 @@ juce::Result PresetManager::restore (juce::ValueTree preset, const juce::String&
 juce::Result PresetManager::checkNewName (const juce::String& rawName) const
 {
     const auto name = rawName.trim();
-    if (name.isEmpty() || hasForbiddenCharacter (name) || static_cast<int> (name.getNumBytesAsUTF8()) > maxNameBytes)
+    // A leading dot would make the preset's file a hidden one, which file managers do not show.
+    if (name.isEmpty() || hasForbiddenCharacter (name) || name.startsWithChar ('.')
+        || static_cast<int> (name.getNumBytesAsUTF8()) > maxNameBytes)
         return juce::Result::fail ("A preset name needs 1 to " + juce::String (maxNameBytes)
-                                   + " bytes (as many plain letters, fewer accented or non-Latin ones), and no / or \\"
-                                   " or control character. Leading and trailing spaces are dropped.");
+                                   + " bytes (as many plain letters, fewer accented or non-Latin ones), no / or \\"
+                                   " or control character, and no dot at its start. Leading and trailing spaces are dropped.");
     if (isFactoryPreset (name))
         return juce::Result::fail ("\"" + name + "\" is the name of a factory preset.");
     return juce::Result::ok();

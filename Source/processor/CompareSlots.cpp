@@ -6,19 +6,15 @@ void CompareSlots::switchSlot()
 {
     processor.changeSetting ([this]
     {
-        auto target = current();
-        target.slot = other (active);
-
-        if (held.has_value())
-            target.state = *held;
-
-        apply (target);
+        const auto now = current();
+        apply ({ now.held.value_or (now.state), other (active), now.state });
     });
 }
 
+// A change of the whole A/B setting like a switch, so that an open editor can undo it.
 void CompareSlots::copyToOther()
 {
-    held = current().state;
+    processor.changeSetting ([this] { held = current().state; });
 }
 
 CompareSlots::Setting CompareSlots::current() const
@@ -26,16 +22,13 @@ CompareSlots::Setting CompareSlots::current() const
     Setting setting;
     processor.getStateInformation (setting.state);
     setting.slot = active;
+    setting.held = held;
     return setting;
 }
 
 void CompareSlots::apply (const Setting& setting)
 {
-    if (setting.slot != active)
-    {
-        held = current().state;
-        active = setting.slot;
-    }
-
+    active = setting.slot;
+    held = setting.held;
     processor.restoreOwnState (setting.state);
 }

@@ -23,13 +23,15 @@ public:
         B
     };
 
-    /** The whole setting as an undo step keeps it: the current state and the slot it is in. */
+    /** The whole A/B setting as an undo step keeps it: the current state, the slot it is in and
+        what the other slot holds (nothing before the first switch or copy: it starts as the current). */
     struct Setting
     {
         juce::MemoryBlock state;
         Slot slot = Slot::A;
+        std::optional<juce::MemoryBlock> held;
 
-        bool operator== (const Setting& other) const { return slot == other.slot && state == other.state; }
+        bool operator== (const Setting& other) const { return slot == other.slot && state == other.state && held == other.held; }
         bool operator!= (const Setting& other) const { return ! operator== (other); }
     };
 
@@ -41,14 +43,14 @@ public:
         processor's own, so an open editor can undo it. Before any copy B starts as A. */
     void switchSlot();
 
-    /** Copies the current setting into the other slot. */
+    /** Copies the current setting into the other slot: one change of the processor's own, as a switch is. */
     void copyToOther();
 
     /** The current setting, read from the processor. */
     Setting current() const;
 
-    /** Makes a setting current. When it belongs to the other slot, the setting left is kept in
-        this one, as a switch does; the processor's listeners are not told (undo and redo use it). */
+    /** Makes a whole A/B setting current, both slots; the processor's listeners are not told
+        (undo and redo use it). */
     void apply (const Setting& setting);
 
     static Slot other (Slot slot) noexcept { return slot == Slot::A ? Slot::B : Slot::A; }

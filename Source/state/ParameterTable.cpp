@@ -83,8 +83,8 @@ const std::vector<ParameterSpec>& parameterTable()
         { id::scSource,      "Sidechain Source",    Kind::Choice, 0.0f,   1.0f,    0.0f, 1.0f, 0.0f, { "Int", "Ext" }, true },
         { id::midToSide,     "Mid -> Side",         Kind::Bool },
         { id::scTrim,        "SC Trim (dB)",        Kind::Float, -48.0f,  48.0f,   0.0f, 1.0f, 0.0f },
-        { id::attackDomain,  "Attack Domain",       Kind::Choice, 0.0f,   1.0f,    0.0f, 1.0f, 0.0f, { "Linear", "dB" } },
-        { id::releaseDomain, "Release Domain",      Kind::Choice, 0.0f,   1.0f,    0.0f, 1.0f, 1.0f, { "Linear", "dB" } },
+        { id::attackDomain,  "Attack Domain",       Kind::Choice, 0.0f,   1.0f,    0.0f, 1.0f, 0.0f, { "Linear", "dB" }, false, true, "snappy|relaxed" },
+        { id::releaseDomain, "Release Domain",      Kind::Choice, 0.0f,   1.0f,    0.0f, 1.0f, 1.0f, { "Linear", "dB" }, false, true, "Lin|Log" },
         { id::rmsTime,       "RMS Time (ms)",       Kind::Float,  0.0f,   200.0f,  0.0f, 0.4f, 1.0f },
         { id::rmsBlend,      "RMS Blend (%)",       Kind::Float,  0.0f,   100.0f,  1.0f, 1.0f, 10.0f },
         { id::oversampling,  "Oversampling",        Kind::Choice, 0.0f,   3.0f,    0.0f, 1.0f, 0.0f, { "1x", "2x", "4x", "8x" } },
@@ -92,7 +92,7 @@ const std::vector<ParameterSpec>& parameterTable()
         { id::lfeToSC,       "LFE to Sidechain",    Kind::Bool },
         // A latency that moved under automation would break the host's compensation.
         { id::lookahead,     "Lookahead (ms)",      Kind::Float,  0.0f,   LookaheadDelay::maxMs,  0.0f, 1.0f, 0.0f, {}, false, false },
-        { id::listen,        "Listen",              Kind::Choice, 0.0f,   2.0f,    0.0f, 1.0f, 0.0f, { "Off", "Sidechain", "Delta" } },
+        { id::listen,        "Listen",              Kind::Choice, 0.0f,   2.0f,    0.0f, 1.0f, 0.0f, { "Off", "Sidechain", "Delta" }, false, true, "Off|SC|Delta" },
         { id::autoMakeup,    "Auto Make-up",        Kind::Bool },
     };
     // clang-format on
@@ -124,15 +124,23 @@ const ParameterSpec* findParameterSpec (const juce::String& id)
     return row == table.end() ? nullptr : &*row;
 }
 
+// The editor shows a low cut's lowest setting as "Off" (older versions as "Off Hz").
+std::optional<float> valueOfWord (const ParameterSpec& spec, const juce::String& text)
+{
+    const auto words = text.removeCharacters (" ").toLowerCase();
+    if (juce::String (spec.id) == ParameterIds::lowCut && (words == "off" || words == "offhz"))
+        return spec.minimum;
+
+    return std::nullopt;
+}
+
 std::optional<float> valueOfTypedText (const ParameterSpec& spec, const juce::String& text)
 {
     if (spec.kind != Kind::Float)
         return std::nullopt;
 
-    // The editor shows a low cut's lowest setting as "Off Hz".
-    const auto words = text.removeCharacters (" ").toLowerCase();
-    if (juce::String (spec.id) == ParameterIds::lowCut && (words == "off" || words == "offhz"))
-        return spec.minimum;
+    if (const auto word = valueOfWord (spec, text))
+        return word;
 
     const auto typed = TypedValue::read (text, TypedValue::unitOfName (spec.name));
     if (! typed)

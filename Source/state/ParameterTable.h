@@ -27,6 +27,9 @@ struct ParameterSpec
     std::vector<const char*> choices {};
     bool stereoEditionOnly = false;
     bool automatable = true;
+    /** What the editor's buttons show for a choice, '|'-separated, where hosts show `choices` in
+        full ("Off|SC|Delta"); null when they show the same. The renderer accepts both spellings. */
+    const char* buttonLabels = nullptr;
 };
 
 /** Every parameter in host order; the single definition of IDs, names, ranges and defaults. */
@@ -47,3 +50,6 @@ const ParameterSpec* findParameterSpec (const juce::String& id);
     value. Hosts that pass typed text on get the same reading.
 */
 std::optional<float> valueOfTypedText (const ParameterSpec& spec, const juce::String& text);
+
+/** A value a float parameter takes by a word ("off" for a low cut's lowest setting), or nothing. */
+std::optional<float> valueOfWord (const ParameterSpec& spec, const juce::String& text);

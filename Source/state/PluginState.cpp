@@ -139,3 +139,11 @@ bool PluginState::isOwnChange() const
 {
     return ownChangeDepth > 0 && juce::MessageManager::existsAndIsCurrentThread();
 }
+
+// Listening is monitoring: no state holds it as on, so the LV2 wrapper as this project builds it
+// (cmake/MorvaneJuceClients.cmake) applies the host's port for it after a restore, and what the
+// host shows is what plays.
+extern "C" bool morvaneIsMonitoringParameter (const char* parameterID) noexcept
+{
+    return juce::String (parameterID) == ParameterIds::listen;
+}

@@ -107,3 +107,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginState)
 };
+
+/** True for a parameter no state holds as on (listen); see PluginState.cpp. */
+extern "C" bool morvaneIsMonitoringParameter (const char* parameterID) noexcept;

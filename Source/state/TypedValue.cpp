@@ -21,7 +21,7 @@ std::vector<Spelling> spellingsOf (Unit unit)
             return { { "", 1.0 }, { "ms", 1.0 }, { "s", 1000.0 }, { "us", 0.001 },
                      { "\xc2\xb5s", 0.001 }, { "\xce\xbcs", 0.001 } }; // micro sign and Greek mu
         case Unit::hertz: return { { "", 1.0 }, { "hz", 1.0 }, { "k", 1000.0 }, { "khz", 1000.0 } };
-        case Unit::decibels: return { { "", 1.0 }, { "db", 1.0 } };
+        case Unit::decibels: return { { "", 1.0 }, { "db", 1.0 }, { "dbfs", 1.0 } };
         case Unit::percent: return { { "", 1.0 }, { "%", 1.0 } };
         case Unit::none: break;
     }
@@ -32,8 +32,11 @@ constexpr int maximumExponentDigits = 4;
 
 bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
-// The length of the plain decimal number (one optional sign, digits with at most one point,
-// an optional exponent) at the start of `text`; 0 when there is none.
+bool isDecimalMark (juce::juce_wchar c) { return c == '.' || c == ','; }
+
+// The length of the plain decimal number (one optional sign, digits with at most one decimal
+// point or comma, an optional exponent) at the start of `text`; 0 when there is none. A comma
+// before exactly three digits could be a thousands separator ("1,000"), so it is no number.
 int numberLength (const juce::String& text)
 {
     int i = 0, digits = 0;
@@ -43,9 +46,14 @@ int numberLength (const juce::String& text)
         ++i;
     for (; isDigit (at (i)); ++i)
         ++digits;
-    if (at (i) == '.')
+    if (isDecimalMark (at (i)))
+    {
+        const auto mark = i;
         for (++i; isDigit (at (i)); ++i)
             ++digits;
+        if (at (mark) == ',' && i - mark - 1 == 3)
+            return 0;
+    }
     if (digits == 0)
         return 0;
 
@@ -71,12 +79,13 @@ std::optional<double> TypedValue::read (const juce::String& text, Unit unit)
     if (text.length() > maximumLength)
         return std::nullopt;
 
-    const auto trimmed = text.trim();
+    // A typographic minus (U+2212), as text set for print writes it, is a minus.
+    const auto trimmed = text.trim().replace (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")), "-");
     const auto length = numberLength (trimmed);
     if (length == 0)
         return std::nullopt;
 
-    const auto digits = trimmed.substring (0, length);
+    const auto digits = trimmed.substring (0, length).replaceCharacter (',', '.');
     auto characters = digits.getCharPointer();
     const auto number = juce::CharacterFunctions::readDoubleValue (characters);
     const auto spelled = trimmed.substring (length).trimStart().toLowerCase();

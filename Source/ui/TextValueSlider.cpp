@@ -35,7 +35,8 @@ TextValueSlider::~TextValueSlider() = default;
 juce::String TextValueSlider::valueText() const
 {
     const auto number = valueToText ? valueToText (static_cast<double> (value)) : juce::String (static_cast<double> (value), decimals);
-    return number + suffix;
+    // A word in place of the number ("Off") takes no unit.
+    return number.containsAnyOf ("0123456789") ? number + suffix : number;
 }
 
 void TextValueSlider::updateText()
@@ -115,12 +116,19 @@ void TextValueSlider::DoubleClickWatch::mouseDoubleClick (const juce::MouseEvent
                                      });
 }
 
+// The first click opened the field, which took the keyboard focus; closing it hands the focus
+// on, so that Ctrl+Z right after the reset reaches the editor.
 void TextValueSlider::resetToDefault()
 {
+    const auto* field = getCurrentTextEditor();
+    const auto typing = field != nullptr && field->hasKeyboardFocus (false);
     {
         const juce::ScopedValueSetter<bool> discard (discardingTypedText, true);
         hideEditor (true);
     }
+
+    if (typing)
+        returnKeyboardFocus();
 
     normalisedValue = parameter->getDefaultValue();
     value = parameter->convertFrom0to1 (normalisedValue);

@@ -203,3 +203,21 @@ TEST (AboutPanelLink, AClickOnTheLinkOpensItAndLeavesThePanelOpen)
     EXPECT_EQ (closes, 0);
 }
 } // namespace
+
+// Each edition's card names that edition.
+TEST (AboutCard, NamesTheEdition)
+{
+    for (const auto edition : { Edition::Stereo, Edition::MultiChannel })
+    {
+        TalvoraAudioProcessor processor (edition, TalvoraAudioProcessorEditor::create);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto& about = *editor->findChildWithID ("about");
+
+        auto named = false;
+        for (auto* row : about.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (row))
+                named = named || label->getText() == editionName (edition);
+
+        EXPECT_TRUE (named) << editionName (edition);
+    }
+}

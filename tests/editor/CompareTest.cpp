@@ -211,6 +211,27 @@ TEST_P (CompareInEditor, CopyFillsTheOtherSlotAndTheHostSavesOnlyTheActiveSettin
     EXPECT_TRUE (settingOf (processor()) == editedA);
 }
 
+// The button always names the way it copies, and a copy that overwrote the slot you came from is undone like an edit.
+TEST_P (CompareInEditor, TheCopyButtonReadsFromTheActiveSlotAndACopyIsOneUndoStep)
+{
+    dragCurve (60.0f);
+    const auto settingA = settingOf (processor());
+    auto& copy = child<juce::TextButton> (*ui->editor, "compareCopy");
+
+    clickSlot (CompareSlots::Slot::B);
+    EXPECT_EQ (copy.getButtonText(), juce::String (juce::CharPointer_UTF8 ("B \xe2\x86\x92 A")));
+    EXPECT_TRUE (copy.getTooltip().contains ("(B) into A")) << copy.getTooltip();
+
+    dragCurve (-30.0f);
+    const auto settingB = settingOf (processor());
+    clickCopy();
+    pressKey ('z', juce::ModifierKeys::commandModifier);
+    EXPECT_TRUE (settingOf (processor()) == settingB) << "undoing the copy leaves the current setting";
+    clickSlot (CompareSlots::Slot::A);
+    EXPECT_TRUE (settingOf (processor()) == settingA) << "A is back as it was before the copy";
+    EXPECT_EQ (copy.getButtonText(), juce::String (juce::CharPointer_UTF8 ("A \xe2\x86\x92 B")));
+}
+
 TEST_P (CompareInEditor, ListeningStaysAsItIsThroughSwitchesAndUndoButNotThroughAPreset)
 {
     dragCurve (60.0f);

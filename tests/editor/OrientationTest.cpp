@@ -5,6 +5,7 @@
 #include "editor/TopControlRows.h"
 #include "presets/FactoryPresets.h"
 #include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <thread>
 
@@ -78,7 +79,8 @@ TEST_P (Orientation, ReadoutsHoldTheLargestChangeOfEachBarUntilClicked)
 
     play (0.0f, 2);
     for (int bar = 0; bar < bars; ++bar)
-        EXPECT_EQ (readouts().getText (bar), "0.0") << bar;
+        EXPECT_EQ (readouts().getText (bar), bar < 2 ? "0.0" : juce::String::fromUTF8 ("\xe2\x80\x93"))
+            << bar << ": M and S have no curve that acts";
 
     play (1.0f);
     const auto peakL = readoutDb (readouts().getText (0));
@@ -91,6 +93,10 @@ TEST_P (Orientation, ReadoutsHoldTheLargestChangeOfEachBarUntilClicked)
     ui->mouse->click (ui->mouse->centreOf (readouts()));
     play (0.0f, 2);
     EXPECT_GT (readoutDb (readouts().getText (0)), peakL / 2.0f) << "a click starts again";
+
+    ASSERT_TRUE (processor().getPresets().loadPreset ("Focus the Mid").wasOk());
+    play (0.0f, 2);
+    EXPECT_EQ (readouts().getText (2), "0.0") << "the Mid curve acts";
 }
 
 TEST_P (Orientation, TheCurvePickerMarksEveryCurveThatChangesTheLevel)
@@ -115,6 +121,13 @@ TEST_P (Orientation, TheCurvePickerMarksEveryCurveThatChangesTheLevel)
 
     pressKey ('z', juce::ModifierKeys::commandModifier);
     EXPECT_TRUE (pumpUntil ([&] { return curvePickerItems()[0] == "Stereo" + dot; })) << "an undone preset takes its marks along";
+
+    // Two points leave the second stage out, however far from the diagonal; a third makes it act.
+    processor().updateCurve (CurveMode::Mid, { { -120.0f, -120.0f }, { 0.0f, -20.0f } }, { 0 });
+    ui->editor->poll();
+    EXPECT_EQ (curvePickerItems()[1], "Mid");
+    processor().updateCurve (CurveMode::Mid, { { -120.0f, -120.0f }, { -30.0f, -30.0f }, { 0.0f, -20.0f } }, { 0, 0 });
+    EXPECT_TRUE (pumpUntil ([&] { ui->editor->poll(); return curvePickerItems()[1] == "Mid" + dot; }));
 }
 
 TEST_P (Orientation, PageUpAndPageDownStepThroughPresetsUnlessATextFieldHasThem)
@@ -157,12 +170,32 @@ TEST_P (Orientation, EveryControlHasATooltipWithItsNameRangeDefaultAndGestures)
             continue;
 
         const auto tip = dynamic_cast<juce::TooltipClient&> (child (editor, row.componentID)).getTooltip();
+        // A choice is named as its buttons read, and the host's names follow where they differ.
+        const auto* spec = findParameterSpec (row.parameterID);
+        const auto buttons = spec->buttonLabels != nullptr ? juce::StringArray::fromTokens (spec->buttonLabels, "|", "") : juce::StringArray();
+        const auto defaultIndex = juce::roundToInt (parameter->convertFrom0to1 (parameter->getDefaultValue()));
         const auto defaultText = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr
                                    ? juce::String (juce::roundToInt (parameter->convertFrom0to1 (parameter->getDefaultValue())))
-                                   : parameter->getCurrentValueAsText();
+                                 : buttons.isEmpty() ? parameter->getCurrentValueAsText()
+                                                     : buttons[defaultIndex];
+        if (! buttons.isEmpty())
+        {
+            EXPECT_TRUE (tip.contains (": " + buttons.joinIntoString (", ") + ";")) << row.componentID << ": " << tip;
+            EXPECT_TRUE (tip.contains ("Hosts show " + parameter->getAllValueStrings().joinIntoString (", "))) << row.componentID << ": " << tip;
+        }
         EXPECT_TRUE (tip.contains (parameter->getName (100) + ": ")) << row.componentID << ": " << tip;
         EXPECT_TRUE (tip.containsIgnoreCase ("default " + defaultText)) << row.componentID << ": " << tip;
         EXPECT_TRUE (tip.contains ("Ctrl+Z")) << row.componentID << ": " << tip;
+    }
+
+    const auto lookaheadTip = child<juce::Label> (editor, ParameterIds::lookahead).getTooltip();
+    EXPECT_TRUE (lookaheadTip.contains ("latency") && lookaheadTip.contains ("cannot be automated")) << lookaheadTip;
+
+    // The places with the most gestures say what they are.
+    for (const auto* id : { "stereoEditor", "gainMeter" })
+    {
+        const auto tip = dynamic_cast<juce::TooltipClient&> (child (editor, id)).getTooltip();
+        EXPECT_TRUE (tip.containsIgnoreCase ("double-click") && tip.contains ("Drag")) << id << ": " << tip;
     }
 
     // Every other thing a person can click, wherever it sits.

@@ -186,6 +186,27 @@ TEST_F (PresetBarInEditor, ReplacingAPresetFileAsksFirst)
     }
 }
 
+// A name as long as a file name allows is cut short where it is listed, so that the menu and the
+// question stay inside the window with their titles.
+TEST_F (PresetBarInEditor, ALongNameKeepsTheMenuAndTheQuestionInsideTheWindow)
+{
+    const auto longName = juce::String::repeatedString ("Long", 60) + "!";
+    ASSERT_TRUE (ui.processor.getPresets().saveUserPreset (longName).wasOk());
+
+    const auto menu = bar().buildMenu();
+    for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+        EXPECT_LE (item.getItem().text.length(), 48) << item.getItem().text;
+
+    bar().handleMenuResult (PresetBar::saveItem);
+    pressReturnInDialog(); // its own name: the question comes
+    auto* question = bar().getDialog();
+    ASSERT_NE (question, nullptr);
+    EXPECT_TRUE (ui.editor->getLocalBounds().contains (question->getBoundsInParent())) << question->getBoundsInParent().toString();
+    EXPECT_TRUE (question->getDescription().contains (longName.substring (0, 40))) << question->getDescription();
+    pressDialogButton ("Replace");
+    EXPECT_TRUE (ui.processor.getPresets().isUserPreset (longName));
+}
+
 TEST_F (PresetBarInEditor, DialogsScaleWithTheWindowAndShowTheirIconInside)
 {
     // The window manager may answer the window's first placement late, with its old size: ask

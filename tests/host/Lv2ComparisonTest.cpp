@@ -134,7 +134,10 @@ TEST_P (Lv2Host, PluginInAHostMatchesTheProcessorRunDirectly)
     ASSERT_TRUE (stateFile.replaceWithData (state.getData(), state.getSize()));
     ASSERT_TRUE (DemoSignal::write (input, c.numChannels).wasOk());
 
-    for (const auto& change : { PortChange {}, PortChange { id::outGain, 6.0f, 20000 }, PortChange { id::attack, 60.0f, 1000 } })
+    // Listen from the start: a session saved with Delta on reopens with the port at Delta, which
+    // no state holds, and the plug-in must play what the host shows.
+    for (const auto& change : { PortChange {}, PortChange { id::outGain, 6.0f, 20000 }, PortChange { id::attack, 60.0f, 1000 },
+                                PortChange { id::listen, 2.0f, 0 } })
     {
         SCOPED_TRACE (change.parameterId != nullptr ? change.argument() : "no port changed");
         juce::StringArray command { MORVANE_LV2_RUN, c.bundle, c.uri, stateFile.getFullPathName(),
@@ -180,6 +183,24 @@ TEST_P (Lv2Host, PluginInAHostMatchesTheProcessorRunDirectly)
             EXPECT_GT (changedByPort, 0.01f) << "the port's new value must change the audio";
         }
     }
+}
+
+// Hosts offer automation for every port that does not say otherwise; Lookahead sets the latency.
+TEST_P (Lv2Host, OnlyTheLookaheadPortIsMarkedNotAutomatic)
+{
+    const auto ttl = juce::File (GetParam().bundle).getChildFile ("dsp.ttl").loadFileAsString();
+    auto ports = juce::StringArray::fromTokens (ttl, "]", "");
+    ports.removeEmptyStrings();
+
+    auto marked = 0;
+    for (const auto& port : ports)
+    {
+        if (! port.contains ("pprop:notAutomatic"))
+            continue;
+        ++marked;
+        EXPECT_TRUE (port.contains ("lv2:symbol \"lookahead\"")) << port;
+    }
+    EXPECT_EQ (marked, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -283,11 +283,11 @@ TEST_F (UserPresets, AnythingButARegularFileIsRefusedWithoutBlockingAndChangesNo
     }
 }
 
-TEST_F (UserPresets, NamesTakeEveryCharacterButSeparatorsAndControlsAndTheMessageStatesTheRule)
+TEST_F (UserPresets, NamesTakeEveryCharacterButSeparatorsControlsAndALeadingDotAndTheMessageStatesTheRule)
 {
     const auto longest = juce::String::repeatedString ("x", 241);
     const auto accentedTooLong = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 121); // 242 bytes
-    for (const auto& accepted : { juce::String ("Drums #2"), juce::String ("a:b*c?\"<>|"), juce::String (".hidden"),
+    for (const auto& accepted : { juce::String ("Drums #2"), juce::String ("a:b*c?\"<>|"), juce::String ("a.b.."),
                                   juce::String::fromUTF8 ("Ch\xc5\x93ur \xe2\x80\x94 \xe5\xa3\xb0"), longest })
     {
         ASSERT_TRUE (presets().saveUserPreset (accepted).wasOk()) << accepted;
@@ -298,11 +298,14 @@ TEST_F (UserPresets, NamesTakeEveryCharacterButSeparatorsAndControlsAndTheMessag
     }
 
     for (const auto& refused : { juce::String(), juce::String ("  "), juce::String ("a/b"), juce::String ("a\\b"),
-                                 juce::String ("tab\there"), juce::String ("bell\a"), longest + "x", accentedTooLong })
+                                 juce::String ("tab\there"), juce::String ("bell\a"), longest + "x", accentedTooLong,
+                                 // a hidden file, which the folder's listing would not show
+                                 juce::String (".."), juce::String ("."), juce::String (".hidden"), juce::String ("  .x") })
     {
         const auto result = presets().saveUserPreset (refused);
         EXPECT_TRUE (result.failed()) << refused;
-        EXPECT_TRUE (result.getErrorMessage().contains ("1 to 241 bytes") && result.getErrorMessage().contains ("/"))
+        EXPECT_TRUE (result.getErrorMessage().contains ("1 to 241 bytes") && result.getErrorMessage().contains ("/")
+                     && result.getErrorMessage().contains ("no dot at its start"))
             << result.getErrorMessage();
     }
     EXPECT_TRUE (presets().saveUserPreset ("Gate").getErrorMessage().contains ("factory preset"));

@@ -40,6 +40,16 @@ TEST (TypedValue, ReadsNumbersWithTheUnitsPeopleType)
         { "+3 db", Unit::decibels, 3.0 },
         { "50%", Unit::percent, 50.0 },
         { "50 %", Unit::percent, 50.0 },
+        // As the guide and other programs write them, and as European keyboards type decimals.
+        { "\xe2\x88\x92""6 dB", Unit::decibels, -6.0 },
+        { "\xe2\x88\x92""6", Unit::decibels, -6.0 },
+        { "-6 dBFS", Unit::decibels, -6.0 },
+        { "\xe2\x88\x92""0,5dbfs", Unit::decibels, -0.5 },
+        { "1,5", Unit::milliseconds, 1.5 },
+        { "12,5 ms", Unit::milliseconds, 12.5 },
+        { "0,25 s", Unit::milliseconds, 250.0 },
+        { "1,2 kHz", Unit::hertz, 1200.0 },
+        { ",5 %", Unit::percent, 0.5 },
     };
 
     for (const auto& r : readings)
@@ -55,7 +65,11 @@ TEST (TypedValue, RefusesWhatIsNotOneFiniteNumberInAUnitThatFits)
 {
     const juce::String refused[] {
         "", "   ", "fast", "nan", "inf", "-inf", "1e400", "1e400 ms", "1e2100105000", "1e-99999", "--5", "+-5", "5-", "1.2.3", ".", "-", "e5",
-        "0x10", "1,5", "5 Hz", "5 dB", "1k", "50 %%", "1 s s", "1 ms5", "12 \xe2\x80\x8b",
+        "0x10", "5 Hz",
+        // a comma before three digits may be a thousands separator; two marks are no number
+        "1,000", "12,500 ms", "1,5,5", "1.5,5", "1,5.5", ",", "1 000",
+        juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92\xe2\x88\x92""6")), juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x92""6")),
+        juce::String (juce::CharPointer_UTF8 ("6\xe2\x88\x92")), juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93""6")), // en dash "5 dB", "1k", "50 %%", "1 s s", "1 ms5", "12 \xe2\x80\x8b",
         juce::String (juce::CharPointer_UTF8 ("\xef\xbc\x91\xef\xbc\x92")), // full-width digits
         juce::String (juce::CharPointer_UTF8 ("5 \xf0\x9f\x8e\xb5")), juce::String ("1") + juce::String::repeatedString ("0", 400),
         juce::String::repeatedString ("9", 100000),
@@ -66,6 +80,7 @@ TEST (TypedValue, RefusesWhatIsNotOneFiniteNumberInAUnitThatFits)
 
     EXPECT_FALSE (TypedValue::read ("250 ms", Unit::hertz).has_value());
     EXPECT_FALSE (TypedValue::read ("-6 dB", Unit::percent).has_value());
+    EXPECT_FALSE (TypedValue::read ("-6 dBFS", Unit::milliseconds).has_value());
 }
 
 TEST (TypedValue, HostsTypedTextMeansWhatTheEditorsDoes)
@@ -87,6 +102,8 @@ TEST (TypedValue, HostsTypedTextMeansWhatTheEditorsDoes)
         { ParameterIds::lowCut, "120", 120.0f },
         { ParameterIds::outGain, "-6dB", -6.0f },
         { ParameterIds::outGain, "99 dB", 24.0f },
+        { ParameterIds::outGain, "\xe2\x88\x92""6 dBFS", -6.0f },
+        { ParameterIds::lookahead, "12,5", 12.5f },
         { ParameterIds::mix, "50%", 50.0f },
         { ParameterIds::attack, "fast", 33.0f },
         { ParameterIds::attack, "5 Hz", 33.0f },
@@ -98,7 +115,7 @@ TEST (TypedValue, HostsTypedTextMeansWhatTheEditorsDoes)
     {
         auto& parameter = *processor.getParameters().getParameter (c.id);
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (33.0f));
-        const auto normalised = parameter.getValueForText (c.typed);
+        const auto normalised = parameter.getValueForText (juce::String (juce::CharPointer_UTF8 (c.typed)));
         EXPECT_NEAR (parameter.convertFrom0to1 (normalised), c.expected, 0.01f) << c.id << " '" << c.typed << "'";
     }
 }

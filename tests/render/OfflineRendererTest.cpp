@@ -2,6 +2,7 @@
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
 #include "RenderCommand.h"
+#include "RenderPlot.h"
 
 #include "state/StateCodec.h"
 
@@ -134,6 +135,8 @@ TEST_F (Render, WrongInputFailsWithOneLineAndLeavesNoOutput)
         { "@demo.wav @out.wav --set oversampling=16x", "give one of 1x, 2x, 4x, 8x" },
         { "@demo.wav @out.wav --set oversampling=2", "given by their labels, not by number" },
         { "@demo.wav @out.wav --set asymMode=maybe", "give on or off" },
+        { "@demo.wav @out.wav --set listen=Side", "give one of Off, Sidechain, Delta (or as the editor shows them: Off, SC, Delta)" },
+        { "@demo.wav @out.wav --set lowCut=of", "'of' is not a value for lowCut" },
         { "@demo.wav @out.wav --curve stereo=0:0,-10:-5", "point 2 '-10:-5': x must be greater than the previous point's 0" },
         { "@demo.wav @out.wav --curve stereo=-180:-180,0:300", "point 2 '0:300': y = 300 is outside -240 .. 240 dB" },
         { "@demo.wav @out.wav --curve stereo=-300:-180,0:0", "point 1 '-300:-180': x = -300 is outside" },
@@ -211,6 +214,8 @@ TEST_F (Render, LookaheadAndListenAreNamedAndTheOutputStaysAligned)
                          { "--set lookahead=13.3 --set oversampling=8x", "lookahead 13.30 ms\n", 1.0f },
                          { "--set lookahead=5 --set listen=Delta", "lookahead 5.00 ms\nlisten Delta", 0.0f },
                          { "--set lookahead=2 --set listen=Sidechain", "listen Sidechain", 0.707f },
+                         { "--set listen=SC", "listen Sidechain", 0.707f }, // as the editor's button reads
+                         { "--set listen=delta", "listen Delta", 0.0f },
                          { "--set lookahead=0 --set listen=Off", "", 1.0f } };
 
     for (const auto& c : cases)
@@ -230,6 +235,34 @@ TEST_F (Render, LookaheadAndListenAreNamedAndTheOutputStaysAligned)
             worst = std::max (worst, std::abs (output.getSample (0, i) - c.gain * input.getSample (0, i)));
         // A sample off would be 0.065 on this tone; the 8x case keeps a fraction of a sample (0.3).
         EXPECT_LT (worst, 0.03f) << c.settings;
+    }
+}
+
+// What the editor shows can be typed after --set: "off" for the low cut, the buttons' labels.
+TEST_F (Render, TakesTheEditorsSpellings)
+{
+    ASSERT_EQ (run ("--save-state @a.state --set lowCut=1k --set lowCut=off --set attackDomain=relaxed --set releaseDomain=lin").err, "");
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (file ("a.state").loadFileAsData (state));
+    TalvoraAudioProcessor processor;
+    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const auto value = [&processor] (const char* id) { return processor.getParameters().getRawParameterValue (id)->load(); };
+    EXPECT_FLOAT_EQ (value ("lowCut"), 9.0f);
+    EXPECT_FLOAT_EQ (value ("attackDomain"), 1.0f);
+    EXPECT_FLOAT_EQ (value ("releaseDomain"), 0.0f);
+}
+
+TEST (RenderPlotTitle, NamesWhatTheListenModePutsOut)
+{
+    TalvoraAudioProcessor processor;
+    auto& listen = *processor.getParameters().getParameter ("listen");
+
+    const std::pair<float, const char*> cases[] { { 0.0f, "output red" }, { 1.0f, "sidechain (listen SC) red" }, { 2.0f, "delta (listen Delta) red" } };
+    for (const auto& [mode, named] : cases)
+    {
+        listen.setValueNotifyingHost (listen.convertTo0to1 (mode));
+        EXPECT_TRUE (RenderPlot::levelsTitle (processor).endsWith (named)) << RenderPlot::levelsTitle (processor);
     }
 }
 

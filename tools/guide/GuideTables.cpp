@@ -62,12 +62,22 @@ juce::String withUnit (float value, const ParameterSpec& spec)
     return number (value) + (unit.isEmpty() ? juce::String() : (unit == "%" ? "" : " ") + unit);
 }
 
+// A choice as the editor's buttons read, with the host's labels after them where they differ.
+juce::String choicesText (const ParameterSpec& spec)
+{
+    const auto host = juce::StringArray (spec.choices.data(), static_cast<int> (spec.choices.size())).joinIntoString (" / ");
+    if (spec.buttonLabels == nullptr)
+        return host;
+
+    return juce::StringArray::fromTokens (spec.buttonLabels, "|", "").joinIntoString (" / ") + " (host: " + host + ")";
+}
+
 juce::String rangeText (const ParameterSpec& spec)
 {
     switch (spec.kind)
     {
         case ParameterSpec::Kind::Bool: return "off / on";
-        case ParameterSpec::Kind::Choice: return juce::StringArray (spec.choices.data(), static_cast<int> (spec.choices.size())).joinIntoString (" / ");
+        case ParameterSpec::Kind::Choice: return choicesText (spec);
         case ParameterSpec::Kind::Float: break;
     }
     return number (spec.minimum) + " to " + withUnit (spec.maximum, spec);
@@ -78,7 +88,9 @@ juce::String defaultText (const ParameterSpec& spec)
     switch (spec.kind)
     {
         case ParameterSpec::Kind::Bool: return spec.defaultValue > 0.5f ? "on" : "off";
-        case ParameterSpec::Kind::Choice: return spec.choices[static_cast<size_t> (spec.defaultValue)];
+        case ParameterSpec::Kind::Choice:
+            return spec.buttonLabels != nullptr ? juce::StringArray::fromTokens (spec.buttonLabels, "|", "")[static_cast<int> (spec.defaultValue)]
+                                                : juce::String (spec.choices[static_cast<size_t> (spec.defaultValue)]);
         case ParameterSpec::Kind::Float: break;
     }
     return withUnit (spec.defaultValue, spec);

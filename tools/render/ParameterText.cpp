@@ -16,19 +16,27 @@ juce::StringArray labelsOf (const ParameterSpec& spec)
     return labels;
 }
 
+juce::StringArray buttonLabelsOf (const ParameterSpec& spec)
+{
+    return spec.buttonLabels != nullptr ? juce::StringArray::fromTokens (spec.buttonLabels, "|", "") : juce::StringArray();
+}
+
+// A choice by the label hosts show or by the editor's shorter one, in any case.
 juce::Result parseChoice (const ParameterSpec& spec, const juce::String& text, float& value)
 {
     const auto labels = labelsOf (spec);
-    const auto index = labels.indexOf (text, true);
+    const auto buttons = buttonLabelsOf (spec);
+    const auto index = labels.contains (text, true) ? labels.indexOf (text, true) : buttons.indexOf (text, true);
     if (index >= 0)
     {
         value = static_cast<float> (index);
         return juce::Result::ok();
     }
 
+    const auto editorSpelling = buttons.isEmpty() ? juce::String() : " (or as the editor shows them: " + buttons.joinIntoString (", ") + ")";
     const auto hint = finiteNumberIn (text) ? " (choices are given by their labels, not by number)" : "";
     return juce::Result::fail ("'" + text + "' is not a value for " + spec.id + ": give one of "
-                               + labels.joinIntoString (", ") + hint);
+                               + labels.joinIntoString (", ") + editorSpelling + hint);
 }
 
 juce::Result parseSwitch (const ParameterSpec& spec, const juce::String& text, float& value)
@@ -50,7 +58,8 @@ juce::Result parseSwitch (const ParameterSpec& spec, const juce::String& text, f
 juce::Result parseNumber (const ParameterSpec& spec, const juce::String& text, float& value)
 {
     const auto unit = TypedValue::unitOfName (spec.name);
-    const auto number = TypedValue::read (text, unit);
+    const auto word = valueOfWord (spec, text);
+    const auto number = word ? std::optional<double> (*word) : TypedValue::read (text, unit);
     if (! number)
         return juce::Result::fail ("'" + text + "' is not a value for " + spec.id + ": give a number"
                                    + (unit == TypedValue::Unit::none ? juce::String() : ", with or without a unit that fits"));
@@ -98,6 +107,8 @@ juce::String ParameterText::describeAll (Edition edition)
         {
             case ParameterSpec::Kind::Choice:
                 text << labelsOf (spec).joinIntoString (" | ") << "  default " << labelOf (spec, spec.defaultValue);
+                if (spec.buttonLabels != nullptr)
+                    text << "  (also " << buttonLabelsOf (spec).joinIntoString (" | ") << ")";
                 break;
             case ParameterSpec::Kind::Bool:
                 text << "on | off  default " << (spec.defaultValue > 0.5f ? "on" : "off");

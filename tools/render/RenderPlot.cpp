@@ -1,5 +1,6 @@
 #include "RenderPlot.h"
 
+#include "state/ParameterIds.h"
 #include "state/StateCodec.h"
 #include "ui/FontHelper.h"
 #include "ui/Theme.h"
@@ -125,15 +126,26 @@ juce::Image RenderPlot::draw (const TalvoraAudioProcessor& processor, double sec
     const juce::Rectangle<float> gain { margin, levels.getBottom() + margin, timeWidth, curveSide - levels.getHeight() - margin };
     const juce::Rectangle<float> curves { levels.getRight() + 2.0f * margin, margin, curveSide, curveSide };
 
-    drawLevels (g, levels, secondsPerBlock);
+    drawLevels (g, levels, secondsPerBlock, levelsTitle (processor));
     drawGain (g, gain, secondsPerBlock);
     drawCurves (g, curves, processor);
     return image;
 }
 
-void RenderPlot::drawLevels (juce::Graphics& g, juce::Rectangle<float> area, double secondsPerBlock) const
+juce::String RenderPlot::levelsTitle (const TalvoraAudioProcessor& processor)
 {
-    drawFrame (g, area, "Level (dBFS peak): input grey, output red");
+    auto listen = 0;
+    for (auto* parameter : static_cast<const juce::AudioProcessor&> (processor).getParameters())
+        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == ParameterIds::listen)
+            listen = juce::roundToInt (ranged->convertFrom0to1 (ranged->getValue()));
+
+    const char* const heard[] { "output", "sidechain (listen SC)", "delta (listen Delta)" };
+    return juce::String ("Level (dBFS peak): input grey, ") + heard[juce::jlimit (0, 2, listen)] + " red";
+}
+
+void RenderPlot::drawLevels (juce::Graphics& g, juce::Rectangle<float> area, double secondsPerBlock, const juce::String& title) const
+{
+    drawFrame (g, area, title);
     drawDbGrid (g, area, levelFloorDb, 0.0f, 12.0f);
     drawTimeAxis (g, area, static_cast<double> (blocks.size()) * secondsPerBlock);
 

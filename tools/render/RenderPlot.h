@@ -25,6 +25,10 @@ public:
     /** The peak of a block's main channels in dB (-200 for silence). */
     static float peakDb (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
+    /** The level graph's title, which names what the red trace is: the output, or what a listen
+        mode puts out in its place. */
+    static juce::String levelsTitle (const TalvoraAudioProcessor& processor);
+
     static constexpr int width = 1400;
     static constexpr int height = 700;
 
@@ -34,7 +38,7 @@ private:
         float inputDb, outputDb, gainDb, detectedDb;
     };
 
-    void drawLevels (juce::Graphics& g, juce::Rectangle<float> area, double secondsPerBlock) const;
+    void drawLevels (juce::Graphics& g, juce::Rectangle<float> area, double secondsPerBlock, const juce::String& title) const;
     void drawGain (juce::Graphics& g, juce::Rectangle<float> area, double secondsPerBlock) const;
     void drawCurves (juce::Graphics& g, juce::Rectangle<float> area, const TalvoraAudioProcessor& processor) const;
 
