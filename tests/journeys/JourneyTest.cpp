@@ -1,6 +1,7 @@
 #include "StandaloneSession.h"
 #include "editor/EditorTestSupport.h"
 
+#include "presets/CurveDesign.h"
 #include "state/ParameterIds.h"
 
 /**
@@ -243,6 +244,59 @@ TEST_F (Journey, AboutOpensAndEscapeClosesIt)
 
     auto outcome = closeAndRead();
     EXPECT_EQ (outcome.processor.getPresets().getCurrentName(), layoutProcessor.getPresets().getAllPresetNames()[1]);
+}
+
+// A knee typed by numbers, a point moved with the keys (one step undone) and a point typed into
+// after a double-click: the saved curve holds each to the decibel.
+TEST_F (Journey, CurvesPlacedByNumbersAndKeys)
+{
+    // A point of the Stereo curve at input and output levels in dB, on the screen.
+    const auto at = [this] (float inDb, float outDb)
+    {
+        const auto& curve = dynamic_cast<CurveEditor&> (editortest::child (*editor, "stereoEditor"));
+        return pointOf ("stereoEditor", (inDb - curve.getViewMinDb()) / (curve.getViewMaxDb() - curve.getViewMinDb()),
+                        (curve.getViewMaxDb() - outDb) / (curve.getViewMaxDb() - curve.getViewMinDb()));
+    };
+
+    // A click far below the curve gives it the keys.
+    const auto empty = at (-10.0f, -80.0f);
+    input.click (empty.x, empty.y);
+    input.key ("k");
+    input.settle (readingMilliseconds);
+    input.key ("ctrl+a");
+    input.type ("-24 dB");
+    input.key ("Tab");
+    input.key ("ctrl+a");
+    input.type ("3:1");
+    input.key ("Tab");
+    input.key ("ctrl+a");
+    input.type ("4");
+    input.key ("Return");
+    input.settle (200);
+
+    // The last point, 2 dB down by the keys, one step undone.
+    input.key ("ctrl+Left");
+    input.key ("Down");
+    input.key ("Down");
+    input.key ("ctrl+z");
+
+    // The knee's lower point, typed into.
+    const auto kneeStart = at (-26.0f, -26.0f);
+    input.doubleClick (kneeStart.x, kneeStart.y);
+    input.settle (readingMilliseconds);
+    input.key ("ctrl+a");
+    input.type ("-28");
+    input.key ("Tab");
+    input.key ("ctrl+a");
+    input.type ("\xe2\x88\x92""28.5 dB"); // a typographic minus
+    input.key ("Return");
+    input.settle (200);
+
+    auto outcome = closeAndRead();
+    auto expected = CurveDesign::compressor (-24.0f, 3.0f, 4.0f).points();
+    expected[1] = { -28.0f, -28.5f };
+    expected.back().second -= 1.0f;
+    EXPECT_EQ (outcome.processor.getCurveSnapshot (CurveMode::Stereo)->points, expected);
 }
 
 TEST_F (Journey, TheResizeCornerScalesTheWindowAndTheSessionKeepsIt)
