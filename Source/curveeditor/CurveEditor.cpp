@@ -319,6 +319,15 @@ int CurveEditor::hitTestPoint (juce::Point<float> pointer) const
     return -1;
 }
 
+// A Mid or Side curve of two points takes no part in the sound: it gets no band, as it changes nothing.
+void CurveEditor::showGainBand()
+{
+    if (mode == CurveMode::Stereo || points.size() >= MonotoneSpline::minSecondStagePoints)
+        displayed.setCurve (points, segLinear, modelMinDb);
+    else
+        displayed.setCurve ({ { modelMinDb, modelMinDb }, { modelMaxDb, modelMaxDb } }, { 1 }, modelMinDb);
+}
+
 bool CurveEditor::isMiddleIndex (int index) const noexcept
 {
     return index > 0 && index < static_cast<int> (points.size()) - 1;
@@ -533,7 +542,7 @@ void CurveEditor::showCurve (PublishedCurves::Snapshot published)
 
     ensureSegSize();
     shownSnapshot = std::move (published);
-    displayed.setCurve (points, segLinear, modelMinDb);
+    showGainBand();
 
     const auto kept = selected.has_value() ? std::find (points.begin(), points.end(), *selected) : points.end();
     selectedIndex = kept != points.end() ? static_cast<int> (std::distance (points.begin(), kept)) : -1;
@@ -600,7 +609,7 @@ void CurveEditor::publishCurve()
     }
 
     shownSnapshot = std::move (published);
-    displayed.setCurve (points, segLinear, modelMinDb);
+    showGainBand();
 }
 
 void CurveEditor::schedulePublish()

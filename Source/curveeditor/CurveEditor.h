@@ -139,6 +139,7 @@ private:
     void commitEdit (const CurveShape& before);
 
     void showCurve (PublishedCurves::Snapshot published);
+    void showGainBand();
     void abandonPress();
     void finishEdit();
     CurveShape shape() const { return { points, segLinear }; }

@@ -32,8 +32,9 @@ void restore (TalvoraAudioProcessor& processor, const juce::MemoryBlock& state)
 }
 
 /** The fill renderer draws what the editor holds. */
-void expectFillShows (const CurveEditor& editor, const CurveShape& shape)
+void expectFillShows (const CurveEditor& editor, const CurveShape& drawn)
 {
+    const auto shape = curveeditortest::actingShape (editor.getMode(), drawn);
     const auto lut = editor.getDisplayedCurve().copyLut();
 
     for (const auto i : { 0, 200, 512, 900, 1023 })

@@ -76,6 +76,23 @@ TEST (CurveEditorOpening, ACurveWithFewerThanTwoPointsBecomesTheIdentityLineFrom
     }
 }
 
+// A two-point Mid or Side curve changes nothing, so it draws no gain band; a third point makes it act.
+TEST (CurveEditorOpening, ATwoPointMidOrSideCurveShowsNoGainBandUntilItActs)
+{
+    const CurvePoints twoPoints { { -180.0f, -180.0f }, { 0.0f, -20.0f } };
+    for (const auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+    {
+        EditorOnProcessor fixture (mode, twoPoints, { 1 });
+        const auto lut = fixture.editor->getDisplayedCurve().copyLut();
+        EXPECT_NEAR (lut.back(), mode == CurveMode::Stereo ? -20.0f : 0.0f, 1e-4f) << static_cast<int> (mode);
+
+        click (*fixture.editor, belowCurve (*fixture.editor, -40.0f), leftButton); // a click adds and takes back a point
+        Gesture (*fixture.editor, belowCurve (*fixture.editor, -40.0f)).dragTo (belowCurve (*fixture.editor, -40.0f, 30.0f)).release();
+        ASSERT_EQ (fixture.editor->getPoints().size(), 3u);
+        EXPECT_NEAR (fixture.editor->getDisplayedCurve().copyLut().back(), -20.0f, 1e-4f) << "three points act";
+    }
+}
+
 //==============================================================================
 TEST (CurveEditorInsertion, APressNearTheCurveInsertsAPointAtThePointerThatBothHalvesOfTheSplitSegmentShare)
 {

@@ -14,8 +14,9 @@ const SegmentFlags kneeFlags { 1, 0 };
 // The fill renderer's table must hold the editor's curve over -180 ... 0 dB.
 void expectFillShowsEditorCurve (const CurveEditor& editor)
 {
+    const auto acting = actingShape (editor.getMode(), shapeOf (editor));
     MonotoneSpline spline;
-    spline.setControlPoints (editor.getPoints(), editor.getSegmentFlags());
+    spline.setControlPoints (acting.points, acting.flags);
     const auto lut = editor.getDisplayedCurve().copyLut();
     ASSERT_EQ (lut.size(), static_cast<size_t> (DisplayedCurve::lutSize));
 

@@ -135,6 +135,14 @@ inline juce::Point<float> belowCurve (const CurveEditor& editor, float xDb, floa
 
 inline CurveShape shapeOf (const CurveEditor& editor) { return { editor.getPoints(), editor.getSegmentFlags() }; }
 
+/** What a curve of a mode does to the sound: a Mid or Side curve of two points nothing. */
+inline CurveShape actingShape (CurveMode mode, const CurveShape& shape)
+{
+    if (mode == CurveMode::Stereo || shape.points.size() >= MonotoneSpline::minSecondStagePoints)
+        return shape;
+    return { { { -180.0f, -180.0f }, { 0.0f, 0.0f } }, { 1 } };
+}
+
 inline CurveShape published (const TalvoraAudioProcessor& processor, CurveMode mode)
 {
     const auto snapshot = processor.getCurveSnapshot (mode);
