@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Validates a built LV2 bundle's Turtle against the installed LV2 specifications, as LV2 hosts'
-# packagers do: every class, property and value must be one the specifications define.
+# Validates a built LV2 bundle's Turtle against the installed LV2 vocabularies, as LV2 hosts'
+# packagers do: every class, property and value must be one the vocabularies define.
 #   run-lv2-validate.sh <bundle.lv2>
 # Skipped with exit code 77 without lv2_validate (lv2-dev) and sord_validate (sordi).
 set -euo pipefail
