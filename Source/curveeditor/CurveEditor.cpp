@@ -665,7 +665,7 @@ bool CurveEditor::handleSelectionKey (const juce::KeyPress& key)
     return true;
 }
 
-bool CurveEditor::moveSelectedTo (float xDb, float yDb)
+void CurveEditor::moveSelectedTo (float xDb, float yDb)
 {
     const auto index = static_cast<size_t> (selectedIndex);
     auto x = points[index].first;
@@ -677,7 +677,6 @@ bool CurveEditor::moveSelectedTo (float xDb, float yDb)
     const auto before = shape();
     points[index] = { x, juce::jlimit (modelMinDb, modelMaxDb, yDb) };
     commitEdit (before);
-    return before != shape();
 }
 
 juce::String CurveEditor::placePoint (int index, const juce::StringArray& texts)

@@ -131,7 +131,7 @@ private:
 
     int labelledIndex() const noexcept;
     bool handleSelectionKey (const juce::KeyPress& key);
-    bool moveSelectedTo (float xDb, float yDb);
+    void moveSelectedTo (float xDb, float yDb);
     juce::String placePoint (int index, const juce::StringArray& texts);
     juce::String applyKnee (const juce::StringArray& texts);
     void showEntryPanel (std::unique_ptr<NumberEntryPanel> panel, juce::Point<float> near);

@@ -23,8 +23,6 @@ public:
     /** The highest magnitude measured since prepare or reset, linear (1.0 is 0 dBTP). */
     double peak() const noexcept { return highest; }
 
-    int oversamplingFactor() const noexcept { return factor; }
-
 private:
     static constexpr int tapsPerPhase = 32;
 
