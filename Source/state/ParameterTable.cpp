@@ -136,7 +136,7 @@ std::optional<float> valueOfWord (const ParameterSpec& spec, const juce::String&
 
 std::optional<float> valueOfTypedText (const ParameterSpec& spec, const juce::String& text)
 {
-    if (spec.kind != Kind::Float)
+    if (spec.kind != Kind::Float || ! TypedValue::isWellFormed (text))
         return std::nullopt;
 
     if (const auto word = valueOfWord (spec, text))

@@ -73,6 +73,9 @@ TEST (TypedValue, RefusesWhatIsNotOneFiniteNumberInAUnitThatFits)
         juce::String (juce::CharPointer_UTF8 ("\xef\xbc\x91\xef\xbc\x92")), // full-width digits
         juce::String (juce::CharPointer_UTF8 ("5 \xf0\x9f\x8e\xb5")), juce::String ("1") + juce::String::repeatedString ("0", 400),
         juce::String::repeatedString ("9", 100000),
+        // malformed UTF-8 that a careless host could pass on: overlong forms, a surrogate, past U+10FFFF
+        juce::String::fromUTF8 ("3\xe0\x88\x93\xe0\x88\x93\"(3"), juce::String::fromUTF8 ("5 \xed\xa0\x80"),
+        juce::String::fromUTF8 ("5\xf0\x80\x80\xb5"), juce::String::fromUTF8 ("5\xf4\x90\x80\x80"),
     };
 
     for (const auto& text : refused)
