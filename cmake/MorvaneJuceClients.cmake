@@ -4,7 +4,8 @@
 # - LV2 (cmake/patches/juce-7.0.5-lv2-control-ports.patch): the client describes parameters only
 #   as patch properties, which Ardour 7 lists but always reads as 0 (at insert, after a preset,
 #   after reopening). Every parameter becomes a control input port as well, presets carry their
-#   port values, and the editor writes the ports when a value changes inside the plug-in. After a
+#   port values, and the editor writes the ports when a value changes inside the plug-in; those
+#   values, when the host passes them back late (after the next preset), are not applied. After a
 #   restore the ports are adopted, not applied, except for monitoring parameters (listen), which no
 #   state holds: their port is applied, so that what the host shows plays. A parameter that is not
 #   automatable (lookahead) is marked pprop:notAutomatic. The Turtle it writes also passes

@@ -13,7 +13,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     lilv-utils lv2-dev
-    xvfb xauth x11-utils openbox mesa-utils libgl1-mesa-dri libxtst-dev
+    xvfb xauth x11-utils openbox mesa-utils libgl1-mesa-dri libxtst-dev jalv jackd2
     clang libclang-rt-14-dev patch python3
     sordi help2man dpkg-dev lintian
 )

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "ChildProgram.h"
 #include "XInput.h"
 
-#include <juce_core/juce_core.h>
-
-#include <sys/types.h>
+#include <memory>
 
 /**
     The built Standalone in a home folder of its own, as a person starts it: its window, where
@@ -41,7 +40,7 @@ public:
 private:
     XInput& x;
     juce::TemporaryFile home;
-    pid_t pid = -1;
+    std::unique_ptr<ChildProgram> program;
     XInput::WindowId window = 0;
     XInput::Rect editor;
 };
