@@ -127,6 +127,12 @@ bool TalvoraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+void TalvoraAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    windowKeys.listenTo (window != this ? window : nullptr);
+}
+
 //==============================================================================
 ChannelFlags TalvoraAudioProcessorEditor::currentChannelFlags() const
 {

@@ -46,6 +46,7 @@ public:
 
     /** Page Up and Page Down load the previous and next preset; other keys go on to the history. */
     bool keyPressed (const juce::KeyPress& key) override;
+    void parentHierarchyChanged() override;
 
     /** Polls every source once, whether due or not; see the class description. */
     void poll();
@@ -88,6 +89,37 @@ private:
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { onInput(); }
 
         std::function<void()> onInput;
+    };
+
+    /** Hands the editor the keys that its window gets while nothing inside has the focus: when
+        the window manager has just activated the window, or a host passes keys on to the window
+        it embeds the editor in. Keys that went through the editor already are not sent again. */
+    struct WindowKeys : juce::KeyListener
+    {
+        WindowKeys (juce::Component& editorToServe, std::function<bool (const juce::KeyPress&)> handler)
+            : editor (editorToServe), handle (std::move (handler)) {}
+
+        ~WindowKeys() override { listenTo (nullptr); }
+
+        void listenTo (juce::Component* newWindow)
+        {
+            if (window != nullptr)
+                window->removeKeyListener (this);
+
+            window = newWindow;
+
+            if (window != nullptr)
+                window->addKeyListener (this);
+        }
+
+        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override
+        {
+            return origin != &editor && ! editor.isParentOf (origin) && handle (key);
+        }
+
+        juce::Component& editor;
+        std::function<bool (const juce::KeyPress&)> handle;
+        juce::Component::SafePointer<juce::Component> window;
     };
 
     ChannelFlags currentChannelFlags() const;
@@ -144,6 +176,7 @@ private:
     double lastHistoryPushMs = juce::Time::getMillisecondCounterHiRes();
     double lastPresetRefreshMs = 0.0;
     InputWatch inputWatch { [this] { pollPacer.noteActivity (juce::Time::getMillisecondCounterHiRes()); } };
+    WindowKeys windowKeys { *this, [this] (const juce::KeyPress& key) { return editHistory.keyPressed (key, this) || keyPressed (key); } };
     juce::VBlankAttachment refreshAttachment { this, [this] { pollIfDue(); } };
 
     PresetBar presetBar { audioProcessor.getPresets() };

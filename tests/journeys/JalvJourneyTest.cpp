@@ -1,5 +1,7 @@
 #include "JalvSession.h"
-#include "editor/EditorTestSupport.h"
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
 
 /**
     The LV2 plug-in with its editor inside jalv, driven through the X server as a person drives
@@ -30,13 +32,6 @@ protected:
 
         jalv = std::make_unique<JalvSession> (input, juce::File (MORVANE_LV2_BUNDLE), MORVANE_LV2_URI, editor->getWidth(), editor->getHeight());
         ASSERT_TRUE (jalv->isRunning()) << "the editor did not show in jalv: " << jalv->describeWindows();
-    }
-
-    void click (const juce::String& componentID)
-    {
-        const auto& component = editortest::child (*editor, componentID);
-        const auto centre = editor->getLocalArea (&component, component.getLocalBounds()).getCentre();
-        input.click (jalv->screenX (centre.x), jalv->screenY (centre.y));
     }
 
     /** Saves through jalv and checks that the plug-in holds the named preset unedited, and that
@@ -71,7 +66,7 @@ protected:
 // Page Down three times in quick succession, twice: the third preset on loads whole, and jalv's
 // controls follow it. The audio engine is held while the keys go, as on a machine that cannot
 // keep up, so the host passes the editor's reports of the first two presets to the plug-in
-// after the third has loaded.
+// after the third has loaded. jalv passes the keys on to the editor's window: no click first.
 TEST_F (JalvJourney, PresetsSteppedQuicklyLoadWhole)
 {
     const auto names = layoutProcessor.getPresets().getAllPresetNames();
@@ -79,7 +74,6 @@ TEST_F (JalvJourney, PresetsSteppedQuicklyLoadWhole)
 
     for (int round = 1; round <= rounds; ++round)
     {
-        click ("gainMeter"); // a click where it changes nothing gives the editor the keys
         jalv->holdAudio();
         for (int i = 0; i < keysPerRound; ++i)
             input.key ("Next");

@@ -222,10 +222,10 @@ TEST_F (Journey, TypedValuesWithUnitsThenUndo)
     EXPECT_NEAR (outcome.value (id::lookahead), Outcome ({}).value (id::lookahead), tolerance) << "the last change is undone";
 }
 
-// A click in the window (on the meter, where a click changes nothing) gives it the keys first.
+// The window has the keys once the window manager makes it the active one: no click first.
 TEST_F (Journey, PageDownAndPageUpStepThroughThePresets)
 {
-    click ("gainMeter");
+    input.settle (readingMilliseconds); // a person sees the window before pressing keys
     input.key ("Next");
     input.key ("Next");
     input.key ("Prior");
