@@ -4,6 +4,7 @@
 #include "HostProgramLoad.h"
 
 #include "../state/EditorScale.h"
+#include "../state/StateFormat.h"
 
 namespace
 {
@@ -160,9 +161,16 @@ juce::Result PresetManager::loadPresetFile (const juce::File& file)
         if (const auto* parameter = state.getParameters().getParameter (parameterId))
             damaged.add (parameter->getName (64));
 
+    juce::StringArray notices;
     if (! damaged.isEmpty())
-        loadNotice = "Preset \"" + name + "\" holds values that are not numbers for " + damaged.joinIntoString (", ")
-                   + "; they were set to their defaults.";
+        notices.add ("Preset \"" + name + "\" holds values that are not numbers for " + damaged.joinIntoString (", ")
+                     + "; they were set to their defaults.");
+
+    // What a newer version added has no effect here, so the preset may not sound as it was saved.
+    if (StateFormat::versionOf (preset) > StateFormat::currentVersion())
+        notices.add ("Preset \"" + name + "\" was saved by a newer version of Morvane; what this version does not know has no effect.");
+
+    loadNotice = notices.joinIntoString ("\n");
     return restored;
 }
 

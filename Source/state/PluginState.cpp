@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "ParameterTable.h"
 #include "StateCodec.h"
+#include "StateFormat.h"
 
 PluginState::PluginState (juce::AudioProcessor& processor, Edition edition)
     : parameters (std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr, "PARAMETERS",
@@ -86,6 +87,7 @@ void PluginState::writeState (juce::MemoryBlock& destData)
 {
     auto state = parameters->copyState();
     state.setProperty (EditorScale::stateAttribute, getEditorScale(), nullptr);
+    StateFormat::stamp (state);
     StateCodec::removeCurveElements (state);
     StateCodec::setParameterValue (state, ParameterIds::listen, 0.0f);
 
@@ -107,7 +109,7 @@ void PluginState::restoreState (const void* data, int sizeInBytes)
         return;
 
     StateCodec::sanitiseParameterValues (state, *parameters);
-    StateCodec::addMissingParameters (state, { ParameterIds::lookahead, ParameterIds::listen, ParameterIds::autoMakeup });
+    StateFormat::migrate (state);
 
     // Listening is monitoring, not part of a setting: an A/B switch or an undo step leaves it,
     // while a preset or a session never turns it on.

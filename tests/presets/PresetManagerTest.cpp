@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "state/EditorScale.h"
 #include "state/ParameterIds.h"
+#include "state/StateFormat.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +390,22 @@ TEST_F (UserPresets, ValuesThatAreNotNumbersTakeTheirDefaultsAndTheNoticeNamesTh
 
     ASSERT_TRUE (presets().loadPreset ("Init").wasOk());
     EXPECT_TRUE (presets().getLoadNotice().isEmpty());
+}
+
+TEST_F (UserPresets, APresetFromANewerVersionLoadsWhatItKnowsAndSaysSo)
+{
+    makeSomethingOwn();
+    auto state = PresetState::fromBlock (stateOf (processor));
+    state.setProperty (StateFormat::versionProperty, StateFormat::currentVersion() + 1, nullptr);
+    const auto bytes = PresetState::toBlock (state);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile (juce::String ("Newer") + PresetManager::fileExtension).replaceWithData (bytes.getData(), bytes.getSize()));
+
+    ASSERT_TRUE (presets().loadPreset ("Init").wasOk());
+    ASSERT_TRUE (presets().loadPreset ("Newer").wasOk());
+    EXPECT_TRUE (presets().getLoadNotice().contains ("newer version")) << presets().getLoadNotice();
+    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->points, drawnCurve);
+    EXPECT_FLOAT_EQ (processor.getParameters().getRawParameterValue (ParameterIds::mix)->load(), 64.0f);
 }
 
 // Hosts ask for programs from their own threads while a session restores on another: the

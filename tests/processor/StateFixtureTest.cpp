@@ -1,18 +1,52 @@
+#include "presets/PresetState.h"
 #include "processor/PluginProcessor.h"
 #include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "state/StateCodec.h"
+#include "state/StateFormat.h"
 
 #include <gtest/gtest.h>
 
-// States saved by an earlier build and checked in: sessions and presets saved then must come
-// back exactly, whatever changes in how the state is read and written.
+// States and preset files saved by earlier builds and checked in: sessions and presets saved then
+// must come back exactly, whatever changes in how the state is read and written.
 namespace
 {
-juce::MemoryBlock fixture (const char* name)
+struct Fixture
+{
+    const char* name;
+    Edition edition;
+};
+
+constexpr Fixture stateFixtures[] {
+    { "default.state", Edition::Stereo },
+    { "every-parameter.state", Edition::Stereo },
+    { "straight-segments.state", Edition::Stereo },
+    { "mid-side.state", Edition::Stereo },
+    { "mc-default.state", Edition::MultiChannel },
+    { "mc-every-parameter.state", Edition::MultiChannel },
+};
+
+constexpr Fixture presetFixtures[] {
+    { "every-parameter.morvanepreset", Edition::Stereo },
+    { "mc-every-parameter.morvanepreset", Edition::MultiChannel },
+};
+
+juce::File fixtureFile (const juce::String& name)
+{
+    return juce::File (MORVANE_STATE_FIXTURE_DIR).getChildFile (name);
+}
+
+juce::MemoryBlock fixture (const juce::String& name)
 {
     juce::MemoryBlock block;
-    EXPECT_TRUE (juce::File (MORVANE_STATE_FIXTURE_DIR).getChildFile (name).loadFileAsData (block)) << name;
+    EXPECT_TRUE (fixtureFile (name).loadFileAsData (block)) << name;
     return block;
+}
+
+juce::ValueTree documentOf (const juce::MemoryBlock& block)
+{
+    const auto xml = StateCodec::decodeStateBlock (block.getData(), static_cast<int> (block.getSize()));
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
 juce::MemoryBlock restoredAndSaved (TalvoraAudioProcessor& processor, const juce::MemoryBlock& state)
@@ -23,19 +57,25 @@ juce::MemoryBlock restoredAndSaved (TalvoraAudioProcessor& processor, const juce
     return saved;
 }
 
-// Parameters added after the fixtures were saved: a re-saved fixture holds them at their defaults.
-constexpr std::array newerParameters { ParameterIds::lookahead, ParameterIds::listen, ParameterIds::autoMakeup };
-
-/** A re-saved state without the newer parameters, after checking that it holds them at their defaults. */
-juce::MemoryBlock withoutNewerParameters (const juce::MemoryBlock& saved)
+/**
+    A re-saved state as the format of `original` would have it: without the version, and without
+    the parameters introduced since that the original lacks, after checking that the migrations
+    gave each of them its value for older states.
+*/
+juce::MemoryBlock inFormatOf (const juce::MemoryBlock& original, const juce::MemoryBlock& saved)
 {
-    auto state = juce::ValueTree::fromXml (*StateCodec::decodeStateBlock (saved.getData(), static_cast<int> (saved.getSize())));
-    for (auto* id : newerParameters)
-    {
-        const auto element = state.getChildWithProperty ("id", id);
-        EXPECT_EQ (static_cast<float> (element.getProperty ("value", -1.0f)), 0.0f) << id;
-        state.removeChild (element, nullptr);
-    }
+    const auto before = documentOf (original);
+    auto state = documentOf (saved);
+    state.removeProperty (StateFormat::versionProperty, nullptr);
+
+    for (const auto& migration : StateFormat::migrations())
+        for (const auto& [id, valueInOlderStates] : migration.introduced)
+            if (migration.version > StateFormat::versionOf (before) && ! StateCodec::holdsParameter (before, id))
+            {
+                const auto element = state.getChildWithProperty ("id", id);
+                EXPECT_EQ (static_cast<float> (element.getProperty ("value", -1.0f)), valueInOlderStates) << id;
+                state.removeChild (element, nullptr);
+            }
 
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*state.createXml(), block);
@@ -45,32 +85,38 @@ juce::MemoryBlock withoutNewerParameters (const juce::MemoryBlock& saved)
 
 TEST (StateFixtures, SavedStatesRestoreExactly)
 {
-    for (const auto* name : { "default.state", "every-parameter.state", "straight-segments.state", "mid-side.state" })
+    for (const auto& [name, edition] : stateFixtures)
     {
-        TalvoraAudioProcessor processor;
+        TalvoraAudioProcessor processor (edition);
         const auto state = fixture (name);
         ASSERT_GT (state.getSize(), 0u) << name;
-        EXPECT_EQ (withoutNewerParameters (restoredAndSaved (processor, state)), state) << name;
+        EXPECT_EQ (inFormatOf (state, restoredAndSaved (processor, state)), state) << name;
     }
 }
 
 TEST (StateFixtures, EachFixtureHoldsWhatItIsNamedFor)
 {
-    TalvoraAudioProcessor processor;
-
-    restoredAndSaved (processor, fixture ("every-parameter.state"));
-    for (auto* parameter : processor.getParameters().processor.getParameters())
+    // Every parameter a fixture named so holds is away from its default; listen is always saved off.
+    for (const auto& [name, edition] : { Fixture { "every-parameter.state", Edition::Stereo },
+                                         Fixture { "mc-every-parameter.state", Edition::MultiChannel } })
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        const auto newer = ranged != nullptr
-                        && std::any_of (newerParameters.begin(), newerParameters.end(),
-                                        [ranged] (const char* id) { return ranged->paramID == id; });
-        if (ranged != nullptr && ! newer)
+        TalvoraAudioProcessor processor (edition);
+        const auto state = fixture (name);
+        const auto document = documentOf (state);
+        restoredAndSaved (processor, state);
+
+        for (const auto& spec : parametersOf (edition))
         {
-            EXPECT_NE (ranged->getValue(), ranged->getDefaultValue()) << ranged->paramID;
+            const auto* parameter = processor.getParameters().getParameter (spec.id);
+            if (juce::String (spec.id) != ParameterIds::listen && StateCodec::holdsParameter (document, spec.id))
+            {
+                EXPECT_NE (parameter->getValue(), parameter->getDefaultValue()) << name << ": " << spec.id;
+            }
         }
+        EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->segLinear, (edition == Edition::Stereo ? SegmentFlags { 0 } : SegmentFlags { 1, 0, 1 }));
     }
 
+    TalvoraAudioProcessor processor;
     restoredAndSaved (processor, fixture ("straight-segments.state"));
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->segLinear, (SegmentFlags { 1, 0, 1 }));
 
@@ -83,9 +129,34 @@ TEST (StateFixtures, EachFixtureHoldsWhatItIsNamedFor)
 // the same bytes, so that a change in how states are written shows even where it restores the same.
 TEST (StateFixtures, ResavedStatesKeepTheirBytes)
 {
-    for (const auto* name : { "default.state", "every-parameter.state", "straight-segments.state", "mid-side.state" })
+    for (const auto& [name, edition] : stateFixtures)
     {
-        TalvoraAudioProcessor processor;
-        EXPECT_EQ (restoredAndSaved (processor, fixture (name)), fixture ((juce::String ("resaved/") + name).toRawUTF8())) << name;
+        TalvoraAudioProcessor processor (edition);
+        EXPECT_EQ (restoredAndSaved (processor, fixture (name)), fixture (juce::String ("resaved/") + name)) << name;
     }
+}
+
+// A preset file loads what it holds, and saving it again gives the bytes an earlier build gave.
+TEST (StateFixtures, PresetFilesLoadExactlyAndResaveToTheSameBytes)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("morvane-preset-fixtures", "");
+
+    for (const auto& [name, edition] : presetFixtures)
+    {
+        TalvoraAudioProcessor processor (edition);
+        auto& presets = processor.getPresets();
+        presets.setUserFolder (folder);
+        ASSERT_TRUE (presets.loadPresetFile (fixtureFile (name)).wasOk()) << name;
+        EXPECT_TRUE (presets.getLoadNotice().isEmpty()) << name;
+
+        juce::MemoryBlock current;
+        processor.getStateInformation (current);
+        EXPECT_TRUE (PresetState::Content::of (documentOf (fixture (name))).matches (PresetState::Content::of (documentOf (current)))) << name;
+
+        ASSERT_TRUE (presets.saveUserPreset (presets.getCurrentName()).wasOk()) << name;
+        juce::MemoryBlock resaved;
+        ASSERT_TRUE (presets.userPresetFile (presets.getCurrentName()).loadFileAsData (resaved));
+        EXPECT_EQ (resaved, fixture (juce::String ("resaved/") + name)) << name;
+    }
+    folder.deleteRecursively();
 }
