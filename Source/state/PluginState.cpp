@@ -76,11 +76,27 @@ void PluginState::read (const void* data, int sizeInBytes)
 {
     try
     {
+        const std::scoped_lock lock (restoreLock);
+        const RestoreMark mark (*this);
         restoreState (data, sizeInBytes);
     }
     catch (...)
     {
     }
+}
+
+bool PluginState::loadProgram (ProgramRequest request, const std::function<void()>& load)
+{
+    if (request.restoresSeen % 2 != 0)
+        return false;
+
+    const std::scoped_lock lock (restoreLock);
+    if (restoreMarks.load() != request.restoresSeen)
+        return false;
+
+    const juce::ScopedValueSetter<bool> loading (loadingProgram, true);
+    load();
+    return true;
 }
 
 void PluginState::writeState (juce::MemoryBlock& destData)
@@ -140,6 +156,35 @@ void PluginState::restoreState (const void* data, int sizeInBytes)
 bool PluginState::isOwnChange() const
 {
     return ownChangeDepth > 0 && juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void PluginState::changeSetting (const std::function<void()>& change)
+{
+    // Listeners and OwnChange live on the message thread; elsewhere (a host's program) the change
+    // counts as a restore.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return change();
+
+    // Only the outermost change is one the listeners hear of.
+    const auto told = settingChangeDepth == 0;
+    const juce::ScopedValueSetter<int> depth (settingChangeDepth, settingChangeDepth + 1);
+
+    if (told)
+        settingListeners.call ([] (SettingListener& l) { l.settingWillChange(); });
+
+    {
+        const OwnChange own (*this);
+        change();
+    }
+
+    if (told)
+        settingListeners.call ([] (SettingListener& l) { l.settingChanged(); });
+}
+
+void PluginState::restoreOwnState (const juce::MemoryBlock& ownState)
+{
+    const OwnChange own (*this, true);
+    read (ownState.getData(), static_cast<int> (ownState.getSize()));
 }
 
 // Listening is monitoring: no state holds it as on, so the LV2 wrapper as this project builds it

@@ -1,12 +1,12 @@
-#include "processor/PluginProcessor.h"
 #include "state/ParameterIds.h"
 #include "state/ParameterTable.h"
+#include "state/StateHost.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::RangedAudioParameter& parameter (TalvoraAudioProcessor& processor, const char* id)
+juce::RangedAudioParameter& parameter (StateHost& processor, const char* id)
 {
     auto* p = processor.getParameters().getParameter (id);
     EXPECT_NE (p, nullptr) << id;
@@ -18,7 +18,7 @@ TEST (ParameterTable, EditionsListTheTableInOrder)
 {
     for (auto edition : { Edition::Stereo, Edition::MultiChannel })
     {
-        TalvoraAudioProcessor processor (edition);
+        StateHost processor (edition);
         const auto& hostParameters = processor.getParameters().processor.getParameters();
         const auto expected = parametersOf (edition);
 
@@ -39,10 +39,10 @@ TEST (ParameterTable, EditionsListTheTableInOrder)
 
 TEST (ParameterTable, ScSourceIsTenthOnlyInTheStereoEdition)
 {
-    TalvoraAudioProcessor stereo (Edition::Stereo);
-    TalvoraAudioProcessor multichannel (Edition::MultiChannel);
+    StateHost stereo (Edition::Stereo);
+    StateHost multichannel (Edition::MultiChannel);
 
-    const auto idAt = [] (TalvoraAudioProcessor& p, int index)
+    const auto idAt = [] (StateHost& p, int index)
     { return dynamic_cast<juce::RangedAudioParameter*> (p.getParameters().processor.getParameters()[index])->getParameterID(); };
 
     EXPECT_EQ (idAt (stereo, 9), ParameterIds::scSource);
@@ -52,7 +52,7 @@ TEST (ParameterTable, ScSourceIsTenthOnlyInTheStereoEdition)
 
 TEST (ParameterTable, FreshInstanceReportsDefaults)
 {
-    TalvoraAudioProcessor processor;
+    StateHost processor;
     for (const auto& spec : parametersOf (Edition::Stereo))
     {
         auto& p = parameter (processor, spec.id);
@@ -66,7 +66,7 @@ TEST (ParameterTable, FreshInstanceReportsDefaults)
 
 TEST (ParameterTable, WholeNumberParametersSnap)
 {
-    TalvoraAudioProcessor processor;
+    StateHost processor;
     for (auto* id : { ParameterIds::mix, ParameterIds::release2Mix, ParameterIds::chLink, ParameterIds::rmsBlend, ParameterIds::lowCut })
     {
         auto& p = parameter (processor, id);
@@ -80,7 +80,7 @@ TEST (ParameterTable, WholeNumberParametersSnap)
 
 TEST (ParameterTable, SkewGivesTheLowEndMoreTravel)
 {
-    TalvoraAudioProcessor processor;
+    StateHost processor;
     auto& attack = parameter (processor, ParameterIds::attack);
     EXPECT_NEAR (attack.convertFrom0to1 (0.5f), 200.0f * std::pow (0.5f, 1.0f / 0.4f), 1e-3f);
     EXPECT_NEAR (attack.convertFrom0to1 (0.5f), 35.36f, 0.01f);

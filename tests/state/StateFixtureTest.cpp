@@ -1,9 +1,9 @@
 #include "presets/PresetState.h"
-#include "processor/PluginProcessor.h"
 #include "state/ParameterIds.h"
 #include "state/ParameterTable.h"
 #include "state/StateCodec.h"
 #include "state/StateFormat.h"
+#include "state/StateHost.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ juce::ValueTree documentOf (const juce::MemoryBlock& block)
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
-juce::MemoryBlock restoredAndSaved (TalvoraAudioProcessor& processor, const juce::MemoryBlock& state)
+juce::MemoryBlock restoredAndSaved (StateHost& processor, const juce::MemoryBlock& state)
 {
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     juce::MemoryBlock saved;
@@ -87,7 +87,7 @@ TEST (StateFixtures, SavedStatesRestoreExactly)
 {
     for (const auto& [name, edition] : stateFixtures)
     {
-        TalvoraAudioProcessor processor (edition);
+        StateHost processor (edition);
         const auto state = fixture (name);
         ASSERT_GT (state.getSize(), 0u) << name;
         EXPECT_EQ (inFormatOf (state, restoredAndSaved (processor, state)), state) << name;
@@ -100,7 +100,7 @@ TEST (StateFixtures, EachFixtureHoldsWhatItIsNamedFor)
     for (const auto& [name, edition] : { Fixture { "every-parameter.state", Edition::Stereo },
                                          Fixture { "mc-every-parameter.state", Edition::MultiChannel } })
     {
-        TalvoraAudioProcessor processor (edition);
+        StateHost processor (edition);
         const auto state = fixture (name);
         const auto document = documentOf (state);
         restoredAndSaved (processor, state);
@@ -116,7 +116,7 @@ TEST (StateFixtures, EachFixtureHoldsWhatItIsNamedFor)
         EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->segLinear, (edition == Edition::Stereo ? SegmentFlags { 0 } : SegmentFlags { 1, 0, 1 }));
     }
 
-    TalvoraAudioProcessor processor;
+    StateHost processor;
     restoredAndSaved (processor, fixture ("straight-segments.state"));
     EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->segLinear, (SegmentFlags { 1, 0, 1 }));
 
@@ -131,7 +131,7 @@ TEST (StateFixtures, ResavedStatesKeepTheirBytes)
 {
     for (const auto& [name, edition] : stateFixtures)
     {
-        TalvoraAudioProcessor processor (edition);
+        StateHost processor (edition);
         EXPECT_EQ (restoredAndSaved (processor, fixture (name)), fixture (juce::String ("resaved/") + name)) << name;
     }
 }
@@ -143,7 +143,7 @@ TEST (StateFixtures, PresetFilesLoadExactlyAndResaveToTheSameBytes)
 
     for (const auto& [name, edition] : presetFixtures)
     {
-        TalvoraAudioProcessor processor (edition);
+        StateHost processor (edition);
         auto& presets = processor.getPresets();
         presets.setUserFolder (folder);
         ASSERT_TRUE (presets.loadPresetFile (fixtureFile (name)).wasOk()) << name;
