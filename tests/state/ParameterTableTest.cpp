@@ -14,26 +14,31 @@ juce::RangedAudioParameter& parameter (StateHost& processor, const char* id)
 }
 } // namespace
 
-TEST (ParameterTable, EditionsListTheTableInOrder)
+// Hosts keep automation and LV2 port values by a parameter's ID and position, so both outlast
+// any release: a new parameter goes at the end. Only lookahead stays out of automation, since a
+// latency that moved under it would break the host's compensation.
+TEST (ParameterTable, HostsSeeTheIdsAndOrderOfEarlierReleases)
 {
+    const std::vector<juce::String> stereo { "attack", "release", "release2", "asymMode", "release2Mix", "mix", "outGain", "chLink",
+                                             "lowCut", "scSource", "midToSide", "scTrim", "attackDomain", "releaseDomain", "rmsTime",
+                                             "rmsBlend", "oversampling", "centerToSC", "lfeToSC", "lookahead", "listen", "autoMakeup" };
+
     for (auto edition : { Edition::Stereo, Edition::MultiChannel })
     {
-        StateHost processor (edition);
-        const auto& hostParameters = processor.getParameters().processor.getParameters();
-        const auto expected = parametersOf (edition);
+        auto expected = stereo;
+        if (edition == Edition::MultiChannel)
+            expected.erase (std::find (expected.begin(), expected.end(), "scSource"));
 
-        ASSERT_EQ (hostParameters.size(), static_cast<int> (expected.size()));
-        EXPECT_EQ (expected.size(), edition == Edition::Stereo ? 22u : 21u);
-
-        for (int i = 0; i < hostParameters.size(); ++i)
+        StateHost host (edition);
+        std::vector<juce::String> ids;
+        for (auto* parameter : host.juce::AudioProcessor::getParameters())
         {
-            const auto* withId = dynamic_cast<juce::RangedAudioParameter*> (hostParameters[i]);
-            ASSERT_NE (withId, nullptr);
-            EXPECT_EQ (withId->getParameterID(), expected[static_cast<size_t> (i)].id);
-            EXPECT_EQ (withId->getName (100), expected[static_cast<size_t> (i)].name);
-            EXPECT_EQ (withId->getVersionHint(), 1);
-            EXPECT_EQ (withId->isAutomatable(), expected[static_cast<size_t> (i)].automatable) << withId->getParameterID();
+            const auto& withId = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+            ids.push_back (withId.getParameterID());
+            EXPECT_EQ (withId.getVersionHint(), 1) << withId.getParameterID();
+            EXPECT_EQ (withId.isAutomatable(), withId.getParameterID() != ParameterIds::lookahead) << withId.getParameterID();
         }
+        EXPECT_EQ (ids, expected) << editionName (edition);
     }
 }
 
@@ -78,10 +83,19 @@ TEST (ParameterTable, WholeNumberParametersSnap)
     }
 }
 
-TEST (ParameterTable, SkewGivesTheLowEndMoreTravel)
+// Times are mostly set short: the lower half of a time control's travel covers no more than the
+// first fifth of its range, and the travel never turns back.
+TEST (ParameterTable, TimeControlsGiveTheShortTimesMostOfTheTravel)
 {
-    StateHost processor;
-    auto& attack = parameter (processor, ParameterIds::attack);
-    EXPECT_NEAR (attack.convertFrom0to1 (0.5f), 200.0f * std::pow (0.5f, 1.0f / 0.4f), 1e-3f);
-    EXPECT_NEAR (attack.convertFrom0to1 (0.5f), 35.36f, 0.01f);
+    StateHost host;
+    for (auto* id : { ParameterIds::attack, ParameterIds::release, ParameterIds::release2, ParameterIds::rmsTime })
+    {
+        auto& p = parameter (host, id);
+        const auto range = p.getNormalisableRange();
+        EXPECT_LE (p.convertFrom0to1 (0.5f), range.start + 0.2f * (range.end - range.start)) << id;
+
+        for (int step = 1; step <= 100; ++step)
+            EXPECT_LT (p.convertFrom0to1 (static_cast<float> (step - 1) / 100.0f), p.convertFrom0to1 (static_cast<float> (step) / 100.0f))
+                << id << " at " << step << " %";
+    }
 }
