@@ -196,37 +196,46 @@ TEST (State, SegLinearTextRules)
     }
 }
 
-TEST (State, PointWithoutYReadsZero)
+// Curve elements as a state may hold them, over curves drawn before: what each restores.
+TEST (State, CurveElementsRestoreByTheirRules)
 {
-    TalvoraAudioProcessor processor;
-    restore (processor, blockFromXml ("<PARAMETERS><SplineSide segLinear=\"0\"><P x=\"-100\" y=\"-100\"/><P x=\"0\"/></SplineSide></PARAMETERS>"));
-    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->points, (CurvePoints { { -100.0f, -100.0f }, { 0.0f, 0.0f } }));
-}
+    struct Case
+    {
+        const char* name;
+        const char* document;
+        CurveMode mode;
+        CurvePoints restored;
+        const char* parameterId; // a value the document restores too, or null
+        float value;
+    };
 
-TEST (State, CurveWithOnePointIsIgnored)
-{
-    TalvoraAudioProcessor processor;
-    restore (processor, blockFromXml ("<PARAMETERS><Spline><P x=\"-50\" y=\"-50\"/><Q/><R/></Spline></PARAMETERS>"));
-    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->points, identity);
-}
+    const Case cases[] {
+        { "a point without y reads y = 0",
+          "<PARAMETERS><SplineSide segLinear=\"0\"><P x=\"-100\" y=\"-100\"/><P x=\"0\"/></SplineSide></PARAMETERS>",
+          CurveMode::Side, { { -100.0f, -100.0f }, { 0.0f, 0.0f } }, nullptr, 0.0f },
+        { "one point among other children changes nothing",
+          "<PARAMETERS><Spline><P x=\"-50\" y=\"-50\"/><Q/><R/></Spline></PARAMETERS>", CurveMode::Stereo, knee, nullptr, 0.0f },
+        { "a foreign root restores and the last curve element counts",
+          "<SOMETHING><PARAM id=\"attack\" value=\"60\"/><Spline><P x=\"-180\" y=\"-170\"/><P x=\"0\" y=\"-20\"/></Spline>"
+          "<Spline><P x=\"-180\" y=\"-160\"/><P x=\"0\" y=\"-30\"/></Spline></SOMETHING>",
+          CurveMode::Stereo, { { -180.0f, -160.0f }, { 0.0f, -30.0f } }, ParameterIds::attack, 60.0f },
+        { "a state without curves keeps them",
+          "<PARAMETERS><PARAM id=\"mix\" value=\"40\"/></PARAMETERS>", CurveMode::Mid, knee, ParameterIds::mix, 40.0f },
+    };
 
-TEST (State, ForeignRootStillRestoresAndLastCurveElementCounts)
-{
-    TalvoraAudioProcessor processor;
-    restore (processor, blockFromXml ("<SOMETHING><PARAM id=\"attack\" value=\"60\"/>"
-                                      "<Spline><P x=\"-180\" y=\"-170\"/><P x=\"0\" y=\"-20\"/></Spline>"
-                                      "<Spline><P x=\"-180\" y=\"-160\"/><P x=\"0\" y=\"-30\"/></Spline></SOMETHING>"));
-    EXPECT_FLOAT_EQ (realValue (processor, ParameterIds::attack), 60.0f);
-    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->points, (CurvePoints { { -180.0f, -160.0f }, { 0.0f, -30.0f } }));
-}
+    for (const auto& c : cases)
+    {
+        TalvoraAudioProcessor processor;
+        for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+            processor.updateCurve (mode, knee, { 0, 0 });
 
-TEST (State, StateWithoutCurvesKeepsThem)
-{
-    TalvoraAudioProcessor processor;
-    processor.updateCurveStereo (knee, { 0, 0 });
-    restore (processor, blockFromXml ("<PARAMETERS><PARAM id=\"mix\" value=\"40\"/></PARAMETERS>"));
-    EXPECT_FLOAT_EQ (realValue (processor, ParameterIds::mix), 40.0f);
-    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->points, knee);
+        restore (processor, blockFromXml (c.document));
+        EXPECT_EQ (processor.getCurveSnapshot (c.mode)->points, c.restored) << c.name;
+        if (c.parameterId != nullptr)
+        {
+            EXPECT_FLOAT_EQ (realValue (processor, c.parameterId), c.value) << c.name;
+        }
+    }
 }
 
 TEST (State, UnreadableBlocksChangeNothing)

@@ -118,3 +118,35 @@ TEST (PluginState, AProgramAskedForBeforeARestoreEndsNeverLoadsAfterIt)
     EXPECT_FALSE (state.loadProgram (askedBefore, [] {})) << "nor later";
     EXPECT_TRUE (state.loadProgram (state.requestProgram(), [] {})) << "asked for after it, it loads";
 }
+
+TEST (PluginState, AReaderKeepsItsCurveUntilItLetsGo)
+{
+    StateHost host;
+    const auto held = host.getCurveSnapshot (CurveMode::Mid);
+
+    host.updateCurve (CurveMode::Mid, { { -180.0f, -180.0f }, { -30.0f, -40.0f }, { 0.0f, -20.0f } }, { 0, 0 });
+
+    EXPECT_EQ (held->points.size(), 2u);
+    EXPECT_FLOAT_EQ (held->evaluate (-60.0f), -60.0f);
+    EXPECT_EQ (host.getCurveSnapshot (CurveMode::Mid)->points.size(), 3u);
+    EXPECT_EQ (host.getCurveSnapshot (CurveMode::Stereo)->points.size(), 2u);
+}
+
+TEST (PluginState, AReplacementBasedOnAnOutdatedCurvePublishesNothing)
+{
+    StateHost host;
+    auto& state = host.getState();
+    const auto seen = state.getCurveSnapshot (CurveMode::Stereo);
+    const CurvePoints edited { { -180.0f, -180.0f }, { -40.0f, -50.0f }, { 0.0f, -10.0f } };
+
+    state.updateCurve (CurveMode::Stereo, { { -180.0f, -160.0f }, { 0.0f, -6.0f } }, { 1 }); // a restore, say
+    const auto restored = state.getCurveSnapshot (CurveMode::Stereo);
+
+    EXPECT_EQ (state.replaceCurve (CurveMode::Stereo, seen, edited, { 0, 0 }), nullptr);
+    EXPECT_EQ (state.getCurveSnapshot (CurveMode::Stereo), restored);
+
+    const auto replaced = state.replaceCurve (CurveMode::Stereo, restored, edited, { 0, 0 });
+    ASSERT_NE (replaced, nullptr);
+    EXPECT_EQ (state.getCurveSnapshot (CurveMode::Stereo), replaced);
+    EXPECT_EQ (replaced->points, edited);
+}
