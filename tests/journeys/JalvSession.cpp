@@ -3,11 +3,10 @@
 namespace
 {
 constexpr auto startTimeout = std::chrono::seconds (20);
-constexpr auto saveTimeout = std::chrono::seconds (10);
 constexpr int showingMilliseconds = 1000;
 
-// Where GTK's default theme puts "File" in jalv's menu bar, from the window's corner.
-constexpr int fileMenuX = 18, fileMenuY = 12, menuBarHeight = 25;
+// How long a person looks at a dialog before acting on it.
+constexpr int readingMilliseconds = 300;
 
 // A JACK server name of the display's own: tests on other displays never meet it, and one left
 // behind by a test that crashed is taken over (JACK's table holds a few names only).
@@ -71,15 +70,17 @@ JalvSession::JalvSession (XInput& input, const juce::File& bundle, const juce::S
 
     waitFor ([&]
              {
-                 const auto windows = x.windowsOf (jalv->getPid());
-                 window = windows.empty() ? 0 : windows.front();
-                 return window != 0 && x.findChildOfSize (window, editorWidth, editorHeight).has_value();
+                 for (auto shown : x.windowsOf (jalv->getPid()))
+                 {
+                     if (const auto child = x.findChildOfSize (shown, editorWidth, editorHeight))
+                     {
+                         window = shown;
+                         editor = x.screenRect (*child);
+                     }
+                 }
+                 return window != 0;
              },
              startTimeout);
-
-    if (window != 0)
-        if (const auto child = x.findChildOfSize (window, editorWidth, editorHeight))
-            editor = x.screenRect (*child);
 
     // The editor's window shows before the editor has drawn and taken its first events.
     x.settle (showingMilliseconds);
@@ -109,46 +110,41 @@ std::string JalvSession::describeWindows()
     return text.empty() ? "no window" : text;
 }
 
-void JalvSession::openFileMenuItem (int item, int itemCount)
+// A window of jalv's other than its main one that the window manager frames: the editor's
+// tooltips are jalv's windows too, but popups.
+bool JalvSession::hasDialog()
 {
-    const auto frame = x.screenRect (window);
-    const auto fileX = frame.x + fileMenuX, fileY = frame.y + fileMenuY;
-    x.click (fileX, fileY);
+    const auto popups = x.popups();
+    for (auto shown : x.windowsOf (jalv->getPid()))
+        if (shown != window && std::find (popups.begin(), popups.end(), shown) == popups.end())
+            return true;
 
-    // The menu drops from its title; the editor's tooltip, another popup, may show elsewhere.
-    std::optional<XInput::Rect> menu;
-    waitFor ([&]
-             {
-                 for (auto popup : x.popups())
-                     if (auto r = x.screenRect (popup); r.x <= fileX && fileX < r.x + r.width && fileY < r.y && r.y < fileY + menuBarHeight)
-                         menu = r;
-                 return menu.has_value();
-             },
-             std::chrono::seconds (2));
-
-    if (menu)
-        x.click (menu->centreX(), menu->y + menu->height * (2 * item + 1) / (2 * itemCount));
+    return false;
 }
 
 std::optional<JalvSession::SavedState> JalvSession::save()
 {
-    constexpr int saveItem = 0, fileMenuItems = 2;
-    openFileMenuItem (saveItem, fileMenuItems);
+    // jalv's shortcut for File > Save; on a busy machine a person presses it again.
+    for (int attempt = 0; attempt < 3 && ! hasDialog(); ++attempt)
+    {
+        x.key ("ctrl+s");
+        waitFor ([this] { return hasDialog(); }, std::chrono::seconds (3));
+    }
 
-    // The file chooser opens with its name field focused; a full path names the folder.
-    if (! waitFor ([&] { return x.windowsOf (jalv->getPid()).size() > 1; }, saveTimeout))
+    if (! hasDialog())
         return std::nullopt;
 
+    // The file chooser opens with its name field focused; a full path names the folder.
     const auto folder = home.getFile().getChildFile ("saved-" + juce::String (++saves));
-    x.settle (300);
+    x.settle (readingMilliseconds);
     x.type (folder.getFullPathName().toStdString());
 
     // A Return while the field's completion pops up only takes the completion: a person presses it again.
     const auto file = folder.getChildFile ("state.ttl");
-    const auto saved = [&] { return file.existsAsFile() && x.windowsOf (jalv->getPid()).size() == 1; };
+    const auto saved = [&] { return file.existsAsFile() && ! hasDialog(); };
     for (int attempt = 0; attempt < 3 && ! saved(); ++attempt)
     {
-        x.settle (300);
+        x.settle (readingMilliseconds);
         x.key ("Return");
         waitFor (saved, std::chrono::seconds (1));
     }

@@ -40,11 +40,11 @@ public:
         std::map<juce::String, float> controlPorts; // what the host shows, by port symbol
     };
 
-    /** Saves through jalv's menu and reads what it wrote, or nothing when it wrote nothing. */
+    /** Saves as jalv's File > Save does (Ctrl+S) and reads what it wrote, or nothing when it wrote nothing. */
     std::optional<SavedState> save();
 
 private:
-    void openFileMenuItem (int item, int itemCount);
+    bool hasDialog();
 
     XInput& x;
     juce::TemporaryFile home;
