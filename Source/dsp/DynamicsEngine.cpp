@@ -312,22 +312,7 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     const auto sidechain = hostSidechain.getSubsetChannelBlock (
         0, std::min (hostSidechain.getNumChannels(), static_cast<size_t> (numSidechainChannels)));
     const auto numInputs = std::min (numMainInputs, static_cast<int> (main.getNumChannels()));
-
-    // NaN or infinite input samples become silence before they can reach any filter state.
-    NonFiniteGuard::replaceNonFinite (main);
-    NonFiniteGuard::replaceNonFinite (sidechain);
-
-    const auto numSamples = static_cast<int> (main.getNumSamples());
-    const auto grown = mainOversamplers.growTo (numSamples);
-    if (hostSidechain.getNumChannels() > 0)
-        scOversamplers.growTo (numSamples);
-
-    // The input the lookahead delays, kept at the host rate for a switch of oversampling.
-    const auto keepsInput = lookaheadSamples (settings.lookaheadMs, 0) > 0;
-    if (keepsInput)
-        inputHistory.record (main);
-    else
-        inputHistory.forget();
+    const auto grown = takeInput (main, sidechain, settings.lookaheadMs);
 
     // A switch of oversampling fades out in the old mode and back in in the new one.
     const auto wantedMode = OversamplingMode::clamp (settings.oversamplingMode);
@@ -345,16 +330,40 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
                      feed);
     }
 
+    finishOutput (main, settings.asym);
+    return grown;
+}
+
+bool DynamicsEngine::takeInput (const Block& main, const Block& sidechain, float lookaheadMs) noexcept
+{
+    // NaN or infinite input samples become silence before they can reach any filter state.
+    NonFiniteGuard::replaceNonFinite (main);
+    NonFiniteGuard::replaceNonFinite (sidechain);
+
+    const auto numSamples = static_cast<int> (main.getNumSamples());
+    const auto grown = mainOversamplers.growTo (numSamples);
+    if (sidechain.getNumChannels() > 0)
+        scOversamplers.growTo (numSamples);
+
+    // The input the lookahead delays, kept at the host rate for a switch of oversampling.
+    if (lookaheadSamples (lookaheadMs, 0) > 0)
+        inputHistory.record (main);
+    else
+        inputHistory.forget();
+
+    return grown;
+}
+
+void DynamicsEngine::finishOutput (const Block& main, bool asym) noexcept
+{
     modeSwitch.apply (main);
 
-    if (settings.asym)
+    if (asym)
         dcBlocker.process (main);
 
     // Only absurd input levels times a large gain can overflow; start the filters afresh then.
     if (NonFiniteGuard::replaceNonFinite (main))
         resetAfterOverflow();
-
-    return grown;
 }
 
 void DynamicsEngine::switchMode (int mode, size_t samplesAfterSwitch, float lookaheadMs) noexcept
@@ -406,25 +415,37 @@ void DynamicsEngine::restartWorkingRate (int mode) noexcept
 void DynamicsEngine::processSpan (const Block& main, const Block& sidechain, int numInputs,
                                   const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
 {
-    const auto numSamples = main.getNumSamples();
     const auto requestedMode = modeSwitch.running();
     auto* oversampler = mainOversamplers.forMode (requestedMode);
-    const auto upsampled = oversampler != nullptr && numSamples > 0;
+    const auto upsampled = oversampler != nullptr && main.getNumSamples() > 0;
     const auto mode = upsampled ? requestedMode : 0;
 
     const auto working = upsampled ? oversampler->processSamplesUp (main) : main;
-    const auto numWorking = working.getNumSamples();
+    const auto source = detectorSource (working, sidechain, mode, numInputs, settings.externalSidechain);
 
+    if (working.getNumSamples() > 0 && numInputs > 0)
+        runStages (working, numInputs, mode, source, settings, curves, feed);
+
+    if (upsampled)
+    {
+        auto output = main;
+        oversampler->processSamplesDown (output);
+    }
+}
+
+LevelDetector::Source DynamicsEngine::detectorSource (const Block& working, const Block& sidechain, int mode,
+                                                      int numInputs, bool externalSidechain) noexcept
+{
     // The detector listens to the sidechain when "Ext" is selected and the sidechain was prepared.
     auto sourceBlock = working;
     auto external = false;
 
-    if (settings.externalSidechain && sidechain.getNumChannels() > 0)
+    if (externalSidechain && sidechain.getNumChannels() > 0)
     {
         external = true;
         sourceBlock = sidechain;
 
-        if (upsampled)
+        if (mode != 0)
         {
             auto* scOversampler = scOversamplers.forMode (mode);
             sourceBlock = scOversampler != nullptr ? scOversampler->processSamplesUp (sidechain) : working;
@@ -438,77 +459,80 @@ void DynamicsEngine::processSpan (const Block& main, const Block& sidechain, int
     for (size_t j = 0; j < static_cast<size_t> (source.numChannels); ++j)
         sourcePointers[j] = sourceBlock.getChannelPointer (j);
     source.channels = sourcePointers.data();
+    return source;
+}
 
-    if (numWorking > 0 && numInputs > 0)
+void DynamicsEngine::runStages (const Block& working, int numInputs, int mode, const LevelDetector::Source& source,
+                                const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
+{
+    const auto numWorking = working.getNumSamples();
+
+    // A new working rate leaves the delayed history at the old one.
+    if (mode != lastWorkingMode)
+        restartWorkingRate (mode);
+
+    // The detector hears the working block as it is; the gains then act on its delayed copy.
+    const auto delaying = lookahead.begin (lookaheadSamples (settings.lookaheadMs, mode), rampLengthFor (mode));
+    const auto factor = OversamplingMode::factor (mode);
+    heldWindow = delaying ? (lookahead.reach() + factor - 1) / factor : 0;
+
+    const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
+    glide.begin (takeCurveChange (curves, running.asym), rampLengthFor (mode));
+    const auto coefficients = coefficientsFor (mode, running, heldWindow * factor);
+    // Each stage sets its own output factor.
+    const FollowerPasses::Settings followers { coefficients.attack,
+                                               coefficients.release,
+                                               coefficients.release2,
+                                               running.attackDomain,
+                                               running.releaseDomain,
+                                               running.release2Mix,
+                                               running.mix,
+                                               1.0f };
+    const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
+                                           coefficients.rms, lowCut.isActive() };
+    const auto msActive = inUse (curves.mid) || inUse (curves.side) || glide.holdsStage2();
+    const auto scratch = scratchFor (numWorking);
+    const auto listening = listen.begin (settings.listen);
+    const auto dry = dryInput (working, delaying);
+
+    runStage1 (working, numInputs, source, context, followers, curves, msActive, scratch, feed);
+
+    if (msActive)
+        runStage2 (working, numInputs, source, context, followers, curves, scratch, feed);
+    else
+        for (auto lane : { GainGlide::mid, GainGlide::side })
+            glide.rest (lane, 1.0f);
+
+    // With lookahead the stages' gains act on the delayed input rather than on what the detector heard.
+    if (delaying)
     {
-        // A new working rate leaves the delayed history at the old one.
-        if (mode != lastWorkingMode)
-            restartWorkingRate (mode);
-
-        // The detector hears the working block as it is; the gains then act on its delayed copy.
-        const auto delaying = lookahead.begin (lookaheadSamples (settings.lookaheadMs, mode), rampLengthFor (mode));
-        const auto factor = OversamplingMode::factor (mode);
-        heldWindow = delaying ? (lookahead.reach() + factor - 1) / factor : 0;
-
-        const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
-        glide.begin (takeCurveChange (curves, running.asym), rampLengthFor (mode));
-        const auto coefficients = coefficientsFor (mode, running, heldWindow * factor);
-        // Each stage sets its own output factor.
-        const FollowerPasses::Settings followers { coefficients.attack,
-                                                   coefficients.release,
-                                                   coefficients.release2,
-                                                   running.attackDomain,
-                                                   running.releaseDomain,
-                                                   running.release2Mix,
-                                                   running.mix,
-                                                   1.0f };
-        const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
-                                               coefficients.rms, lowCut.isActive() };
-        const auto msActive = inUse (curves.mid) || inUse (curves.side) || glide.holdsStage2();
-        const auto scratch = scratchFor (numWorking);
-        const auto listening = listen.begin (settings.listen);
-        auto dry = juce::dsp::AudioBlock<float>();
-
-        if (delaying || listen.wantsDry())
-        {
-            dry = dryBlock (working.getNumChannels(), numWorking);
-            if (delaying)
-                lookahead.process (working, dry);
-            else
-                dry.copyFrom (working);
-        }
-
-        runStage1 (working, numInputs, source, context, followers, curves, msActive, scratch, feed);
-
+        working.copyFrom (dry);
+        applyStage1 (working, numInputs, running.asym, numInputs >= 2, scratch);
         if (msActive)
-            runStage2 (working, numInputs, source, context, followers, curves, scratch, feed);
-        else
-            for (auto lane : { GainGlide::mid, GainGlide::side })
-                glide.rest (lane, 1.0f);
-
-        if (delaying)
-        {
-            working.copyFrom (dry);
-            applyStage1 (working, numInputs, running.asym, numInputs >= 2, scratch);
-            if (msActive)
-                applyStage2 (working, numInputs, running.outLin, scratch);
-        }
-
-        if (listening)
-            renderListen (working, dry, numInputs, mode, settings.lookaheadMs, running, scratch);
-        else
-            laneDelay.forget();
-
-        // A layout whose channels all pass untouched (e.g. ambisonics) shows no gain change.
-        if (! channelRouting.anyChannelTakesGain())
-            feed.clearGains();
+            applyStage2 (working, numInputs, running.outLin, scratch);
     }
 
-    if (upsampled)
-    {
-        auto output = main;
-        oversampler->processSamplesDown (output);
-    }
+    if (listening)
+        renderListen (working, dry, numInputs, mode, settings.lookaheadMs, running, scratch);
+    else
+        laneDelay.forget();
+
+    // A layout whose channels all pass untouched (e.g. ambisonics) shows no gain change.
+    if (! channelRouting.anyChannelTakesGain())
+        feed.clearGains();
+}
+
+juce::dsp::AudioBlock<float> DynamicsEngine::dryInput (const Block& working, bool delaying) noexcept
+{
+    if (! delaying && ! listen.wantsDry())
+        return {};
+
+    const auto dry = dryBlock (working.getNumChannels(), working.getNumSamples());
+    if (delaying)
+        lookahead.process (working, dry);
+    else
+        dry.copyFrom (working);
+    return dry;
 }
 
 void DynamicsEngine::renderListen (const Block& working, const Block& dry, int numInputs, int mode, float lookaheadMs,

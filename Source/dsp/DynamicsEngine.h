@@ -2,6 +2,12 @@
 
 // How a block flows through the engine
 //
+// A block. process() takes the host input (non-finite samples silenced, kept at the host rate for
+// a switch of oversampling), then runs each span of one oversampling mode (processSpan): upsample,
+// the detector's source (the working block or the upsampled sidechain), the stages with the
+// lookahead and listen modes (runStages), downsample. finishOutput() ends the block: the fade of
+// a switch of mode, the DC blocker, and the guard against overflow.
+//
 // Lanes. Any layout folds to two detector lanes, left and right (LevelDetector). Every envelope
 // is two followers (DualEnvelope), and two envelopes step together in one Vec4 (EnvelopePair):
 // left and right in symmetric mode, Mid and Side in stage 2, and in asymmetric mode the half-wave
@@ -163,8 +169,18 @@ private:
     };
 
     void takeUpdates() noexcept;
+    bool takeInput (const juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& sidechain,
+                    float lookaheadMs) noexcept;
     void processSpan (const juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& sidechain,
                       int numInputs, const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept;
+    LevelDetector::Source detectorSource (const juce::dsp::AudioBlock<float>& working,
+                                          const juce::dsp::AudioBlock<float>& sidechain, int mode, int numInputs,
+                                          bool externalSidechain) noexcept;
+    void runStages (const juce::dsp::AudioBlock<float>& working, int numInputs, int mode,
+                    const LevelDetector::Source& source, const BlockSettings& settings, const CurveSet& curves,
+                    AnalysisFeed& feed) noexcept;
+    juce::dsp::AudioBlock<float> dryInput (const juce::dsp::AudioBlock<float>& working, bool delaying) noexcept;
+    void finishOutput (const juce::dsp::AudioBlock<float>& main, bool asym) noexcept;
     void switchMode (int mode, size_t samplesAfterSwitch, float lookaheadMs) noexcept;
     void restartWorkingRate (int mode) noexcept;
     bool takeCurveChange (const CurveSet& curves, bool asym) noexcept;
