@@ -109,13 +109,12 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     for (auto& rms : rmsStates)
         rms.prepare (std::max (numInputs, numSidechainChannels));
 
-    mainOversamplers.create (numMainChannels, maxBlockSize);
-    scOversamplers.create (numSidechainChannels, maxBlockSize);
+    mainOversamplers.create (numMainChannels, maxWorkingSlice);
+    scOversamplers.create (numSidechainChannels, maxWorkingSlice);
     dcBlocker.prepare (rate, numMainChannels);
 
-    // Room for the largest working block, so that oversampled blocks need no allocation.
-    const auto maxWorkingSamples = static_cast<size_t> (std::max (maxBlockSize, 1)
-                                                        * OversamplingMode::factor (OversamplingMode::count - 1));
+    // Room for a slice at any oversampling, so that no block needs allocation.
+    constexpr auto maxWorkingSamples = static_cast<size_t> (maxWorkingSlice);
     scratchCapacity = 0;
     scratchFor (maxWorkingSamples);
 
@@ -132,7 +131,7 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     lookahead.prepare (numMainChannels, maxDelay);
     const auto maxHostDelay = static_cast<int> (std::ceil (LookaheadDelay::maxMs * 0.001 * rate));
     inputHistory.prepare (numMainChannels, std::max (maxBlockSize, 1) + maxHostDelay + 128);
-    primeBuffer.setSize (numMainChannels, std::max (maxBlockSize, 1));
+    primeBuffer.setSize (numMainChannels, maxWorkingSlice / maxFactor);
     modeSwitch.prepare (rate);
     laneDelay.prepare (2, maxDelay);
     for (auto& held : heldLevels)
@@ -155,13 +154,6 @@ float DynamicsEngine::exactLatencyFor (int mode, float lookaheadMs) const noexce
     const auto lookaheadHostSamples = static_cast<float> (lookaheadSamples (lookaheadMs, mode))
                                     / static_cast<float> (OversamplingMode::factor (mode));
     return mainOversamplers.exactLatencyFor (mode) + lookaheadHostSamples;
-}
-
-juce::dsp::AudioBlock<float> DynamicsEngine::dryBlock (size_t numChannels, size_t numSamples)
-{
-    if (static_cast<size_t> (dryBuffer.getNumSamples()) < numSamples)
-        dryBuffer.setSize (numMainChannels, static_cast<int> (numSamples));
-    return juce::dsp::AudioBlock<float> (dryBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
 }
 
 void DynamicsEngine::finishPreparation()
@@ -295,7 +287,7 @@ DynamicsEngine::Coefficients DynamicsEngine::coefficientsFor (int mode, const Bl
     return coefficients;
 }
 
-bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Block& hostSidechain,
+void DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Block& hostSidechain,
                               const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
 {
     takeUpdates();
@@ -303,7 +295,7 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     if (settings.externalSidechain && hostSidechain.getNumChannels() == 0)
     {
         feed.clearEnvLevels();
-        return false;
+        return;
     }
 
     // Channels beyond the prepared layout (a host that skipped preparation) pass untouched.
@@ -312,7 +304,11 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     const auto sidechain = hostSidechain.getSubsetChannelBlock (
         0, std::min (hostSidechain.getNumChannels(), static_cast<size_t> (numSidechainChannels)));
     const auto numInputs = std::min (numMainInputs, static_cast<int> (main.getNumChannels()));
-    const auto grown = takeInput (main, sidechain, settings.lookaheadMs);
+
+    // NaN or infinite input samples become silence before they can reach any filter state.
+    NonFiniteGuard::replaceNonFinite (main);
+    NonFiniteGuard::replaceNonFinite (sidechain);
+    recordInput (main, settings.lookaheadMs);
 
     // A switch of oversampling fades out in the old mode and back in in the new one.
     const auto wantedMode = OversamplingMode::clamp (settings.oversamplingMode);
@@ -331,27 +327,15 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     }
 
     finishOutput (main, settings.asym);
-    return grown;
 }
 
-bool DynamicsEngine::takeInput (const Block& main, const Block& sidechain, float lookaheadMs) noexcept
+void DynamicsEngine::recordInput (const Block& main, float lookaheadMs) noexcept
 {
-    // NaN or infinite input samples become silence before they can reach any filter state.
-    NonFiniteGuard::replaceNonFinite (main);
-    NonFiniteGuard::replaceNonFinite (sidechain);
-
-    const auto numSamples = static_cast<int> (main.getNumSamples());
-    const auto grown = mainOversamplers.growTo (numSamples);
-    if (sidechain.getNumChannels() > 0)
-        scOversamplers.growTo (numSamples);
-
     // The input the lookahead delays, kept at the host rate for a switch of oversampling.
     if (lookaheadSamples (lookaheadMs, 0) > 0)
         inputHistory.record (main);
     else
         inputHistory.forget();
-
-    return grown;
 }
 
 void DynamicsEngine::finishOutput (const Block& main, bool asym) noexcept
@@ -416,17 +400,29 @@ void DynamicsEngine::processSpan (const Block& main, const Block& sidechain, int
                                   const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
 {
     const auto requestedMode = modeSwitch.running();
-    auto* oversampler = mainOversamplers.forMode (requestedMode);
-    const auto upsampled = oversampler != nullptr && main.getNumSamples() > 0;
-    const auto mode = upsampled ? requestedMode : 0;
+    const auto mode = mainOversamplers.forMode (requestedMode) != nullptr ? requestedMode : 0;
+    const auto numSamples = main.getNumSamples();
+    const auto sliceLength = static_cast<size_t> (maxWorkingSlice / OversamplingMode::factor (mode));
 
-    const auto working = upsampled ? oversampler->processSamplesUp (main) : main;
+    for (size_t start = 0; start < numSamples; start += sliceLength)
+    {
+        const auto length = std::min (sliceLength, numSamples - start);
+        processSlice (part (main, start, length), part (sidechain, start, length), numInputs, mode, settings, curves,
+                      feed);
+    }
+}
+
+void DynamicsEngine::processSlice (const Block& main, const Block& sidechain, int numInputs, int mode,
+                                   const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
+{
+    auto* oversampler = mainOversamplers.forMode (mode);
+    const auto working = oversampler != nullptr ? oversampler->processSamplesUp (main) : main;
     const auto source = detectorSource (working, sidechain, mode, numInputs, settings.externalSidechain);
 
-    if (working.getNumSamples() > 0 && numInputs > 0)
+    if (numInputs > 0)
         runStages (working, numInputs, mode, source, settings, curves, feed);
 
-    if (upsampled)
+    if (oversampler != nullptr)
     {
         auto output = main;
         oversampler->processSamplesDown (output);
@@ -527,7 +523,7 @@ juce::dsp::AudioBlock<float> DynamicsEngine::dryInput (const Block& working, boo
     if (! delaying && ! listen.wantsDry())
         return {};
 
-    const auto dry = dryBlock (working.getNumChannels(), working.getNumSamples());
+    const auto dry = Block (dryBuffer).getSubsetChannelBlock (0, working.getNumChannels()).getSubBlock (0, working.getNumSamples());
     if (delaying)
         lookahead.process (working, dry);
     else

@@ -1,9 +1,7 @@
 #include "OversamplerSet.h"
 
-void OversamplerSet::create (int numChannels, int maxBlockSize)
+void OversamplerSet::create (int numChannels, int maxWorkingSamples)
 {
-    blockSize = std::max (maxBlockSize, 1);
-
     for (size_t i = 0; i < oversamplers.size(); ++i)
     {
         oversamplers[i].reset();
@@ -11,8 +9,9 @@ void OversamplerSet::create (int numChannels, int maxBlockSize)
         if (numChannels <= 0)
             continue;
 
+        const auto mode = static_cast<int> (i + 1);
         oversamplers[i] = std::make_unique<Oversampler> (static_cast<size_t> (numChannels), i + 1);
-        oversamplers[i]->initProcessing (static_cast<size_t> (blockSize));
+        oversamplers[i]->initProcessing (static_cast<size_t> (std::max (maxWorkingSamples / OversamplingMode::factor (mode), 1)));
         oversamplers[i]->reset();
     }
 }
@@ -21,22 +20,6 @@ OversamplerSet::Oversampler* OversamplerSet::forMode (int mode) noexcept
 {
     mode = OversamplingMode::clamp (mode);
     return mode == 0 ? nullptr : oversamplers[static_cast<size_t> (mode - 1)].get();
-}
-
-bool OversamplerSet::growTo (int numSamples)
-{
-    if (numSamples <= blockSize || ! exists())
-        return false;
-
-    blockSize = numSamples;
-
-    for (auto& oversampler : oversamplers)
-    {
-        oversampler->initProcessing (static_cast<size_t> (numSamples));
-        oversampler->reset();
-    }
-
-    return true;
 }
 
 void OversamplerSet::reset() noexcept

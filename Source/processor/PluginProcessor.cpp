@@ -169,8 +169,7 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto match = matching.load (std::memory_order_relaxed) && settings.listen == ListenMode::Off;
     loudnessMatch.measureInput (buffer, buffer.getNumSamples(), match);
 
-    if (engine.process (main, getMainBusNumInputChannels(), sidechainBlock (buffer), settings, blockCurves, feed))
-        latencyDirty = true;
+    engine.process (main, getMainBusNumInputChannels(), sidechainBlock (buffer), settings, blockCurves, feed);
 
     loudnessMatch.matchOutput (buffer, numMain, buffer.getNumSamples());
     matchOffsetDb.store (loudnessMatch.offsetDb(), std::memory_order_relaxed);
