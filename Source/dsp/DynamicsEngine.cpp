@@ -6,7 +6,7 @@ namespace
 {
 using Block = juce::dsp::AudioBlock<float>;
 
-constexpr size_t numScratchArrays = 12;
+constexpr size_t numScratchArrays = 10;
 
 // With lookahead the attack completes within the window: its time constant is at most this
 // fraction of the lookahead, which leaves under 0.1 dB of a step from the floor (84 dB × e^-7).
@@ -249,8 +249,9 @@ DynamicsEngine::Scratch DynamicsEngine::scratchFor (size_t numSamples)
         factor = take();
     scratch.midFactor = take();
     scratch.sideFactor = take();
-    scratch.xMid = take();
-    scratch.xSide = take();
+    // Stage 2's detector values take the rows of stage 1's, which its followers are done with by then.
+    scratch.xMid = scratch.xL;
+    scratch.xSide = scratch.xR;
     return scratch;
 }
 

@@ -2,17 +2,24 @@
 
 void OversamplerSet::create (int numChannels, int maxWorkingSamples)
 {
+    const auto channels = static_cast<size_t> (std::max (numChannels, 0));
+    const auto hostSamples = [maxWorkingSamples] (size_t stages)
+    { return static_cast<size_t> (std::max (maxWorkingSamples >> stages, 1)); };
+
+    size_t size = 0;
+    for (size_t stages = 1; stages <= oversamplers.size(); ++stages)
+        size = std::max (size, Oversampler::workspaceSize (channels, stages, hostSamples (stages)));
+    workspace.assign (channels > 0 ? size : 0, 0.0f);
+
     for (size_t i = 0; i < oversamplers.size(); ++i)
     {
         oversamplers[i].reset();
 
-        if (numChannels <= 0)
+        if (channels == 0)
             continue;
 
-        const auto mode = static_cast<int> (i + 1);
-        oversamplers[i] = std::make_unique<Oversampler> (static_cast<size_t> (numChannels), i + 1);
-        oversamplers[i]->initProcessing (static_cast<size_t> (std::max (maxWorkingSamples / OversamplingMode::factor (mode), 1)));
-        oversamplers[i]->reset();
+        oversamplers[i] = std::make_unique<Oversampler> (channels, i + 1);
+        oversamplers[i]->initProcessing (hostSamples (i + 1), workspace.data());
     }
 }
 

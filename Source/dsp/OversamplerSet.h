@@ -5,7 +5,8 @@
 
 /**
     The 2x, 4x and 8x oversamplers of one bus: half-band polyphase IIR stages at maximum
-    quality. Mode 0 (1x) has none.
+    quality. Mode 0 (1x) has none. Only one mode runs at a time, so all take their buffers from
+    one workspace.
 */
 class OversamplerSet
 {
@@ -37,4 +38,5 @@ public:
 
 private:
     std::array<std::unique_ptr<Oversampler>, OversamplingMode::count - 1> oversamplers;
+    std::vector<float> workspace;
 };
