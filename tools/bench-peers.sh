@@ -44,6 +44,10 @@ if [[ ! -d $iem || ! -x $vst3_host || ! -d $vst3_dir/Morvane.vst3 ]]; then
     echo "bench-peers: IEM OmniCompressor's VST3 ($iem), $vst3_host or Morvane's VST3 missing: VST3 side by side skipped" >&2
 fi
 
+# MorvaneMC too where it was built: it takes its own default layout, as it has no stereo one.
+mc_bundle=()
+[[ -d build/Source/MorvaneMC_artefacts/Release/VST3/MorvaneMC.vst3 ]] && mc_bundle=(build/Source/MorvaneMC_artefacts/Release/VST3/MorvaneMC.vst3)
+
 signals=(noise music tones)
 echo "48 kHz stereo, 512-sample blocks, defaults, ${seconds} s each; times real time on one core"
 for ((round = 1; round <= rounds; ++round)); do
@@ -69,15 +73,15 @@ for ((round = 1; round <= rounds; ++round)); do
         }'
     if ((with_vst3)); then
         for signal in "${signals[@]}"; do
-            "$vst3_host" "$seconds" "$signal" "$iem" "$vst3_dir/Morvane.vst3" | sed "s/^/$signal /"
+            "$vst3_host" "$seconds" "$signal" "$iem" "$vst3_dir/Morvane.vst3" "${mc_bundle[@]}" | sed "s/^/$signal /"
         done | awk -v order="${signals[*]}" '
-            { speed[$2, $1] = $3; heap[$2] = $4; if (!($2 in seen)) { seen[$2] = 1; names[++n] = $2 } }
+            { speed[$2, $1] = $3; heap[$2] = $4; channels[$2] = $5; if (!($2 in seen)) { seen[$2] = 1; names[++n] = $2 } }
             END {
                 count = split(order, signal, " ")
-                printf "%-55s", "VST3 plug-in"; for (s = 1; s <= count; ++s) printf " %9s", signal[s]; printf " %9s\n", "heap MiB"
+                printf "%-55s", "VST3 plug-in"; for (s = 1; s <= count; ++s) printf " %9s", signal[s]; printf " %9s %9s\n", "heap MiB", "channels"
                 for (i = 1; i <= n; ++i) {
                     printf "%-55s", names[i]; for (s = 1; s <= count; ++s) printf " %8.0fx", speed[names[i], signal[s]]
-                    printf " %9.3f\n", heap[names[i]]
+                    printf " %9.3f %9d\n", heap[names[i]], channels[names[i]]
                 }
                 printf "%-55s", "Morvane / IEM OmniCompressor"
                 for (s = 1; s <= count; ++s) {

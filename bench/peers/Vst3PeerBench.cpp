@@ -6,8 +6,9 @@
 //
 // 48 kHz, 512-sample blocks, a stereo main bus (other buses off), SIGNAL (noise, music or tones, see
 // bench/BenchSignals.h) on both channels, every parameter at its default. Prints per plug-in its
-// name, times real time on one core, and the heap bytes one instance takes: allocated by creating
-// it and preparing it to play, measured on a second instance so that the module's own load is left out.
+// name, times real time on one core, the MiB of heap one instance takes (allocated by creating it
+// and preparing it to play, glibc's mallinfo2 before and after, measured on a second instance so
+// that the module's own load is left out) and its main input channels.
 
 #include "../BenchSignals.h"
 
@@ -154,8 +155,8 @@ int main (int argc, char** argv)
 
     const auto realtime = runInTurns (plugins, std::atof (argv[1]), signal);
     for (size_t k = 0; k < plugins.size(); ++k)
-        std::printf ("%s %.1f %.3f\n", plugins[k].name.replaceCharacter (' ', '_').toRawUTF8(), realtime[k],
-                     plugins[k].bytes / (1024.0 * 1024.0));
+        std::printf ("%s %.1f %.3f %d\n", plugins[k].name.replaceCharacter (' ', '_').toRawUTF8(), realtime[k],
+                     plugins[k].bytes / (1024.0 * 1024.0), plugins[k].instance->getMainBusNumInputChannels());
 
     for (auto& plugin : plugins)
         plugin.instance->releaseResources();
