@@ -77,7 +77,6 @@ struct LevelDetector::ChannelFold
     }
 };
 
-
 namespace
 {
 using RmsBlend = LevelDetector::RmsBlend;
