@@ -40,6 +40,9 @@ public:
         }
     }
 
+    /** Host blocks of this length from the next run() on. */
+    void useBlockSize (int blockSize) { size = blockSize; }
+
     DynamicsEngine engine;
     AnalysisFeed feed;
     std::vector<float> output;
@@ -130,8 +133,9 @@ TEST (DynamicsEngine, RunsTheKneeExampleWithoutAProcessor)
 }
 
 // A host block runs through the stages in slices of DynamicsEngine::maxWorkingSlice working
-// samples; a block of any length, even longer than prepared, sounds as short blocks do: the
-// oversamplers, the lookahead and the stages carry on across slices and never start afresh.
+// samples; a block of any length, even one longer than prepared coming after short ones, sounds
+// as short blocks do: the oversamplers, the lookahead and the stages carry on across slices and
+// never start afresh.
 TEST (DynamicsEngine, BlocksOfAnyLengthSoundAsShortBlocksDo)
 {
     constexpr double rate = 48000.0;
@@ -154,12 +158,12 @@ TEST (DynamicsEngine, BlocksOfAnyLengthSoundAsShortBlocksDo)
         for (const auto blockSize : { 1000, 4096 })
         {
             SCOPED_TRACE (testing::Message() << "mode " << mode << ", blocks of " << blockSize);
-            EngineRun longBlocks (rate, blockSize);
-            longBlocks.engine.prepare (rate, preparedSize, juce::AudioChannelSet::stereo(), 2, 0);
-            longBlocks.engine.finishPreparation();
+            EngineRun longBlocks (rate, preparedSize);
             longBlocks.signal = noise;
             longBlocks.kneeOnMid = true;
-            longBlocks.run (settings, 0.5);
+            longBlocks.run (settings, 0.25);
+            longBlocks.useBlockSize (blockSize);
+            longBlocks.run (settings, 0.25);
 
             const auto length = std::min (reference.output.size(), longBlocks.output.size());
             auto worst = 0.0f;
