@@ -78,7 +78,7 @@ protected:
     {
         auto frame = gltest::renderFrame (*editor);
         EXPECT_EQ (frame.glErrors, 0);
-        EXPECT_EQ (frame.width, 950) << "the framebuffer is not the editor's size";
+        EXPECT_EQ (frame.width, 1046) << "the framebuffer is not the editor's size";
         EXPECT_EQ (frame.height, 800);
         return frame;
     }
@@ -537,16 +537,16 @@ Frame drawnFrame (TalvoraAudioProcessorEditor& editor, bool whole)
         {
             std::array<GLubyte, 4> mark {};
             glPixelStorei (GL_PACK_ALIGNMENT, 1);
-            glReadPixels (949, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark.data());
+            glReadPixels (1045, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark.data());
             glEnable (GL_SCISSOR_TEST);
-            glScissor (949, 0, 1, 1);
+            glScissor (1045, 0, 1, 1);
             glClearColor (mark[0] < 128 ? 1.0f : 0.0f, 0.0f, 0.0f, 1.0f);
             glClear (GL_COLOR_BUFFER_BIT);
             glDisable (GL_SCISSOR_TEST);
         }
 
         editor.renderOpenGL();
-        frame = gltest::readFramebuffer (950, 800);
+        frame = gltest::readFramebuffer (1046, 800);
     }, true);
 
     return frame;
@@ -556,7 +556,7 @@ Frame drawnFrame (TalvoraAudioProcessorEditor& editor, bool whole)
     frame leaves its own mark. */
 int differenceButMark (const Frame& a, const Frame& b)
 {
-    return std::max (a.maxDifference (b, { 950, 799 }), a.maxDifference (b, { 0, 799, 949, 1 }));
+    return std::max (a.maxDifference (b, { 1046, 799 }), a.maxDifference (b, { 0, 799, 1045, 1 }));
 }
 } // namespace
 
