@@ -57,7 +57,9 @@ juce::String LevelMeters::readoutText (float db)
     if (db <= LevelMeterModel::silentDb)
         return juce::String::fromUTF8 ("\xe2\x80\x93");
 
-    return juce::String (db, 1);
+    // Rounded first, so that a peak just under full scale reads "0.0", not "-0.0".
+    const auto tenths = juce::roundToInt (db * 10.0f);
+    return juce::String (static_cast<float> (tenths) / 10.0f, 1);
 }
 
 juce::String LevelMeters::getReadoutText (int meter) const
@@ -115,9 +117,10 @@ void LevelMeters::paintScale (juce::Graphics& g, const LevelMeterModel::Layout& 
                     column.getX(), y, column.getWidth() - 4, scaleLabelHeight, juce::Justification::centredRight);
     }
 
+    // The unit heads the column, in the captions' row.
     g.setColour (ui::withAlphaByte (theme.textCaption, 191));
-    g.drawText ("dBFS", column.getX() - 4, layout.barLetters.getY(), column.getWidth() + 2, layout.barLetters.getHeight(),
-                juce::Justification::centredRight);
+    const auto caption = layout.meters[0].caption;
+    g.drawFittedText ("dBFS", column.getX() - 6, caption.getY(), column.getWidth() + 4, caption.getHeight(), juce::Justification::centredRight, 1, 0.8f);
 }
 
 void LevelMeters::mouseUp (const juce::MouseEvent& e)
