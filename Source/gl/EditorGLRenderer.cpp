@@ -595,19 +595,49 @@ LevelMeterGL::BarAreas EditorGLRenderer::levelBars (const FrameGeometry& geometr
     return bars;
 }
 
-// The bars change often and lie close together: one area over them all.
+// What changed in a bar lies between the heights each of its levels had and has, the hold
+// line's thickness included. A meter's bars lie close together and show alike, so one area
+// covers a meter; In and Out often stand apart (the curve's gain between them), so each has its own.
 void EditorGLRenderer::addLevelChanges (const FrameGeometry& geometry, DirtyAreas& dirty) const
 {
-    if (levelReading == drawn.levels)
+    const auto& before = drawn.levels;
+
+    if (levelReading == before)
         return;
 
-    juce::Rectangle<int> changed;
-    for (const auto& meterBars : levelBars (geometry))
-        for (const auto& bar : meterBars)
-            if (! bar.isEmpty())
-                changed = changed.isEmpty() ? bar : changed.getUnion (bar);
+    if (levelReading.meters[0].barCount != before.meters[0].barCount)
+    {
+        dirty.add (geometry.levelArea);
+        return;
+    }
 
-    dirty.add (changed.getIntersection (geometry.levelArea));
+    constexpr int margin = 3;
+    const auto bars = levelBars (geometry);
+
+    for (size_t m = 0; m < bars.size(); ++m)
+    {
+        juce::Rectangle<int> changed;
+
+        for (size_t b = 0; b < static_cast<size_t> (levelReading.meters[m].barCount); ++b)
+        {
+            const auto& bar = bars[m][b];
+            const auto rowOf = [&bar] (float db)
+            { return bar.getBottom() - static_cast<int> (std::max (LevelMeterGL::heightOf (db), 0.0f) * static_cast<float> (bar.getHeight())); };
+            const auto& was = before.meters[m].bars[b];
+            const auto& is = levelReading.meters[m].bars[b];
+
+            for (const auto& [from, to] : { std::pair { was.rmsDb, is.rmsDb }, std::pair { was.peakDb, is.peakDb }, std::pair { was.holdDb, is.holdDb } })
+            {
+                if (from == to)
+                    continue;
+
+                const auto rows = bar.withTop (std::min (rowOf (from), rowOf (to)) - margin).withBottom (std::max (rowOf (from), rowOf (to)) + margin);
+                changed = changed.isEmpty() ? rows : changed.getUnion (rows);
+            }
+        }
+
+        dirty.add (changed.getIntersection (geometry.levelArea));
+    }
 }
 
 bool EditorGLRenderer::backBufferKept (int width, int height) const
