@@ -1,5 +1,7 @@
 #include "LevelMeterFeed.h"
 
+#include "Vec4.h"
+
 #include <cmath>
 #include <limits>
 
@@ -13,24 +15,10 @@ void addTo (std::atomic<float>& peak, std::atomic<double>& squares, const LevelM
     peak.store (std::max (peak.load (relaxed), level.peak), relaxed);
     squares.store (squares.load (relaxed) + level.sumOfSquares, relaxed);
 }
-} // namespace
 
-LevelMeterFeed::ChannelLevel LevelMeterFeed::measure (const float* samples, int numSamples) noexcept
+LevelMeterFeed::ChannelLevel measureFinite (const float* samples, int numSamples) noexcept
 {
-    float peak = 0.0f, sum = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        peak = std::max (peak, std::abs (samples[i]));
-        sum += samples[i] * samples[i];
-    }
-
-    if (std::isfinite (sum))
-        return { peak, static_cast<double> (sum) };
-
-    // A sample that is not a number, or one so large that its square is not: measured again
-    // without them, which costs only when it happens.
-    ChannelLevel finite;
+    LevelMeterFeed::ChannelLevel finite;
     for (int i = 0; i < numSamples; ++i)
     {
         if (std::isfinite (samples[i]))
@@ -42,6 +30,49 @@ LevelMeterFeed::ChannelLevel LevelMeterFeed::measure (const float* samples, int 
 
     finite.sumOfSquares = std::min (finite.sumOfSquares, static_cast<double> (std::numeric_limits<float>::max()));
     return finite;
+}
+} // namespace
+
+LevelMeterFeed::ChannelLevel LevelMeterFeed::measure (const float* samples, int numSamples) noexcept
+{
+    // Sixteen lanes, four registers of peaks and four of sums: one running sum or maximum would wait for the
+    // last one at every sample. A sample that is not a number leaves a lane's peak as it was.
+    constexpr int registers = 4;
+    constexpr int lanes = 4 * registers;
+    std::array<Vec4, registers> peaks, sums;
+    peaks.fill (Vec4::broadcast (0.0f));
+    sums.fill (Vec4::broadcast (0.0f));
+    int i = 0;
+
+    for (; i + lanes <= numSamples; i += lanes)
+    {
+        for (size_t r = 0; r < registers; ++r)
+        {
+            const auto x = Vec4::load (samples + i + 4 * static_cast<int> (r));
+            peaks[r] = max (abs (x), peaks[r]);
+            sums[r] = mulAdd (x, x, sums[r]);
+        }
+    }
+
+    std::array<float, 4> peak4 {}, sum4 {};
+    max (max (peaks[0], peaks[1]), max (peaks[2], peaks[3])).store (peak4.data());
+    ((sums[0] + sums[1]) + (sums[2] + sums[3])).store (sum4.data());
+
+    for (; i < numSamples; ++i)
+    {
+        peak4[0] = std::max (peak4[0], std::abs (samples[i]));
+        sum4[0] += samples[i] * samples[i];
+    }
+
+    const auto peak = *std::max_element (peak4.begin(), peak4.end());
+    const auto sum = (sum4[0] + sum4[1]) + (sum4[2] + sum4[3]);
+
+    if (std::isfinite (sum))
+        return { peak, static_cast<double> (sum) };
+
+    // A sample that is not a number, or one so large that its square is not: measured again
+    // without them, which costs only when it happens.
+    return measureFinite (samples, numSamples);
 }
 
 int LevelMeterFeed::channelsOf (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
