@@ -362,14 +362,14 @@ inline Vec4 powerOfShifted (Vec4 shifted) noexcept
 /** x = m 2^e for positive normal x: returns m in [sqrt 0.5, sqrt 2) and sets e. */
 inline Vec4 centredMantissa (Vec4 x, Vec4& exponent) noexcept
 {
-    const auto centre = static_cast<std::uint32_t> (centreBits);
+    constexpr auto centre = static_cast<std::uint32_t> (centreBits);
     for (auto i = 0; i < 4; ++i)
     {
         // The exponent field of the difference, less one where it borrowed: a floor division.
         const auto shifted = static_cast<std::int64_t> (x.word (i)) - centreBits;
         exponent.v[i] = static_cast<float> ((shifted - (shifted & fractionBits)) / (1 << 23));
     }
-    return Vec4::fromWords ([&x, centre] (int i) { return ((x.word (i) - centre) & static_cast<std::uint32_t> (fractionBits)) + centre; });
+    return Vec4::fromWords ([&x] (int i) { return ((x.word (i) - centre) & static_cast<std::uint32_t> (fractionBits)) + centre; });
 }
 } // namespace FastMath::Bits
 

@@ -2,6 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "HostProgramLoad.h"
+#include "PresetFolder.h"
 
 #include "../state/EditorScale.h"
 
@@ -113,10 +114,7 @@ juce::File PresetManager::userPresetFile (const juce::String& name) const
 
 juce::StringArray PresetManager::getUserPresetNames() const
 {
-    juce::StringArray names;
-    for (const auto& file : userFolder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension))
-        names.add (file.getFileNameWithoutExtension());
-
+    auto names = PresetFolder::listNames (userFolder, fileExtension);
     names.sortNatural();
     return names;
 }

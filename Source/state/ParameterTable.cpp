@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "TypedValue.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 
@@ -136,7 +137,7 @@ std::optional<float> valueOfWord (const ParameterSpec& spec, const juce::String&
 
 std::optional<float> valueOfTypedText (const ParameterSpec& spec, const juce::String& text)
 {
-    if (spec.kind != Kind::Float || ! TypedValue::isWellFormed (text))
+    if (spec.kind != Kind::Float || ! Utf8Text::isWellFormed (text.toRawUTF8()))
         return std::nullopt;
 
     if (const auto word = valueOfWord (spec, text))

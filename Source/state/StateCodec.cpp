@@ -1,6 +1,7 @@
 #include "StateCodec.h"
 
 #include "ParameterTable.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,7 +294,7 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
     const auto* terminator = std::find (text, end, '\0');
     const auto length = static_cast<int> (terminator - text);
 
-    if (! juce::CharPointer_UTF8::isValidString (text, length) || nestsTooDeeply (text, terminator)
+    if (! Utf8Text::isWellFormed (text, static_cast<size_t> (length)) || nestsTooDeeply (text, terminator)
         || hasProcessingInstructionAfterDeclaration (text, terminator))
         return nullptr;
 

@@ -1,5 +1,7 @@
 #include "TypedValue.h"
 
+#include "Utf8Text.h"
+
 #include <cmath>
 
 namespace
@@ -76,7 +78,7 @@ int numberLength (const juce::String& text)
 
 std::optional<double> TypedValue::read (const juce::String& text, Unit unit)
 {
-    if (! isWellFormed (text) || text.length() > maximumLength)
+    if (! Utf8Text::isWellFormed (text.toRawUTF8()) || text.length() > maximumLength)
         return std::nullopt;
 
     // A typographic minus (U+2212), as text set for print writes it, is a minus.
@@ -99,44 +101,6 @@ std::optional<double> TypedValue::read (const juce::String& text, Unit unit)
         }
     }
     return std::nullopt;
-}
-
-// The toolkit's own check lets overlong forms through, and its strings then miscount their bytes
-// when they copy them, so such text is refused before any string is made from it.
-bool TypedValue::isWellFormed (const juce::String& text)
-{
-    for (auto* p = reinterpret_cast<const unsigned char*> (text.toRawUTF8()); *p != 0;)
-    {
-        const auto lead = *p++;
-        if (lead < 0x80)
-            continue;
-
-        int extra = 0;
-        unsigned char low = 0x80, high = 0xBF; // the range of the first continuation byte
-        if (lead >= 0xC2 && lead <= 0xDF)
-            extra = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            extra = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            extra = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        else
-            return false;
-
-        if (*p < low || *p > high)
-            return false;
-        for (++p; --extra > 0; ++p)
-            if ((*p & 0xC0) != 0x80)
-                return false;
-    }
-    return true;
 }
 
 TypedValue::Unit TypedValue::unitOfName (const juce::String& displayName)

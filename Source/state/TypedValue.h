@@ -30,10 +30,6 @@ enum class Unit
 */
 std::optional<double> read (const juce::String& text, Unit unit);
 
-/** Whether text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF);
-    text that is not is no value, and no other string is made from it. */
-bool isWellFormed (const juce::String& text);
-
 /** The unit in the parentheses that end a display name ("Low Cut (Hz)"); none without one. */
 Unit unitOfName (const juce::String& displayName);
 

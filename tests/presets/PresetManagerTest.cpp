@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <fstream>
 #include <thread>
 
 namespace
@@ -320,7 +322,14 @@ TEST_F (UserPresets, EveryFileTheFolderListsLoadsWhateverItsName)
     for (const auto& name : names)
         ASSERT_TRUE (folder.getChildFile (name + PresetManager::fileExtension).replaceWithData (state.getData(), state.getSize()));
 
+    // Names no preset loads by are not listed: one that is not UTF-8 (the toolkit's strings
+    // overflow on its overlong forms), and another extension's case.
+    const auto malformed = folder.getFullPathName().toStdString() + "/\xe0\x88\x93\xe0\x88\x93\xe0\x88\x93.morvanepreset";
+    std::ofstream (malformed, std::ios::binary).write (static_cast<const char*> (state.getData()), static_cast<std::streamsize> (state.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("Shouty.MORVANEPRESET").replaceWithData (state.getData(), state.getSize()));
+
     const auto listed = presets().getUserPresetNames();
+    EXPECT_EQ (listed.size(), names.size()) << listed.joinIntoString (" | ");
     for (const auto& name : names)
     {
         EXPECT_TRUE (listed.contains (name)) << name;

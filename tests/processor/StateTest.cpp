@@ -247,6 +247,8 @@ TEST (State, UnreadableBlocksChangeNothing)
         { "length past the end of a truncated block", rawBlock (0x7f7f7f7f, "<PARAMETERS><PARAM id=\"attack\" value=\"1\"/>") },
         { "not xml", rawBlock (9, "not <xml>") },
         { "not utf-8", rawBlock (3, "<a\xF0") },
+        // overlong forms pass the toolkit's own check, and its strings overflow on them
+        { "overlong utf-8", rawBlock (69, "<PARAMETERS name=\"\xe0\x88\x93\xe0\x88\x93\"><PARAM id=\"attack\" value=\"1\"/></PARAMETERS>") },
         { "processing instruction before text", rawBlock (64, "<PARAMETERS><PARAM id=\"attack\" value=\"1\"/><?x?>text</PARAMETERS>") },
     };
 

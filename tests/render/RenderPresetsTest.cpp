@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
 namespace
 {
 /** A scratch folder with a demo input; runs the built renderer as a user would. */
@@ -135,4 +140,20 @@ TEST_F (RenderWithPresets, ListedPresetsNameTheirRealFilesWhateverTheirNames)
         ASSERT_TRUE (preset.replaceWithText ("x"));
         EXPECT_TRUE (RenderPresets::describe (processor.getPresets()).contains ("(" + preset.getFullPathName() + ")")) << name;
     }
+}
+
+TEST_F (RenderWithPresets, AnArgumentThatIsNotUtf8IsRefusedInOneLine)
+{
+    // The bytes go to the renderer untouched, as a shell passes a mistyped or foreign file name;
+    // an overlong form makes the toolkit's strings overflow if it ever becomes one.
+    const auto command = juce::String (MORVANE_RENDER) + " --preset \"$(printf 'a\\340\\210\\223\\340\\210\\223')\" 2>&1";
+    auto* pipe = popen (command.toRawUTF8(), "r");
+    ASSERT_NE (pipe, nullptr);
+    std::string output;
+    for (char buffer[256]; fgets (buffer, sizeof (buffer), pipe) != nullptr;)
+        output += buffer;
+    const auto status = pclose (pipe);
+
+    EXPECT_EQ (WEXITSTATUS (status), 1) << output;
+    EXPECT_EQ (output, "morvane-render: argument 2 is not valid UTF-8\n");
 }

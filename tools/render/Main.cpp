@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 #include "RenderInterrupt.h"
+#include "state/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -30,6 +31,20 @@ std::function<void (double)> progressBar()
                   << (percent >= 100 ? "\n" : "") << std::flush;
     };
 }
+/** The arguments as text; false, with a message, when one is not UTF-8 (the toolkit's strings overflow on such bytes). */
+bool readArguments (int argc, char* argv[], juce::StringArray& args)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (! Utf8Text::isWellFormed (argv[i]))
+        {
+            std::cerr << "morvane-render: argument " << i << " is not valid UTF-8" << std::endl;
+            return false;
+        }
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+    }
+    return true;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -39,12 +54,9 @@ int main (int argc, char* argv[])
     int status = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-
         juce::StringArray args;
-        for (int i = 1; i < argc; ++i)
-            args.add (juce::CharPointer_UTF8 (argv[i]));
 
-        status = RenderCommand::run (args, std::cout, std::cerr, progressBar());
+        status = readArguments (argc, argv, args) ? RenderCommand::run (args, std::cout, std::cerr, progressBar()) : 1;
     }
 
     // Ends the way the signal would have, so that a calling shell or script sees the interruption.
