@@ -157,7 +157,8 @@ private:
         bounds once there are more. */
     struct DirtyAreas
     {
-        static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors * CurveFillGL::LiveSlices::capacity + 2;
+        static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors * CurveFillGL::LiveSlices::capacity + 2
+                                           + LevelMeterModel::numMeters;
         static_assert (capacity <= ComponentCompositor::maxAreas, "every area of a frame gets its components");
 
         std::array<juce::Rectangle<int>, capacity> areas {};
