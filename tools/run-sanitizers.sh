@@ -26,7 +26,7 @@ run_ctest() { tools/with-display.sh ctest --test-dir "$dir" --output-on-failure 
 if [[ "$sanitizer" == thread ]]; then
     # Only the test binaries asked for and what they link.
     targets=("$@")
-    ((${#targets[@]})) || targets=(morvane_core_tests morvane_tests morvane_dsp_tests morvane_concurrency_tests)
+    ((${#targets[@]})) || targets=(morvane_core_tests morvane_tests morvane_state_tests morvane_dsp_tests morvane_concurrency_tests)
     cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
     run_ctest -L "^($(IFS='|'; echo "${targets[*]}"))\$"
     exit

@@ -125,7 +125,9 @@ juce::Rectangle<int> AboutComponent::cardBounds (int width, int height) noexcept
     const auto cardWidth = juce::jmin (areaWidth, cardMaxWidth);
     const auto cardHeight = juce::jmin (juce::jmax (areaHeight / 2, cardMinHeight), cardMaxHeight);
 
-    return { cardMargin + areaWidth / 2 - cardWidth / 2, cardMargin + areaHeight / 2 - cardHeight / 2, cardWidth, cardHeight };
+    // A card taller than the area keeps its top (the title) in view; its foot is cut instead.
+    const auto top = cardMargin + juce::jmax (areaHeight / 2 - cardHeight / 2, 0);
+    return { cardMargin + areaWidth / 2 - cardWidth / 2, top, cardWidth, cardHeight };
 }
 
 juce::String AboutComponent::linkTarget (const juce::String& linkText)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../processor/CompareSlots.h"
+#include "../state/CompareSlots.h"
 #include "../ui/IOSPicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

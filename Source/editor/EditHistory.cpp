@@ -10,12 +10,12 @@ EditHistory::EditHistory (TalvoraAudioProcessor& processorToEdit)
     for (auto* parameter : parameters)
         parameter->addListener (this);
 
-    processor.addSettingListener (this);
+    processor.getState().addSettingListener (this);
 }
 
 EditHistory::~EditHistory()
 {
-    processor.removeSettingListener (this);
+    processor.getState().removeSettingListener (this);
 
     for (auto* parameter : parameters)
         parameter->removeListener (this);
@@ -129,10 +129,22 @@ void EditHistory::forgetIfStateRestored()
     openGestures.clear();
 }
 
-void EditHistory::settingChanged (const CompareSlots::Setting& before, const CompareSlots::Setting& after)
+void EditHistory::settingWillChange()
 {
     if (! applying)
-        record (SettingStep { before, after });
+        settingBefore = processor.getCompareSlots().current();
+}
+
+void EditHistory::settingChanged()
+{
+    if (! settingBefore.has_value())
+        return;
+
+    auto before = std::move (*settingBefore);
+    settingBefore.reset();
+
+    if (auto after = processor.getCompareSlots().current(); after != before)
+        record (SettingStep { std::move (before), std::move (after) });
 }
 
 // Gestures come from the editor's controls on the message thread. A gesture open across a

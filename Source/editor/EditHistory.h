@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <deque>
+#include <optional>
 #include <variant>
 
 /**
@@ -20,7 +21,7 @@
 */
 class EditHistory : public juce::KeyListener,
                     private juce::AudioProcessorParameter::Listener,
-                    private TalvoraAudioProcessor::SettingListener
+                    private PluginState::SettingListener
 {
 public:
     explicit EditHistory (TalvoraAudioProcessor& processorToEdit);
@@ -74,13 +75,15 @@ private:
 
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
-    void settingChanged (const CompareSlots::Setting& before, const CompareSlots::Setting& after) override;
+    void settingWillChange() override;
+    void settingChanged() override;
 
     TalvoraAudioProcessor& processor;
     const juce::Array<juce::AudioProcessorParameter*>& parameters;
     std::deque<Step> undoSteps, redoSteps;
     std::vector<OpenGesture> openGestures;
     std::uint32_t restoresSeen;
+    std::optional<CompareSlots::Setting> settingBefore; // during a change of the plug-in's own
     bool applying = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditHistory)

@@ -2,6 +2,7 @@
 
 #include "../state/ParameterIds.h"
 #include "../state/StateCodec.h"
+#include "../state/StateFormat.h"
 #include "PresetState.h"
 
 #include <cstring>
@@ -163,5 +164,6 @@ juce::ValueTree factoryPresetState (const FactoryPreset& preset, Edition edition
         state.appendChild (StateCodec::makeSplineTree (mode, spline), nullptr);
     }
 
+    StateFormat::stamp (state);
     return state;
 }

@@ -5,6 +5,7 @@
 #include "PresetFolder.h"
 
 #include "../state/EditorScale.h"
+#include "../state/StateFormat.h"
 
 namespace
 {
@@ -69,24 +70,13 @@ void PresetManager::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, factoryPresets (edition).size()))
         return;
 
-    // Asked for while a restore runs (the count is odd then), or waiting while one ran: the
-    // restored state wins.
-    const auto stamp = restoreCount.load();
-    if (stamp % 2 != 0)
-        return;
-
-    const std::scoped_lock lock (restoreLock);
-    if (restoreCount.load() != stamp)
-        return;
-
     // The host chose it, so it is not told back as a program change, only of the new values.
-    loadingProgram = true;
+    state.loadProgram (state.requestProgram(), [&]
     {
         const HostProgramLoad load;
         const auto& preset = factoryPresets (edition)[static_cast<size_t> (index)];
         restore (factoryPresetState (preset, edition), preset.name, false);
-    }
-    loadingProgram = false;
+    });
 }
 
 juce::String PresetManager::getCurrentName() const
@@ -158,9 +148,16 @@ juce::Result PresetManager::loadPresetFile (const juce::File& file)
         if (const auto* parameter = state.getParameters().getParameter (parameterId))
             damaged.add (parameter->getName (64));
 
+    juce::StringArray notices;
     if (! damaged.isEmpty())
-        loadNotice = "Preset \"" + name + "\" holds values that are not numbers for " + damaged.joinIntoString (", ")
-                   + "; they were set to their defaults.";
+        notices.add ("Preset \"" + name + "\" holds values that are not numbers for " + damaged.joinIntoString (", ")
+                     + "; they were set to their defaults.");
+
+    // What a newer version added has no effect here, so the preset may not sound as it was saved.
+    if (StateFormat::versionOf (preset) > StateFormat::currentVersion())
+        notices.add ("Preset \"" + name + "\" was saved by a newer version of Morvane; what this version does not know has no effect.");
+
+    loadNotice = notices.joinIntoString ("\n");
     return restored;
 }
 
@@ -194,9 +191,9 @@ juce::Result PresetManager::restore (juce::ValueTree preset, const juce::String&
     // The window's size belongs to the session, not to the sound: a preset keeps the current one.
     preset.setProperty (EditorScale::stateAttribute, currentState().getProperty (EditorScale::stateAttribute, EditorScale::standard), nullptr);
     const auto block = PresetState::toBlock (preset);
-    wrapLoad ([&]
+    state.changeSetting ([&]
     {
-        restoreExclusively ([&] { state.read (block.getData(), static_cast<int> (block.getSize())); });
+        state.read (block.getData(), static_cast<int> (block.getSize()));
         setCurrentName (name);
     });
 

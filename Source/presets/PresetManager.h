@@ -6,16 +6,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <mutex>
-
 /**
     The plug-in's presets: the factory presets, which hosts see as programs, and the user's
     own, which are state files in a folder. Every preset loads as a host's state block through
     the plug-in state, so it restores exactly as a saved session does and an open editor
     follows it. The current preset's name travels in the state.
 
-    Message thread only, but for setCurrentProgram and restoreExclusively, which hosts call from
-    their own threads.
+    Message thread only, but for setCurrentProgram, which hosts call from their own threads.
 */
 class PresetManager
 {
@@ -42,18 +39,6 @@ public:
         changes nothing.
     */
     void setCurrentProgram (int index);
-
-    /**
-        Runs one state restore: never at the same time as another restore or a program load, and
-        a program change that waits for it is dropped. Any thread but the audio thread.
-    */
-    template <typename Apply>
-    void restoreExclusively (Apply&& apply)
-    {
-        const std::scoped_lock lock (restoreLock);
-        const RestoreMark mark (*this);
-        apply();
-    }
 
     /** The name of the preset last loaded or saved; empty for a state that names none. */
     juce::String getCurrentName() const;
@@ -98,10 +83,6 @@ public:
     /** The file of a user preset: the name as the folder lists it. None for a name with the path separator. */
     juce::File userPresetFile (const juce::String& name) const;
 
-    /** Every load runs inside this, so that the processor can make it a change of its own (one
-        step an open editor can undo) rather than a host's restore. By default it just loads. */
-    std::function<void (const std::function<void()>& load)> wrapLoad = [] (const std::function<void()>& load) { load(); };
-
 private:
     juce::Result restore (juce::ValueTree preset, const juce::String& name, bool tellHost);
     void setCurrentName (const juce::String& name);
@@ -109,26 +90,11 @@ private:
     PresetState::Content currentContent() const;
     std::optional<PresetState::Content> contentOf (const juce::String& name) const;
 
-    /** Moves the restore count on at both ends of a restore that is not a program's own load: the
-        count is odd while one runs, and a program change that waited for one sees it ran. */
-    struct RestoreMark
-    {
-        explicit RestoreMark (PresetManager& m) : manager (m), counts (! m.loadingProgram) { bump(); }
-        ~RestoreMark() { bump(); }
-        void bump() const { if (counts) manager.restoreCount.fetch_add (1); }
-        PresetManager& manager;
-        const bool counts;
-    };
-
     PluginState& state;
     juce::AudioProcessor* const host;
     const Edition edition;
     juce::File userFolder;
     juce::String loadNotice;
-
-    std::atomic<std::uint32_t> restoreCount { 0 };
-    std::recursive_mutex restoreLock; // a program's load restores through it again on the same thread
-    bool loadingProgram = false;      // only touched under restoreLock
 
     // The content of the preset whose name was last compared, so that isEdited reads no file twice.
     juce::String referenceName;

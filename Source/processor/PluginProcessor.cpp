@@ -40,8 +40,6 @@ TalvoraAudioProcessor::TalvoraAudioProcessor (Edition editionToBuild, EditorFact
 {
     for (auto* id : listenedParameters)
         state.getParameters().addParameterListener (id, this);
-
-    presets.wrapLoad = [this] (const std::function<void()>& load) { changeSetting (load); };
 }
 
 TalvoraAudioProcessor::~TalvoraAudioProcessor()
@@ -199,8 +197,7 @@ void TalvoraAudioProcessor::updateCurveSide (const CurvePoints& points, const Se
     updateCurve (CurveMode::Side, points, flags);
 }
 
-// The state never throws; a restore also waits for the preset manager's lock, which could. A host
-// that does not catch an exception goes down with the whole session.
+// Neither throws: a host that does not catch an exception goes down with the whole session.
 void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     state.write (destData);
@@ -208,37 +205,7 @@ void TalvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TalvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    try
-    {
-        presets.restoreExclusively ([&] { state.read (data, sizeInBytes); });
-    }
-    catch (...)
-    {
-    }
-}
-
-void TalvoraAudioProcessor::changeSetting (const std::function<void()>& change)
-{
-    // Listeners live on the message thread; elsewhere (a host's program) the change counts as a restore.
-    const auto told = ! settingListeners.isEmpty() && juce::MessageManager::existsAndIsCurrentThread();
-    const auto before = told ? compareSlots.current() : CompareSlots::Setting {};
-
-    {
-        const PluginState::OwnChange own (state);
-        change();
-    }
-
-    if (! told)
-        return;
-
-    if (const auto after = compareSlots.current(); after != before)
-        settingListeners.call ([&] (SettingListener& l) { l.settingChanged (before, after); });
-}
-
-void TalvoraAudioProcessor::restoreOwnState (const juce::MemoryBlock& ownState)
-{
-    const PluginState::OwnChange own (state, true);
-    setStateInformation (ownState.getData(), static_cast<int> (ownState.getSize()));
+    state.read (data, sizeInBytes);
 }
 
 juce::AudioProcessorEditor* TalvoraAudioProcessor::createEditor()

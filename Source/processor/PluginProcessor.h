@@ -5,9 +5,9 @@
 #include "../dsp/LevelMeterFeed.h"
 #include "../dsp/LoudnessMatch.h"
 #include "../presets/PresetManager.h"
+#include "../state/CompareSlots.h"
 #include "../state/Edition.h"
 #include "../state/PluginState.h"
-#include "CompareSlots.h"
 #include "EngineParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -83,30 +83,8 @@ public:
     LevelMeterFeed& getLevelMeterFeed() noexcept { return levelMeterFeed; }
 
     /** Counts the states a host restored through setStateInformation; an open editor compares it
-        to see one. The plug-in's own changes (see changeSetting) do not count. */
+        to see one. The plug-in's own changes (see PluginState::changeSetting) do not count. */
     std::uint32_t getStateRestoreCount() const noexcept { return state.getRestoreCount(); }
-
-    /** Told of each change of the whole setting that the plug-in makes itself. Message thread. */
-    struct SettingListener
-    {
-        virtual ~SettingListener() = default;
-        virtual void settingChanged (const CompareSlots::Setting& before, const CompareSlots::Setting& after) = 0;
-    };
-
-    void addSettingListener (SettingListener* listener) { settingListeners.add (listener); }
-    void removeSettingListener (SettingListener* listener) { settingListeners.remove (listener); }
-
-    /**
-        Runs a change of the whole setting that the plug-in makes itself: a preset load (from the
-        editor or a host's program change) or an A/B switch. Unlike a host's restore it keeps an
-        open editor's undo history and the window size, and the listeners get the setting before
-        and after it. On another thread (a host's program change) it counts as a host's restore.
-    */
-    void changeSetting (const std::function<void()>& change);
-
-    /** Restores a state as one of the plug-in's own changes (an A/B slot, an undo step): no listener
-        is told, and listen stays as it is. Message thread. */
-    void restoreOwnState (const juce::MemoryBlock& ownState);
 
     CompareSlots& getCompareSlots() noexcept { return compareSlots; }
 
@@ -143,9 +121,7 @@ private:
     PluginState state;
     const EngineParameters engineParameters;
     PresetManager presets;
-
-    juce::ListenerList<SettingListener> settingListeners;
-    CompareSlots compareSlots { *this };
+    CompareSlots compareSlots { state };
     AnalysisFeed feed;
     LevelMeterFeed levelMeterFeed;
 

@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "ParameterTable.h"
 #include "StateCodec.h"
+#include "StateFormat.h"
 
 PluginState::PluginState (juce::AudioProcessor& processor, Edition edition)
     : parameters (std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr, "PARAMETERS",
@@ -75,6 +76,8 @@ void PluginState::read (const void* data, int sizeInBytes)
 {
     try
     {
+        const std::scoped_lock lock (restoreLock);
+        const RestoreMark mark (*this);
         restoreState (data, sizeInBytes);
     }
     catch (...)
@@ -82,10 +85,25 @@ void PluginState::read (const void* data, int sizeInBytes)
     }
 }
 
+bool PluginState::loadProgram (ProgramRequest request, const std::function<void()>& load)
+{
+    if (request.restoresSeen % 2 != 0)
+        return false;
+
+    const std::scoped_lock lock (restoreLock);
+    if (restoreMarks.load() != request.restoresSeen)
+        return false;
+
+    const juce::ScopedValueSetter<bool> loading (loadingProgram, true);
+    load();
+    return true;
+}
+
 void PluginState::writeState (juce::MemoryBlock& destData)
 {
     auto state = parameters->copyState();
     state.setProperty (EditorScale::stateAttribute, getEditorScale(), nullptr);
+    StateFormat::stamp (state);
     StateCodec::removeCurveElements (state);
     StateCodec::setParameterValue (state, ParameterIds::listen, 0.0f);
 
@@ -107,7 +125,7 @@ void PluginState::restoreState (const void* data, int sizeInBytes)
         return;
 
     StateCodec::sanitiseParameterValues (state, *parameters);
-    StateCodec::addMissingParameters (state, { ParameterIds::lookahead, ParameterIds::listen, ParameterIds::autoMakeup });
+    StateFormat::migrate (state);
 
     // Listening is monitoring, not part of a setting: an A/B switch or an undo step leaves it,
     // while a preset or a session never turns it on.
@@ -138,6 +156,35 @@ void PluginState::restoreState (const void* data, int sizeInBytes)
 bool PluginState::isOwnChange() const
 {
     return ownChangeDepth > 0 && juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void PluginState::changeSetting (const std::function<void()>& change)
+{
+    // Listeners and OwnChange live on the message thread; elsewhere (a host's program) the change
+    // counts as a restore.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return change();
+
+    // Only the outermost change is one the listeners hear of.
+    const auto told = settingChangeDepth == 0;
+    const juce::ScopedValueSetter<int> depth (settingChangeDepth, settingChangeDepth + 1);
+
+    if (told)
+        settingListeners.call ([] (SettingListener& l) { l.settingWillChange(); });
+
+    {
+        const OwnChange own (*this);
+        change();
+    }
+
+    if (told)
+        settingListeners.call ([] (SettingListener& l) { l.settingChanged(); });
+}
+
+void PluginState::restoreOwnState (const juce::MemoryBlock& ownState)
+{
+    const OwnChange own (*this, true);
+    read (ownState.getData(), static_cast<int> (ownState.getSize()));
 }
 
 // Listening is monitoring: no state holds it as on, so the LV2 wrapper as this project builds it

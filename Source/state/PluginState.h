@@ -8,12 +8,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 /**
     Everything a session keeps: the parameter tree, the three published transfer curves, the
     editor's scale and the loaded preset's name, and the host's state block they travel in.
-    The processor and the preset manager both work on it; neither needs the other for a state.
+    Every change of the whole state passes through it: a host's restore, a program the host
+    chooses and the plug-in's own changes (a preset load, an A/B switch, an undo step), which
+    its listeners hear of. The processor, the presets and A/B all work on it; none needs another.
 */
 class PluginState
 {
@@ -62,8 +65,24 @@ public:
     /**
         Restores a host's block after making its values safe. A block that is not a state of this
         plug-in changes nothing. Never throws: a failure changes only what was restored before it.
+        Never at the same time as another restore or a program's load; any thread but the audio thread.
     */
     void read (const void* data, int sizeInBytes);
+
+    /** A host's choice of program, as it stands when the host asks. */
+    struct ProgramRequest
+    {
+        std::uint32_t restoresSeen;
+    };
+
+    ProgramRequest requestProgram() const noexcept { return { restoreMarks.load() }; }
+
+    /**
+        Runs the load of a program a host asked for, unless a restore ran since it asked or was
+        running then: the restored state wins. Returns whether it loaded. Any thread but the
+        audio thread; the load's own restores do not count as restores.
+    */
+    bool loadProgram (ProgramRequest request, const std::function<void()>& load);
 
     /** Counts the states a host restored; an open editor compares it to see one. The plug-in's
         own changes (see OwnChange) do not count. */
@@ -90,6 +109,30 @@ public:
 
     bool isOwnChange() const;
 
+    /** Told of each change of the whole setting that the plug-in makes itself (see changeSetting). Message thread. */
+    struct SettingListener
+    {
+        virtual ~SettingListener() = default;
+        /** Just before the change, while the setting is still as it was. */
+        virtual void settingWillChange() = 0;
+        virtual void settingChanged() = 0;
+    };
+
+    void addSettingListener (SettingListener* listener) { settingListeners.add (listener); }
+    void removeSettingListener (SettingListener* listener) { settingListeners.remove (listener); }
+
+    /**
+        Runs a change of the whole setting that the plug-in makes itself: a preset load (from the
+        editor or a host's program change), an A/B switch or copy. It is one OwnChange, and the
+        listeners hear of it before and after. On another thread (a host's program change) it
+        counts as a host's restore, and no listener is told.
+    */
+    void changeSetting (const std::function<void()>& change);
+
+    /** Restores a state as one of the plug-in's own changes that no listener hears of (an undo
+        step, an A/B slot made current): listen stays as it is. Message thread. */
+    void restoreOwnState (const juce::MemoryBlock& ownState);
+
 private:
     void writeState (juce::MemoryBlock& destData);
     void restoreState (const void* data, int sizeInBytes);
@@ -104,6 +147,23 @@ private:
     std::atomic<std::uint32_t> restoreCount { 0 };
     int ownChangeDepth = 0;     // message thread: inside an OwnChange
     bool keepListening = false; // message thread: inside an OwnChange that keeps listen
+    int settingChangeDepth = 0; // message thread: inside changeSetting
+    juce::ListenerList<SettingListener> settingListeners;
+
+    /** Moves restoreMarks on at both ends of a restore that is not a program's own load: the
+        count is odd while one runs, and a program that waited for one sees it ran. */
+    struct RestoreMark
+    {
+        explicit RestoreMark (PluginState& s) : state (s), counts (! s.loadingProgram) { bump(); }
+        ~RestoreMark() { bump(); }
+        void bump() const { if (counts) state.restoreMarks.fetch_add (1); }
+        PluginState& state;
+        const bool counts;
+    };
+
+    std::atomic<std::uint32_t> restoreMarks { 0 };
+    std::recursive_mutex restoreLock; // a program's load restores through it again on the same thread
+    bool loadingProgram = false;      // only touched under restoreLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginState)
 };

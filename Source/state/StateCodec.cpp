@@ -1,6 +1,5 @@
 #include "StateCodec.h"
 
-#include "ParameterTable.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
@@ -21,11 +20,6 @@ const juce::Identifier segLinearProperty { "segLinear" };
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
 const juce::Identifier parameterElementType { "PARAM" };
-
-bool holdsParameter (const juce::ValueTree& child, const juce::String& parameterId)
-{
-    return child.getProperty (parameterIdProperty).toString() == parameterId;
-}
 
 constexpr juce::uint32 containerMagic = 0x21324356;
 constexpr size_t containerHeaderSize = 8;
@@ -240,21 +234,10 @@ void setParameterValue (juce::ValueTree& state, const juce::String& parameterID,
         state.appendChild (juce::ValueTree (parameterElementType, { { parameterIdProperty, parameterID }, { parameterValueProperty, value } }), nullptr);
 }
 
-void addMissingParameters (juce::ValueTree& state, std::initializer_list<const char*> parameterIds)
+bool holdsParameter (const juce::ValueTree& state, const juce::String& parameterID)
 {
-    for (auto* parameterId : parameterIds)
-    {
-        auto present = false;
-        for (const auto& child : state)
-            present = present || holdsParameter (child, parameterId);
-
-        if (present)
-            continue;
-
-        for (const auto& spec : parameterTable())
-            if (juce::StringRef (spec.id) == juce::StringRef (parameterId))
-                setParameterValue (state, parameterId, spec.defaultValue);
-    }
+    return std::any_of (state.begin(), state.end(),
+                        [&] (const juce::ValueTree& child) { return child.getProperty (parameterIdProperty).toString() == parameterID; });
 }
 
 void alignDiscreteParameters (juce::AudioProcessorValueTreeState& parameters)

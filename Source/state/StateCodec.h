@@ -53,11 +53,8 @@ void sanitiseParameterValues (juce::ValueTree& state, const juce::AudioProcessor
 /** Sets a parameter's value (in its own units) in a state, adding its element if the state lacks it. */
 void setParameterValue (juce::ValueTree& state, const juce::String& parameterID, float value);
 
-/**
-    Gives each listed parameter that a state lacks its default, so that a state saved before the
-    parameter existed restores it at its default instead of keeping the current value.
-*/
-void addMissingParameters (juce::ValueTree& state, std::initializer_list<const char*> parameterIds);
+/** Whether a state has an element for a parameter, whatever value it holds. */
+bool holdsParameter (const juce::ValueTree& state, const juce::String& parameterID);
 
 /**
     After a restore, sets each switch and choice to the exact normalised form of its restored

@@ -131,7 +131,7 @@ TEST (CurveEditorPublishing, TheMessageLoopsTimerHandsOverADrag)
 
     Gesture drag (editor, pixelOf (editor, -36.0f, -36.0f));
     drag.dragTo (pixelOf (editor, -36.0f, -48.0f));
-    pumpMessagesFor (60);
+    test::runMessageLoop (60);
 
     expectHandedOver (fixture, before);
     EXPECT_NEAR (fixture.processor.getCurveSnapshot (CurveMode::Stereo)->points[1].second, -48.0f, 1e-3f);

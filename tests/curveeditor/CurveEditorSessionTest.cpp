@@ -49,7 +49,7 @@ public:
         moveTo ((onCurve + target) / 2.0f);
         moveTo (target);
         release (target);
-        pumpMessagesFor (100); // the publish timer hands the last move over
+        test::runMessageLoop (100); // the publish timer hands the last move over
     }
 
 private:
@@ -59,7 +59,7 @@ private:
         time += 40;
         peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-        pumpMessagesFor (15);
+        test::runMessageLoop (15);
     }
 
     juce::ComponentPeer& peer;
@@ -82,7 +82,7 @@ TEST (CurveEditorSession, CurvesShapedInAWindowSurviveSaveAndRestore)
     CurveWindow window (processor);
     window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     window.setVisible (true);
-    pumpMessagesFor (300);
+    test::runMessageLoop (300);
 
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
@@ -98,7 +98,7 @@ TEST (CurveEditorSession, CurvesShapedInAWindowSurviveSaveAndRestore)
 
     // Mid: three points, and the segment between the first two made straight.
     window.show (CurveMode::Mid);
-    pumpMessagesFor (50);
+    test::runMessageLoop (50);
     auto& mid = window.mid;
 
     for (const auto& [x, y] : { std::pair { -70.0f, -60.0f }, std::pair { -45.0f, -50.0f }, std::pair { -20.0f, -16.0f } })

@@ -84,16 +84,6 @@ inline void click (CurveEditor& editor, juce::Point<float> at, juce::ModifierKey
     Gesture (editor, at, mods).release();
 }
 
-/** Runs the message loop (timers, async calls, window events) for a while. */
-inline void pumpMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 inline float dbToX (const CurveEditor& editor, float db)
 {
     return (db - editor.getViewMinDb()) / (editor.getViewMaxDb() - editor.getViewMinDb()) * static_cast<float> (editor.getWidth());

@@ -9,8 +9,11 @@ using R = juce::Rectangle<int>;
 TEST (AboutCard, IsCentredAndKeepsItsLimits)
 {
     EXPECT_EQ (AboutComponent::cardBounds (950, 800), R (265, 270, 420, 260));
-    EXPECT_EQ (AboutComponent::cardBounds (400, 200), R (20, -10, 360, 220));
-    EXPECT_EQ (AboutComponent::cardBounds (0, 0), R (20, -90, 0, 220));
+    EXPECT_EQ (AboutComponent::cardBounds (475, 400), R (27, 90, 420, 220)) << "the smallest editor";
+
+    // Too short for the card: its top, with the title, stays in view below the margin.
+    EXPECT_EQ (AboutComponent::cardBounds (400, 200), R (20, 20, 360, 220));
+    EXPECT_EQ (AboutComponent::cardBounds (0, 0), R (20, 20, 0, 220));
 }
 
 TEST (AboutCard, RowsSitInsideTheCard)

@@ -10,32 +10,14 @@ namespace editortest
 /** Runs the message loop for a while (timers, window events), then until no message is left. */
 inline void pumpMessages (int milliseconds = 20)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    const auto hardEnd = end + 2000; // the render thread and timers may keep the queue busy
-
-    for (;;)
-    {
-        const auto dispatched = juce::dispatchNextMessageOnSystemQueue (true);
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if ((now >= end && ! dispatched) || now >= hardEnd)
-            return;
-
-        if (! dispatched)
-            juce::Thread::sleep (1);
-    }
+    test::runMessageLoop (milliseconds);
+    test::deliverPostedMessages();
 }
 
 /** Runs the message loop until `condition` holds or the time runs out; returns the condition. */
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int timeoutMilliseconds = 3000)
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (5);
-
-    return condition();
+    return test::runMessageLoopUntil (condition, timeoutMilliseconds);
 }
 
 /** Sends mouse events through a window's peer, so they are routed as a user's would be. */

@@ -2,17 +2,11 @@
 
 #include "processor/PluginProcessor.h"
 #include "state/ParameterIds.h"
+#include "support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-
-namespace juce
-{
-// JUCE's own message-queue step (what its modal loops call), for tests that must keep the
-// message thread turning while a window renders.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace gltest
 {
@@ -49,26 +43,10 @@ inline float linear (float db)
     return std::pow (10.0f, db / 20.0f);
 }
 
-/** Runs the message loop until the condition holds or the time is up; true if it holds. */
-inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
+using test::runMessageLoopUntil;
 
 inline void runMessageLoopFor (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    runMessageLoopUntil ([end] { return juce::Time::getMillisecondCounter() > end; }, milliseconds + 1000);
+    test::runMessageLoop (milliseconds);
 }
 } // namespace gltest

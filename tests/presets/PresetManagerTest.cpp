@@ -1,8 +1,10 @@
 #include "presets/PresetManager.h"
-#include "processor/PluginProcessor.h"
 #include "state/EditorScale.h"
 #include "state/ParameterIds.h"
+#include "state/StateFormat.h"
+#include "state/StateHost.h"
 #include "support/MessageLoop.h"
+#include "support/OnFirstParameterChange.h"
 
 #include <gtest/gtest.h>
 
@@ -13,44 +15,18 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (TalvoraAudioProcessor& processor)
+juce::MemoryBlock stateOf (StateHost& processor)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
 }
 
-void setParameter (TalvoraAudioProcessor& processor, const char* id, float value)
+void setParameter (StateHost& processor, const char* id, float value)
 {
     auto* p = processor.getParameters().getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
-
-/** Runs an action once, on whichever thread changes a parameter first: a moment inside a restore or a program's load. */
-class OnFirstParameterChange : private juce::AudioProcessorListener
-{
-public:
-    OnFirstParameterChange (juce::AudioProcessor& p, std::function<void()> actionToRun)
-        : processor (p), action (std::move (actionToRun))
-    {
-        processor.addListener (this);
-    }
-
-    ~OnFirstParameterChange() override { processor.removeListener (this); }
-
-private:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
-    {
-        if (! fired.exchange (true))
-            action();
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-    std::function<void()> action;
-    std::atomic<bool> fired { false };
-};
 
 const CurvePoints drawnCurve { { -180.0f, -180.0f }, { -30.0f, -30.0f }, { 0.0f, -12.0f } };
 
@@ -75,7 +51,7 @@ protected:
         processor.updateCurve (CurveMode::Side, drawnCurve, { 1, 0 });
     }
 
-    TalvoraAudioProcessor processor;
+    StateHost processor;
     juce::File folder;
 };
 } // namespace
@@ -96,7 +72,7 @@ TEST_F (UserPresets, SavedPresetIsTheSavedStateAndReloadsInAnotherInstance)
     hostState.removeProperty (EditorScale::stateAttribute, nullptr);
     EXPECT_EQ (fileBytes, PresetState::toBlock (hostState)) << "a preset file holds what a host saves, but the window size";
 
-    TalvoraAudioProcessor other;
+    StateHost other;
     other.getPresets().setUserFolder (folder);
     EXPECT_TRUE (other.getPresets().getUserPresetNames().contains ("Slow Glue"));
     ASSERT_TRUE (other.getPresets().loadPreset ("Slow Glue").wasOk());
@@ -121,7 +97,7 @@ TEST_F (UserPresets, AStateSavedByAHostLoadsAsAPresetFile)
     folder.createDirectory();
     file.replaceWithData (sessionState.getData(), sessionState.getSize());
 
-    TalvoraAudioProcessor other;
+    StateHost other;
     ASSERT_TRUE (other.getPresets().loadPresetFile (file).wasOk());
     EXPECT_EQ (other.getPresets().getCurrentName(), "from host");
     EXPECT_EQ (other.getCurveSnapshot (CurveMode::Side)->points, drawnCurve);
@@ -216,7 +192,7 @@ TEST_F (UserPresets, ASessionKeepsThePresetNameAndWhetherItWasEdited)
 {
     processor.setCurrentProgram (3);
     test::runMessageLoop();
-    TalvoraAudioProcessor reopened;
+    StateHost reopened;
     reopened.setStateInformation (stateOf (processor).getData(), static_cast<int> (stateOf (processor).getSize()));
     EXPECT_EQ (reopened.getCurrentProgram(), 3);
     EXPECT_EQ (reopened.getPresets().getCurrentName(), processor.getProgramName (3));
@@ -400,30 +376,34 @@ TEST_F (UserPresets, ValuesThatAreNotNumbersTakeTheirDefaultsAndTheNoticeNamesTh
     EXPECT_TRUE (presets().getLoadNotice().isEmpty());
 }
 
+TEST_F (UserPresets, APresetFromANewerVersionLoadsWhatItKnowsAndSaysSo)
+{
+    makeSomethingOwn();
+    auto state = PresetState::fromBlock (stateOf (processor));
+    state.setProperty (StateFormat::versionProperty, StateFormat::currentVersion() + 1, nullptr);
+    const auto bytes = PresetState::toBlock (state);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile (juce::String ("Newer") + PresetManager::fileExtension).replaceWithData (bytes.getData(), bytes.getSize()));
+
+    ASSERT_TRUE (presets().loadPreset ("Init").wasOk());
+    ASSERT_TRUE (presets().loadPreset ("Newer").wasOk());
+    EXPECT_TRUE (presets().getLoadNotice().contains ("newer version")) << presets().getLoadNotice();
+    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->points, drawnCurve);
+    EXPECT_FLOAT_EQ (processor.getParameters().getRawParameterValue (ParameterIds::mix)->load(), 64.0f);
+}
+
 // Hosts ask for programs from their own threads while a session restores on another: the
-// restored session must win every race.
+// restored session must win every race (PluginStateTest holds one waiting for the restore).
 TEST_F (UserPresets, AProgramAskedForDuringARestoreNeverOverridesIt)
 {
     makeSomethingOwn();
     const auto session = stateOf (processor);
     const auto restoreSession = [&] { processor.setStateInformation (session.getData(), static_cast<int> (session.getSize())); };
-
-    for (const auto waitsForTheLock : { false, true })
     {
-        SCOPED_TRACE (waitsForTheLock ? "asked for on another thread while it runs" : "asked for from inside the restore");
+        SCOPED_TRACE ("asked for from inside the restore");
         setParameter (processor, ParameterIds::mix, 10.0f);
-        std::thread asker;
-        const OnFirstParameterChange during (processor, [&]
-        {
-            if (! waitsForTheLock)
-                return processor.setCurrentProgram (5);
-
-            asker = std::thread ([&] { processor.setCurrentProgram (5); });
-            juce::Thread::sleep (30);
-        });
+        const test::OnFirstParameterChange during (processor, [&] { processor.setCurrentProgram (5); });
         restoreSession();
-        if (asker.joinable())
-            asker.join();
         EXPECT_EQ (stateOf (processor), session);
     }
     {

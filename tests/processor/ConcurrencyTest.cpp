@@ -3,47 +3,59 @@
 #include "dsp/CurveHandover.h"
 #include "state/ParameterIds.h"
 
+#include <functional>
 #include <thread>
 
 namespace id = ParameterIds;
 
-TEST (Concurrency, ParameterChangesAndCurveEditsWhileBlocksRun)
+// Other threads automate parameters, publish curves and save the state while blocks run; the
+// output and every published curve stay finite. CI also runs it under ThreadSanitizer.
+TEST (Concurrency, AutomationCurveEditsAndSavesWhileBlocksRun)
 {
     ProcessorHarness h (Edition::Stereo, juce::AudioChannelSet::stereo());
     h.set (id::asymMode, 1.0f);
     h.prepare (48000.0, 64);
 
     std::atomic<bool> done { false };
-    std::thread editor (
-        [&]
-        {
-            juce::Random random (7);
-            auto& tree = h->getParameters();
+    const auto untilDone = [&done] (std::function<void (int)> step)
+    {
+        return std::thread ([&done, step] { for (int i = 0; ! done; ++i) step (i); });
+    };
 
-            while (! done)
-            {
-                for (auto* parameterId : { id::attack, id::release, id::lowCut, id::rmsTime, id::oversampling, id::rmsBlend,
-                                         id::outGain, id::mix, id::scTrim })
-                    tree.getParameter (parameterId)->setValueNotifyingHost (random.nextFloat());
+    std::thread automation = untilDone ([&, random = juce::Random (7)] (int) mutable
+    {
+        for (auto* parameterId : { id::attack, id::release, id::lowCut, id::rmsTime, id::oversampling, id::rmsBlend,
+                                   id::outGain, id::mix, id::scTrim })
+            h->getParameters().getParameter (parameterId)->setValueNotifyingHost (random.nextFloat());
+    });
 
-                const auto knee = -10.0f - 50.0f * random.nextFloat();
-                h->updateCurve (static_cast<CurveMode> (random.nextInt (3)),
-                                { { -180.0f, -180.0f }, { knee, knee }, { 0.0f, knee * 0.5f } }, { 0, 0 });
-            }
-        });
+    std::thread editor = untilDone ([&] (int i)
+    {
+        const auto knee = -10.0f - static_cast<float> (i % 50);
+        h->updateCurve (static_cast<CurveMode> (i % 3), { { -180.0f, -180.0f }, { knee, knee }, { 0.0f, knee * 0.5f } }, { 0, 0 });
+
+        juce::MemoryBlock state;
+        h->getStateInformation (state);
+    });
 
     const auto signal = [] (int channel, int64_t i) { return 0.8f * std::sin (0.01f * static_cast<float> (i + 13 * channel)); };
+    auto finite = true;
 
     for (int blockIndex = 0; blockIndex < 3000; ++blockIndex)
     {
+        for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+            finite = finite && std::isfinite (h->getCurveSnapshot (mode)->evaluate (-30.0f));
+
         const auto out = h.block (signal, 64);
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < 64; ++i)
-                ASSERT_TRUE (std::isfinite (out.getSample (channel, i)));
+                finite = finite && std::isfinite (out.getSample (channel, i));
     }
 
     done = true;
+    automation.join();
     editor.join();
+    EXPECT_TRUE (finite);
 }
 
 TEST (CurveHandover, KeepsTheCurveABlockUsesAliveAndFreesTheRest)

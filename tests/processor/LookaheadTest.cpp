@@ -2,6 +2,7 @@
 
 #include "state/ParameterIds.h"
 #include "state/StateCodec.h"
+#include "state/StateFormat.h"
 
 namespace id = ParameterIds;
 
@@ -214,6 +215,7 @@ TEST (Lookahead, AStateFromBeforeItExistedLoadsItAtZero)
     auto state = juce::ValueTree::fromXml (*StateCodec::decodeStateBlock (block.getData(), static_cast<int> (block.getSize())));
     for (auto* removed : { id::lookahead, id::listen })
         state.removeChild (state.getChildWithProperty ("id", removed), nullptr);
+    state.removeProperty (StateFormat::versionProperty, nullptr);
 
     juce::MemoryBlock old;
     juce::AudioProcessor::copyXmlToBinary (*state.createXml(), old);

@@ -2,6 +2,7 @@
 #include "state/ParameterIds.h"
 #include "state/ParameterTable.h"
 #include "state/StateCodec.h"
+#include "state/StateFormat.h"
 
 #include "processor/ProcessorHarness.h"
 #include "support/BusLayouts.h"
@@ -195,37 +196,46 @@ TEST (State, SegLinearTextRules)
     }
 }
 
-TEST (State, PointWithoutYReadsZero)
+// Curve elements as a state may hold them, over curves drawn before: what each restores.
+TEST (State, CurveElementsRestoreByTheirRules)
 {
-    TalvoraAudioProcessor processor;
-    restore (processor, blockFromXml ("<PARAMETERS><SplineSide segLinear=\"0\"><P x=\"-100\" y=\"-100\"/><P x=\"0\"/></SplineSide></PARAMETERS>"));
-    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Side)->points, (CurvePoints { { -100.0f, -100.0f }, { 0.0f, 0.0f } }));
-}
+    struct Case
+    {
+        const char* name;
+        const char* document;
+        CurveMode mode;
+        CurvePoints restored;
+        const char* parameterId; // a value the document restores too, or null
+        float value;
+    };
 
-TEST (State, CurveWithOnePointIsIgnored)
-{
-    TalvoraAudioProcessor processor;
-    restore (processor, blockFromXml ("<PARAMETERS><Spline><P x=\"-50\" y=\"-50\"/><Q/><R/></Spline></PARAMETERS>"));
-    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->points, identity);
-}
+    const Case cases[] {
+        { "a point without y reads y = 0",
+          "<PARAMETERS><SplineSide segLinear=\"0\"><P x=\"-100\" y=\"-100\"/><P x=\"0\"/></SplineSide></PARAMETERS>",
+          CurveMode::Side, { { -100.0f, -100.0f }, { 0.0f, 0.0f } }, nullptr, 0.0f },
+        { "one point among other children changes nothing",
+          "<PARAMETERS><Spline><P x=\"-50\" y=\"-50\"/><Q/><R/></Spline></PARAMETERS>", CurveMode::Stereo, knee, nullptr, 0.0f },
+        { "a foreign root restores and the last curve element counts",
+          "<SOMETHING><PARAM id=\"attack\" value=\"60\"/><Spline><P x=\"-180\" y=\"-170\"/><P x=\"0\" y=\"-20\"/></Spline>"
+          "<Spline><P x=\"-180\" y=\"-160\"/><P x=\"0\" y=\"-30\"/></Spline></SOMETHING>",
+          CurveMode::Stereo, { { -180.0f, -160.0f }, { 0.0f, -30.0f } }, ParameterIds::attack, 60.0f },
+        { "a state without curves keeps them",
+          "<PARAMETERS><PARAM id=\"mix\" value=\"40\"/></PARAMETERS>", CurveMode::Mid, knee, ParameterIds::mix, 40.0f },
+    };
 
-TEST (State, ForeignRootStillRestoresAndLastCurveElementCounts)
-{
-    TalvoraAudioProcessor processor;
-    restore (processor, blockFromXml ("<SOMETHING><PARAM id=\"attack\" value=\"60\"/>"
-                                      "<Spline><P x=\"-180\" y=\"-170\"/><P x=\"0\" y=\"-20\"/></Spline>"
-                                      "<Spline><P x=\"-180\" y=\"-160\"/><P x=\"0\" y=\"-30\"/></Spline></SOMETHING>"));
-    EXPECT_FLOAT_EQ (realValue (processor, ParameterIds::attack), 60.0f);
-    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->points, (CurvePoints { { -180.0f, -160.0f }, { 0.0f, -30.0f } }));
-}
+    for (const auto& c : cases)
+    {
+        TalvoraAudioProcessor processor;
+        for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
+            processor.updateCurve (mode, knee, { 0, 0 });
 
-TEST (State, StateWithoutCurvesKeepsThem)
-{
-    TalvoraAudioProcessor processor;
-    processor.updateCurveStereo (knee, { 0, 0 });
-    restore (processor, blockFromXml ("<PARAMETERS><PARAM id=\"mix\" value=\"40\"/></PARAMETERS>"));
-    EXPECT_FLOAT_EQ (realValue (processor, ParameterIds::mix), 40.0f);
-    EXPECT_EQ (processor.getCurveSnapshot (CurveMode::Stereo)->points, knee);
+        restore (processor, blockFromXml (c.document));
+        EXPECT_EQ (processor.getCurveSnapshot (c.mode)->points, c.restored) << c.name;
+        if (c.parameterId != nullptr)
+        {
+            EXPECT_FLOAT_EQ (realValue (processor, c.parameterId), c.value) << c.name;
+        }
+    }
 }
 
 TEST (State, UnreadableBlocksChangeNothing)
@@ -250,6 +260,7 @@ TEST (State, UnreadableBlocksChangeNothing)
         // overlong forms pass the toolkit's own check, and its strings overflow on them
         { "overlong utf-8", rawBlock (69, "<PARAMETERS name=\"\xe0\x88\x93\xe0\x88\x93\"><PARAM id=\"attack\" value=\"1\"/></PARAMETERS>") },
         { "processing instruction before text", rawBlock (64, "<PARAMETERS><PARAM id=\"attack\" value=\"1\"/><?x?>text</PARAMETERS>") },
+        { "a saved state cut in half", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
     };
 
     for (const auto& [name, block] : cases)
@@ -446,4 +457,69 @@ TEST (State, BinaryAttributesAreDroppedBeforeTheFrameworkSizesThem)
         ASSERT_NE (saved, nullptr);
         EXPECT_FALSE (saved->toString().contains ("base64")) << document;
     }
+}
+
+// Only the migrations after a state's version run, and none for a newer state; a version that
+// is no whole number counts as the oldest, whose migrations only fill in what a state lacks.
+TEST (State, TheVersionDecidesWhichMigrationsRun)
+{
+    struct Case
+    {
+        const char* version; // null: no version, as every state before versions were written
+        bool migrated;
+        const char* resaved; // null: the current version
+    };
+
+    const Case cases[] {
+        { nullptr, true, nullptr }, { "1", true, nullptr }, { "2", false, nullptr }, { "0002", false, nullptr },
+        { "99", false, "99" }, { "99999999999999999999", false, "99999999999999999999" },
+        { "", true, nullptr }, { "0", true, nullptr }, { "-3", true, nullptr }, { "2.5", true, nullptr },
+        { "nan", true, nullptr }, { "two", true, nullptr }, { " 2", true, nullptr },
+    };
+
+    for (const auto& [version, migrated, resaved] : cases)
+    {
+        const auto label = version == nullptr ? juce::String ("no version") : "version \"" + juce::String (version) + "\"";
+        juce::ValueTree state { "PARAMETERS" };
+        if (version != nullptr)
+            state.setProperty (StateFormat::versionProperty, version, nullptr);
+        state.appendChild (juce::ValueTree { "PARAM", { { "id", ParameterIds::attack }, { "value", 42.0 } } }, nullptr);
+
+        TalvoraAudioProcessor processor;
+        restore (processor, blockFromXml (state.toXmlString()));
+        EXPECT_FLOAT_EQ (realValue (processor, ParameterIds::attack), 42.0f) << label;
+        EXPECT_EQ (savedXml (processor)->getStringAttribute (StateFormat::versionProperty),
+                   resaved == nullptr ? juce::String (StateFormat::currentVersion()) : juce::String (resaved))
+            << label;
+
+        StateFormat::migrate (state);
+        for (const auto& [id, valueInOlderStates] : StateFormat::migrations().back().introduced)
+            EXPECT_EQ (StateCodec::holdsParameter (state, id), migrated) << label << ": " << id;
+    }
+}
+
+// A state from a newer version: what this one knows loads (and is made safe), what it does not
+// know changes nothing and is saved again as it was, so that the newer version finds it intact.
+TEST (State, ANewerStateLoadsWhatThisVersionKnowsAndKeepsTheRest)
+{
+    ProcessorHarness harness (Edition::Stereo, juce::AudioChannelSet::stereo());
+    restore (*harness, blockFromXml ("<PARAMETERS formatVersion=\"9\" futureSetting=\"on\"><PARAM id=\"attack\" value=\"42\"/>"
+                                     "<PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"futureKnob\" value=\"3\"/>"
+                                     "<FutureCurve><P x=\"1\" y=\"2\"/></FutureCurve>"
+                                     "<Spline segLinear=\"1\"><P x=\"-180\" y=\"-170\"/><P x=\"0\" y=\"-20\"/></Spline></PARAMETERS>"));
+
+    EXPECT_FLOAT_EQ (realValue (*harness, ParameterIds::attack), 42.0f);
+    EXPECT_FLOAT_EQ (realValue (*harness, ParameterIds::mix), 80.0f) << "a value that is no number takes its default";
+    EXPECT_EQ (harness->getCurveSnapshot (CurveMode::Stereo)->points, (CurvePoints { { -180.0f, -170.0f }, { 0.0f, -20.0f } }));
+    EXPECT_EQ (harness->getParameters().getParameter ("futureKnob"), nullptr);
+
+    const auto saved = savedXml (*harness);
+    EXPECT_EQ (saved->getStringAttribute (StateFormat::versionProperty), "9");
+    EXPECT_EQ (saved->getStringAttribute ("futureSetting"), "on");
+    ASSERT_NE (saved->getChildByAttribute ("id", "futureKnob"), nullptr);
+    EXPECT_EQ (saved->getChildByAttribute ("id", "futureKnob")->getStringAttribute ("value"), "3");
+    EXPECT_NE (saved->getChildByName ("FutureCurve"), nullptr);
+    EXPECT_EQ (saved->getChildByName ("Spline")->getNumChildElements(), 2);
+
+    expectFiniteAudibleOutput (harness, "a newer state");
 }

@@ -1,6 +1,6 @@
-#include "processor/PluginProcessor.h"
 #include "state/ParameterIds.h"
 #include "state/ParameterTable.h"
+#include "state/StateHost.h"
 #include "state/TypedValue.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,7 @@ TEST (TypedValue, RefusesWhatIsNotOneFiniteNumberInAUnitThatFits)
 
 TEST (TypedValue, HostsTypedTextMeansWhatTheEditorsDoes)
 {
-    TalvoraAudioProcessor processor;
+    StateHost processor;
 
     struct Case
     {

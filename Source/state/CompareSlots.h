@@ -4,11 +4,11 @@
 
 #include <optional>
 
-class TalvoraAudioProcessor;
+class PluginState;
 
 /**
     A/B compare: two complete settings (every parameter and the three curves), one of them
-    the processor's current state, the other held here. They last as long as the processor,
+    the plug-in's current state, the other held here. They last as long as the plug-in,
     whether its window is open or not, and are never saved: a host sees only the active one.
 
     A setting travels as a saved state, so a switch restores exactly what was left. Listen and
@@ -35,21 +35,21 @@ public:
         bool operator!= (const Setting& other) const { return ! operator== (other); }
     };
 
-    explicit CompareSlots (TalvoraAudioProcessor& owner) : processor (owner) {}
+    explicit CompareSlots (PluginState& stateToCompare) : state (stateToCompare) {}
 
     Slot getActive() const noexcept { return active; }
 
     /** Makes the other slot current and keeps the current setting in this one. One change of the
-        processor's own, so an open editor can undo it. Before any copy B starts as A. */
+        plug-in's own, so an open editor can undo it. Before any copy B starts as A. */
     void switchSlot();
 
-    /** Copies the current setting into the other slot: one change of the processor's own, as a switch is. */
+    /** Copies the current setting into the other slot: one change of the plug-in's own, as a switch is. */
     void copyToOther();
 
-    /** The current setting, read from the processor. */
+    /** The current setting, read from the state. */
     Setting current() const;
 
-    /** Makes a whole A/B setting current, both slots; the processor's listeners are not told
+    /** Makes a whole A/B setting current, both slots; the state's listeners are not told
         (undo and redo use it). */
     void apply (const Setting& setting);
 
@@ -57,7 +57,7 @@ public:
     static const char* nameOf (Slot slot) noexcept { return slot == Slot::A ? "A" : "B"; }
 
 private:
-    TalvoraAudioProcessor& processor;
+    PluginState& state;
     Slot active = Slot::A;
     std::optional<juce::MemoryBlock> held;
 

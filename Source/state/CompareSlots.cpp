@@ -1,10 +1,10 @@
 #include "CompareSlots.h"
 
-#include "PluginProcessor.h"
+#include "PluginState.h"
 
 void CompareSlots::switchSlot()
 {
-    processor.changeSetting ([this]
+    state.changeSetting ([this]
     {
         const auto now = current();
         apply ({ now.held.value_or (now.state), other (active), now.state });
@@ -14,13 +14,13 @@ void CompareSlots::switchSlot()
 // A change of the whole A/B setting like a switch, so that an open editor can undo it.
 void CompareSlots::copyToOther()
 {
-    processor.changeSetting ([this] { held = current().state; });
+    state.changeSetting ([this] { held = current().state; });
 }
 
 CompareSlots::Setting CompareSlots::current() const
 {
     Setting setting;
-    processor.getStateInformation (setting.state);
+    state.write (setting.state);
     setting.slot = active;
     setting.held = held;
     return setting;
@@ -30,5 +30,5 @@ void CompareSlots::apply (const Setting& setting)
 {
     active = setting.slot;
     held = setting.held;
-    processor.restoreOwnState (setting.state);
+    state.restoreOwnState (setting.state);
 }
