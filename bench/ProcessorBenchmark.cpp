@@ -15,7 +15,10 @@ enum class Layout
 {
     Stereo,
     Surround51,
-    Immersive714
+    Immersive714,
+    Mono,
+    Immersive916,
+    Discrete32
 };
 
 struct Setup
@@ -30,6 +33,9 @@ Setup setupFor (Layout layout)
     {
         case Layout::Surround51: return { Edition::MultiChannel, juce::AudioChannelSet::create5point1() };
         case Layout::Immersive714: return { Edition::MultiChannel, juce::AudioChannelSet::create7point1point4() };
+        case Layout::Immersive916: return { Edition::MultiChannel, juce::AudioChannelSet::create9point1point6() };
+        case Layout::Discrete32: return { Edition::MultiChannel, juce::AudioChannelSet::discreteChannels (32) };
+        case Layout::Mono: return { Edition::Stereo, juce::AudioChannelSet::mono() };
         case Layout::Stereo: break;
     }
     return { Edition::Stereo, juce::AudioChannelSet::stereo() };
@@ -126,6 +132,13 @@ void processBlock (benchmark::State& state)
                });
 }
 
+/** How the cost grows with channels and oversampling, defaults on the noise. Arguments: layout, oversampling mode. */
+void scaling (benchmark::State& state)
+{
+    runBlocks (state, static_cast<Layout> (state.range (0)), static_cast<int> (state.range (1)), BenchSignals::Signal::Noise,
+               [] (TalvoraAudioProcessor&) {});
+}
+
 enum class Monitoring
 {
     Off,
@@ -180,6 +193,14 @@ BENCHMARK (processBlock)
     ->ArgNames ({ "layout", "oversampling", "everything", "signal" })
     ->ArgsProduct ({ { static_cast<int> (Layout::Stereo) }, { 0, 1, 2, 3 }, { 0, 1 }, { 0, 1, 2 } })
     ->ArgsProduct ({ { static_cast<int> (Layout::Surround51), static_cast<int> (Layout::Immersive714) }, { 0 }, { 0, 1 }, { 0, 1, 2 } })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (scaling)
+    ->ArgNames ({ "layout", "oversampling" })
+    ->ArgsProduct ({ { static_cast<int> (Layout::Mono), static_cast<int> (Layout::Stereo), static_cast<int> (Layout::Surround51),
+                       static_cast<int> (Layout::Immersive714), static_cast<int> (Layout::Immersive916),
+                       static_cast<int> (Layout::Discrete32) },
+                     { 0, 1, 2, 3 } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (processMonitoring)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Checks that the two builds of the followers' passes cannot mix (Source/dsp/IsaVariant.h): the
-# object built for FMA and AVX2 defines no symbol outside its own namespace that the linker could
-# merge with a baseline copy, and no baseline object holds a VEX-encoded (AVX) instruction.
+# Checks that the baseline and the FMA and AVX2 builds cannot mix (Source/dsp/IsaVariant.h): every
+# object built with the FMA flags (its source named *Fma.cpp: the core's followers' passes, the
+# tests' probes) defines no symbol outside its own namespace but its entry point, which the linker
+# could merge with a baseline copy, and no other object holds a VEX-encoded (AVX) instruction, so
+# one built with those flags under another name fails too.
 #
-# usage: tools/check-isa-variants.sh OBJECT...    (the objects of morvane_core)
+# usage: tools/check-isa-variants.sh OBJECT...    (the objects of morvane_core and the tests' probes)
 set -euo pipefail
 
 status=0
@@ -19,10 +21,11 @@ for object in "$@"; do
         exit 2
     fi
 
-    if [[ $object == *FollowerPassesFma* ]]; then
-        # External symbols: the namespace's own, the build's table, and the compiler's personality reference.
+    if [[ $(basename "$object") == *Fma.cpp.o ]]; then
+        # External symbols: the namespace's own, the build's entry point (the passes' table or the
+        # probes), and the compiler's personality reference.
         symbols=$(nm -C --defined-only --extern-only "$object" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }')
-        strays=$(grep -v -E '^(isa_fma::|FollowerPasses::fmaBuild$|DW\.ref\.__gxx_personality_v0$)' <<<"$symbols" || true)
+        strays=$(grep -v -E '^(isa_fma::|FollowerPasses::fmaBuild$|fmaProbes$|DW\.ref\.__gxx_personality_v0$)' <<<"$symbols" || true)
         if [[ -n $strays ]]; then
             echo "$object: symbols outside isa_fma, which a baseline object may share:"
             echo "$strays"

@@ -26,5 +26,6 @@ feature ab-compare.png --crop 395,140,200,90
 feature lookahead.png --set lookahead=5 --crop 395,0,200,160
 feature listen.png --preset "Drum Bus Punch" --set listen=2 --play --crop 200,640,400,150
 feature readouts.png --preset "Drum Bus Punch" --play --wait 3000 --crop 795,0,155,800
+feature levels.png --preset "Drum Bus Punch" --play --wait 3000 --crop 795,0,251,800
 feature active-curves.png --preset "Focus the Mid" --curve mid --crop 250,690,300,100
 feature loudness.png --preset "Bus Glue" --set autoMakeup=1 --crop 395,125,200,165

@@ -6,7 +6,7 @@
 #      (bench/gl/EditorLoadMain.cpp): the whole process, all threads, the renderer's included,
 #      with the default curve and with a compressing preset, and the frames drawn a second by
 #      kind (those that redraw the curve area, and those that move only the meter and cursors);
-#   3. the median frame at 950 x 800 (morvane_gl_bench): whole frames, and one that moves only
+#   3. the median frame at 1046 x 800 (morvane_gl_bench): whole frames, and one that moves only
 #      the meter and the cursors.
 # The machine is usually shared: run it when it is quiet, or compare figures of one run only.
 #
@@ -60,7 +60,7 @@ done
 # The same with a curve that works on the signal, so the meter's bars and the cursors move too.
 tools/with-display.sh "$build/bench/morvane_editor_load" --preset "Bus Glue" --seconds "$seconds"
 
-echo "== frame, 950 x 800: whole, and moving only the meter and cursors (median of 5)"
+echo "== frame, 1046 x 800: whole, and moving only the meter and cursors (median of 5)"
 tools/with-display.sh "$build/bench/morvane_gl_bench" --benchmark_filter=frame --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep median
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -30,7 +30,7 @@ void LevelHistory::clearRings() noexcept
     ++pictureVersion;
 }
 
-void LevelHistory::push (const AnalysisFeed& feed, int k, bool asymmetric)
+void LevelHistory::push (const AnalysisFeed& feed, int channelCount, bool asymmetric)
 {
     if (asymmetric != recordedAsymmetric.load (relaxed))
     {
@@ -42,12 +42,12 @@ void LevelHistory::push (const AnalysisFeed& feed, int k, bool asymmetric)
     const auto level = [&feed] (FeedSlot slot, bool recorded) { return recorded ? levelToDb (feed.envLevel (slot)) : minDbFloor; };
 
     std::array<float, numRings> values;
-    values[ringL] = level (FeedSlot::L, stereo && ! asymmetric && k >= 1);
-    values[ringR] = level (FeedSlot::R, stereo && ! asymmetric && k >= 2);
-    values[ringPosL] = level (FeedSlot::PosL, stereo && asymmetric && k >= 1);
-    values[ringNegL] = level (FeedSlot::NegL, stereo && asymmetric && k >= 1);
-    values[ringPosR] = level (FeedSlot::PosR, stereo && asymmetric && k >= 2);
-    values[ringNegR] = level (FeedSlot::NegR, stereo && asymmetric && k >= 2);
+    values[ringL] = level (FeedSlot::L, stereo && ! asymmetric && channelCount >= 1);
+    values[ringR] = level (FeedSlot::R, stereo && ! asymmetric && channelCount >= 2);
+    values[ringPosL] = level (FeedSlot::PosL, stereo && asymmetric && channelCount >= 1);
+    values[ringNegL] = level (FeedSlot::NegL, stereo && asymmetric && channelCount >= 1);
+    values[ringPosR] = level (FeedSlot::PosR, stereo && asymmetric && channelCount >= 2);
+    values[ringNegR] = level (FeedSlot::NegR, stereo && asymmetric && channelCount >= 2);
     values[ringMid] = level (FeedSlot::Mid, mode == CurveMode::Mid);
     values[ringSide] = level (FeedSlot::Side, mode == CurveMode::Side);
 
@@ -61,10 +61,10 @@ void LevelHistory::push (const AnalysisFeed& feed, int k, bool asymmetric)
     unchangedPushes = values == lastPushed ? std::min (unchangedPushes + 1, historyLength) : 0;
     lastPushed = values;
 
-    if (unchangedPushes < historyLength || k != recordedChannels.load (relaxed))
+    if (unchangedPushes < historyLength || channelCount != recordedChannels.load (relaxed))
         ++pictureVersion;
 
-    recordedChannels.store (k, relaxed);
+    recordedChannels.store (channelCount, relaxed);
     head.store (newHead, relaxed);
 }
 

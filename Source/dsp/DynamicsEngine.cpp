@@ -6,7 +6,7 @@ namespace
 {
 using Block = juce::dsp::AudioBlock<float>;
 
-constexpr size_t numScratchArrays = 12;
+constexpr size_t numScratchArrays = 10;
 
 // With lookahead the attack completes within the window: its time constant is at most this
 // fraction of the lookahead, which leaves under 0.1 dB of a step from the floor (84 dB × e^-7).
@@ -109,13 +109,12 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     for (auto& rms : rmsStates)
         rms.prepare (std::max (numInputs, numSidechainChannels));
 
-    mainOversamplers.create (numMainChannels, maxBlockSize);
-    scOversamplers.create (numSidechainChannels, maxBlockSize);
+    mainOversamplers.create (numMainChannels, maxWorkingSlice);
+    scOversamplers.create (numSidechainChannels, maxWorkingSlice);
     dcBlocker.prepare (rate, numMainChannels);
 
-    // Room for the largest working block, so that oversampled blocks need no allocation.
-    const auto maxWorkingSamples = static_cast<size_t> (std::max (maxBlockSize, 1)
-                                                        * OversamplingMode::factor (OversamplingMode::count - 1));
+    // Room for a slice at any oversampling, so that no block needs allocation.
+    constexpr auto maxWorkingSamples = static_cast<size_t> (maxWorkingSlice);
     scratchCapacity = 0;
     scratchFor (maxWorkingSamples);
 
@@ -132,7 +131,7 @@ void DynamicsEngine::prepare (double rate, int maxBlockSize, const juce::AudioCh
     lookahead.prepare (numMainChannels, maxDelay);
     const auto maxHostDelay = static_cast<int> (std::ceil (LookaheadDelay::maxMs * 0.001 * rate));
     inputHistory.prepare (numMainChannels, std::max (maxBlockSize, 1) + maxHostDelay + 128);
-    primeBuffer.setSize (numMainChannels, std::max (maxBlockSize, 1));
+    primeBuffer.setSize (numMainChannels, maxWorkingSlice / maxFactor);
     modeSwitch.prepare (rate);
     laneDelay.prepare (2, maxDelay);
     for (auto& held : heldLevels)
@@ -155,13 +154,6 @@ float DynamicsEngine::exactLatencyFor (int mode, float lookaheadMs) const noexce
     const auto lookaheadHostSamples = static_cast<float> (lookaheadSamples (lookaheadMs, mode))
                                     / static_cast<float> (OversamplingMode::factor (mode));
     return mainOversamplers.exactLatencyFor (mode) + lookaheadHostSamples;
-}
-
-juce::dsp::AudioBlock<float> DynamicsEngine::dryBlock (size_t numChannels, size_t numSamples)
-{
-    if (static_cast<size_t> (dryBuffer.getNumSamples()) < numSamples)
-        dryBuffer.setSize (numMainChannels, static_cast<int> (numSamples));
-    return juce::dsp::AudioBlock<float> (dryBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
 }
 
 void DynamicsEngine::finishPreparation()
@@ -257,8 +249,9 @@ DynamicsEngine::Scratch DynamicsEngine::scratchFor (size_t numSamples)
         factor = take();
     scratch.midFactor = take();
     scratch.sideFactor = take();
-    scratch.xMid = take();
-    scratch.xSide = take();
+    // Stage 2's detector values take the rows of stage 1's, which its followers are done with by then.
+    scratch.xMid = scratch.xL;
+    scratch.xSide = scratch.xR;
     return scratch;
 }
 
@@ -295,7 +288,7 @@ DynamicsEngine::Coefficients DynamicsEngine::coefficientsFor (int mode, const Bl
     return coefficients;
 }
 
-bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Block& hostSidechain,
+void DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Block& hostSidechain,
                               const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
 {
     takeUpdates();
@@ -303,7 +296,7 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     if (settings.externalSidechain && hostSidechain.getNumChannels() == 0)
     {
         feed.clearEnvLevels();
-        return false;
+        return;
     }
 
     // Channels beyond the prepared layout (a host that skipped preparation) pass untouched.
@@ -316,18 +309,7 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
     // NaN or infinite input samples become silence before they can reach any filter state.
     NonFiniteGuard::replaceNonFinite (main);
     NonFiniteGuard::replaceNonFinite (sidechain);
-
-    const auto numSamples = static_cast<int> (main.getNumSamples());
-    const auto grown = mainOversamplers.growTo (numSamples);
-    if (hostSidechain.getNumChannels() > 0)
-        scOversamplers.growTo (numSamples);
-
-    // The input the lookahead delays, kept at the host rate for a switch of oversampling.
-    const auto keepsInput = lookaheadSamples (settings.lookaheadMs, 0) > 0;
-    if (keepsInput)
-        inputHistory.record (main);
-    else
-        inputHistory.forget();
+    recordInput (main, settings.lookaheadMs);
 
     // A switch of oversampling fades out in the old mode and back in in the new one.
     const auto wantedMode = OversamplingMode::clamp (settings.oversamplingMode);
@@ -345,16 +327,28 @@ bool DynamicsEngine::process (const Block& hostMain, int numMainInputs, const Bl
                      feed);
     }
 
+    finishOutput (main, settings.asym);
+}
+
+void DynamicsEngine::recordInput (const Block& main, float lookaheadMs) noexcept
+{
+    // The input the lookahead delays, kept at the host rate for a switch of oversampling.
+    if (lookaheadSamples (lookaheadMs, 0) > 0)
+        inputHistory.record (main);
+    else
+        inputHistory.forget();
+}
+
+void DynamicsEngine::finishOutput (const Block& main, bool asym) noexcept
+{
     modeSwitch.apply (main);
 
-    if (settings.asym)
+    if (asym)
         dcBlocker.process (main);
 
     // Only absurd input levels times a large gain can overflow; start the filters afresh then.
     if (NonFiniteGuard::replaceNonFinite (main))
         resetAfterOverflow();
-
-    return grown;
 }
 
 void DynamicsEngine::switchMode (int mode, size_t samplesAfterSwitch, float lookaheadMs) noexcept
@@ -406,25 +400,49 @@ void DynamicsEngine::restartWorkingRate (int mode) noexcept
 void DynamicsEngine::processSpan (const Block& main, const Block& sidechain, int numInputs,
                                   const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
 {
-    const auto numSamples = main.getNumSamples();
     const auto requestedMode = modeSwitch.running();
-    auto* oversampler = mainOversamplers.forMode (requestedMode);
-    const auto upsampled = oversampler != nullptr && numSamples > 0;
-    const auto mode = upsampled ? requestedMode : 0;
+    const auto mode = mainOversamplers.forMode (requestedMode) != nullptr ? requestedMode : 0;
+    const auto numSamples = main.getNumSamples();
+    const auto sliceLength = static_cast<size_t> (maxWorkingSlice / OversamplingMode::factor (mode));
 
-    const auto working = upsampled ? oversampler->processSamplesUp (main) : main;
-    const auto numWorking = working.getNumSamples();
+    for (size_t start = 0; start < numSamples; start += sliceLength)
+    {
+        const auto length = std::min (sliceLength, numSamples - start);
+        processSlice (part (main, start, length), part (sidechain, start, length), numInputs, mode, settings, curves,
+                      feed);
+    }
+}
 
+void DynamicsEngine::processSlice (const Block& main, const Block& sidechain, int numInputs, int mode,
+                                   const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
+{
+    auto* oversampler = mainOversamplers.forMode (mode);
+    const auto working = oversampler != nullptr ? oversampler->processSamplesUp (main) : main;
+    const auto source = detectorSource (working, sidechain, mode, numInputs, settings.externalSidechain);
+
+    if (numInputs > 0)
+        runStages (working, numInputs, mode, source, settings, curves, feed);
+
+    if (oversampler != nullptr)
+    {
+        auto output = main;
+        oversampler->processSamplesDown (output);
+    }
+}
+
+LevelDetector::Source DynamicsEngine::detectorSource (const Block& working, const Block& sidechain, int mode,
+                                                      int numInputs, bool externalSidechain) noexcept
+{
     // The detector listens to the sidechain when "Ext" is selected and the sidechain was prepared.
     auto sourceBlock = working;
     auto external = false;
 
-    if (settings.externalSidechain && sidechain.getNumChannels() > 0)
+    if (externalSidechain && sidechain.getNumChannels() > 0)
     {
         external = true;
         sourceBlock = sidechain;
 
-        if (upsampled)
+        if (mode != 0)
         {
             auto* scOversampler = scOversamplers.forMode (mode);
             sourceBlock = scOversampler != nullptr ? scOversampler->processSamplesUp (sidechain) : working;
@@ -438,77 +456,80 @@ void DynamicsEngine::processSpan (const Block& main, const Block& sidechain, int
     for (size_t j = 0; j < static_cast<size_t> (source.numChannels); ++j)
         sourcePointers[j] = sourceBlock.getChannelPointer (j);
     source.channels = sourcePointers.data();
+    return source;
+}
 
-    if (numWorking > 0 && numInputs > 0)
+void DynamicsEngine::runStages (const Block& working, int numInputs, int mode, const LevelDetector::Source& source,
+                                const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept
+{
+    const auto numWorking = working.getNumSamples();
+
+    // A new working rate leaves the delayed history at the old one.
+    if (mode != lastWorkingMode)
+        restartWorkingRate (mode);
+
+    // The detector hears the working block as it is; the gains then act on its delayed copy.
+    const auto delaying = lookahead.begin (lookaheadSamples (settings.lookaheadMs, mode), rampLengthFor (mode));
+    const auto factor = OversamplingMode::factor (mode);
+    heldWindow = delaying ? (lookahead.reach() + factor - 1) / factor : 0;
+
+    const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
+    glide.begin (takeCurveChange (curves, running.asym), rampLengthFor (mode));
+    const auto coefficients = coefficientsFor (mode, running, heldWindow * factor);
+    // Each stage sets its own output factor.
+    const FollowerPasses::Settings followers { coefficients.attack,
+                                               coefficients.release,
+                                               coefficients.release2,
+                                               running.attackDomain,
+                                               running.releaseDomain,
+                                               running.release2Mix,
+                                               running.mix,
+                                               1.0f };
+    const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
+                                           coefficients.rms, lowCut.isActive() };
+    const auto msActive = inUse (curves.mid) || inUse (curves.side) || glide.holdsStage2();
+    const auto scratch = scratchFor (numWorking);
+    const auto listening = listen.begin (settings.listen);
+    const auto dry = dryInput (working, delaying);
+
+    runStage1 (working, numInputs, source, context, followers, curves, msActive, scratch, feed);
+
+    if (msActive)
+        runStage2 (working, numInputs, source, context, followers, curves, scratch, feed);
+    else
+        for (auto lane : { GainGlide::mid, GainGlide::side })
+            glide.rest (lane, 1.0f);
+
+    // With lookahead the stages' gains act on the delayed input rather than on what the detector heard.
+    if (delaying)
     {
-        // A new working rate leaves the delayed history at the old one.
-        if (mode != lastWorkingMode)
-            restartWorkingRate (mode);
-
-        // The detector hears the working block as it is; the gains then act on its delayed copy.
-        const auto delaying = lookahead.begin (lookaheadSamples (settings.lookaheadMs, mode), rampLengthFor (mode));
-        const auto factor = OversamplingMode::factor (mode);
-        heldWindow = delaying ? (lookahead.reach() + factor - 1) / factor : 0;
-
-        const auto running = ramps.advance (settings, numWorking, rampLengthFor (mode));
-        glide.begin (takeCurveChange (curves, running.asym), rampLengthFor (mode));
-        const auto coefficients = coefficientsFor (mode, running, heldWindow * factor);
-        // Each stage sets its own output factor.
-        const FollowerPasses::Settings followers { coefficients.attack,
-                                                   coefficients.release,
-                                                   coefficients.release2,
-                                                   running.attackDomain,
-                                                   running.releaseDomain,
-                                                   running.release2Mix,
-                                                   running.mix,
-                                                   1.0f };
-        const LevelDetector::Context context { &running, &filters.forMode (mode), &rmsStates[static_cast<size_t> (mode)],
-                                               coefficients.rms, lowCut.isActive() };
-        const auto msActive = inUse (curves.mid) || inUse (curves.side) || glide.holdsStage2();
-        const auto scratch = scratchFor (numWorking);
-        const auto listening = listen.begin (settings.listen);
-        auto dry = juce::dsp::AudioBlock<float>();
-
-        if (delaying || listen.wantsDry())
-        {
-            dry = dryBlock (working.getNumChannels(), numWorking);
-            if (delaying)
-                lookahead.process (working, dry);
-            else
-                dry.copyFrom (working);
-        }
-
-        runStage1 (working, numInputs, source, context, followers, curves, msActive, scratch, feed);
-
+        working.copyFrom (dry);
+        applyStage1 (working, numInputs, running.asym, numInputs >= 2, scratch);
         if (msActive)
-            runStage2 (working, numInputs, source, context, followers, curves, scratch, feed);
-        else
-            for (auto lane : { GainGlide::mid, GainGlide::side })
-                glide.rest (lane, 1.0f);
-
-        if (delaying)
-        {
-            working.copyFrom (dry);
-            applyStage1 (working, numInputs, running.asym, numInputs >= 2, scratch);
-            if (msActive)
-                applyStage2 (working, numInputs, running.outLin, scratch);
-        }
-
-        if (listening)
-            renderListen (working, dry, numInputs, mode, settings.lookaheadMs, running, scratch);
-        else
-            laneDelay.forget();
-
-        // A layout whose channels all pass untouched (e.g. ambisonics) shows no gain change.
-        if (! channelRouting.anyChannelTakesGain())
-            feed.clearGains();
+            applyStage2 (working, numInputs, running.outLin, scratch);
     }
 
-    if (upsampled)
-    {
-        auto output = main;
-        oversampler->processSamplesDown (output);
-    }
+    if (listening)
+        renderListen (working, dry, numInputs, mode, settings.lookaheadMs, running, scratch);
+    else
+        laneDelay.forget();
+
+    // A layout whose channels all pass untouched (e.g. ambisonics) shows no gain change.
+    if (! channelRouting.anyChannelTakesGain())
+        feed.clearGains();
+}
+
+juce::dsp::AudioBlock<float> DynamicsEngine::dryInput (const Block& working, bool delaying) noexcept
+{
+    if (! delaying && ! listen.wantsDry())
+        return {};
+
+    const auto dry = Block (dryBuffer).getSubsetChannelBlock (0, working.getNumChannels()).getSubBlock (0, working.getNumSamples());
+    if (delaying)
+        lookahead.process (working, dry);
+    else
+        dry.copyFrom (working);
+    return dry;
 }
 
 void DynamicsEngine::renderListen (const Block& working, const Block& dry, int numInputs, int mode, float lookaheadMs,

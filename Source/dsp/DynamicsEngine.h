@@ -2,6 +2,12 @@
 
 // How a block flows through the engine
 //
+// A block. process() takes the host input (non-finite samples silenced, kept at the host rate for
+// a switch of oversampling), then runs each span of one oversampling mode (processSpan) in slices
+// of at most maxWorkingSlice working samples (processSlice): upsample, the detector's source (the working block or the upsampled sidechain), the stages with the
+// lookahead and listen modes (runStages), downsample. finishOutput() ends the block: the fade of
+// a switch of mode, the DC blocker, and the guard against overflow.
+//
 // Lanes. Any layout folds to two detector lanes, left and right (LevelDetector). Every envelope
 // is two followers (DualEnvelope), and two envelopes step together in one Vec4 (EnvelopePair):
 // left and right in symmetric mode, Mid and Side in stage 2, and in asymmetric mode the half-wave
@@ -105,12 +111,17 @@ public:
     void restart() noexcept { restartPending.store (true); }
 
     /**
-        Processes a block in place. `main` holds the main bus channels (input = output),
-        `sidechain` the sidechain bus channels (none without one). Returns true when a
-        longer block than prepared made the oversamplers grow, so the latency should be
-        reported again.
+        The most working samples the stages take at once: a host block runs in slices of this
+        many working samples, so that every working buffer is sized for one slice, whatever the
+        host's block size and the oversampling. A multiple of the detector's and followers' chunks.
     */
-    bool process (const juce::dsp::AudioBlock<float>& main, int numMainInputs,
+    static constexpr int maxWorkingSlice = 1024;
+
+    /**
+        Processes a block in place, of any length. `main` holds the main bus channels (input =
+        output), `sidechain` the sidechain bus channels (none without one).
+    */
+    void process (const juce::dsp::AudioBlock<float>& main, int numMainInputs,
                   const juce::dsp::AudioBlock<float>& sidechain, const BlockSettings& settings,
                   const CurveSet& curves, AnalysisFeed& feed) noexcept;
 
@@ -128,8 +139,6 @@ public:
 
     /** A lookahead in working samples of a mode: whole samples, at most LookaheadDelay::maxMs. */
     int lookaheadSamples (float lookaheadMs, int mode) const noexcept;
-
-    int preparedBlockSize() const noexcept { return mainOversamplers.preparedBlockSize(); }
 
     /** The envelope behind a feed slot. */
     DualEnvelope envelopeFor (FeedSlot slot) const noexcept;
@@ -163,8 +172,20 @@ private:
     };
 
     void takeUpdates() noexcept;
+    void recordInput (const juce::dsp::AudioBlock<float>& main, float lookaheadMs) noexcept;
     void processSpan (const juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& sidechain,
                       int numInputs, const BlockSettings& settings, const CurveSet& curves, AnalysisFeed& feed) noexcept;
+    void processSlice (const juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& sidechain,
+                       int numInputs, int mode, const BlockSettings& settings, const CurveSet& curves,
+                       AnalysisFeed& feed) noexcept;
+    LevelDetector::Source detectorSource (const juce::dsp::AudioBlock<float>& working,
+                                          const juce::dsp::AudioBlock<float>& sidechain, int mode, int numInputs,
+                                          bool externalSidechain) noexcept;
+    void runStages (const juce::dsp::AudioBlock<float>& working, int numInputs, int mode,
+                    const LevelDetector::Source& source, const BlockSettings& settings, const CurveSet& curves,
+                    AnalysisFeed& feed) noexcept;
+    juce::dsp::AudioBlock<float> dryInput (const juce::dsp::AudioBlock<float>& working, bool delaying) noexcept;
+    void finishOutput (const juce::dsp::AudioBlock<float>& main, bool asym) noexcept;
     void switchMode (int mode, size_t samplesAfterSwitch, float lookaheadMs) noexcept;
     void restartWorkingRate (int mode) noexcept;
     bool takeCurveChange (const CurveSet& curves, bool asym) noexcept;
@@ -189,7 +210,6 @@ private:
 
     void resetAfterOverflow() noexcept;
 
-    juce::dsp::AudioBlock<float> dryBlock (size_t numChannels, size_t numSamples);
     void renderListen (const juce::dsp::AudioBlock<float>& working, const juce::dsp::AudioBlock<float>& dry,
                        int numInputs, int mode, float lookaheadMs, const BlockSettings& running,
                        const Scratch& scratch) noexcept;

@@ -2,6 +2,13 @@
 
 #include "NonFiniteGuard.h"
 
+// GCC leaves a chunk's step out of line for its size, and every call then spills the loop's registers.
+#if defined(__GNUC__)
+    #define MORVANE_ALWAYS_INLINE __attribute__ ((always_inline))
+#else
+    #define MORVANE_ALWAYS_INLINE
+#endif
+
 /** The RMS blend's settings in four lanes, and its two steps. */
 struct LevelDetector::RmsBlend
 {
@@ -27,12 +34,48 @@ struct LevelDetector::RmsBlend
     }
 };
 
-// GCC leaves a chunk's step out of line for its size, and every call then spills the loop's registers.
-#if defined(__GNUC__)
-    #define MORVANE_ALWAYS_INLINE __attribute__ ((always_inline))
-#else
-    #define MORVANE_ALWAYS_INLINE
-#endif
+/**
+    How a block's channels fold to the two lanes: an external sidechain's first two channels, or
+    the stereo pairs' members summed, then the centre and LFE channels weighted into both. Plain
+    copies of the detector's lists, so that a loop need not load them again after each store.
+*/
+struct LevelDetector::ChannelFold
+{
+    bool external;
+    size_t numChannels;
+    const int* leftMembers;
+    const int* rightMembers;
+    size_t numPairs;
+    const Extra* extras;
+    size_t numExtras;
+
+    /** The left and right lane of four samples; `channel (j)` gives channel j's four. */
+    template <typename ChannelAt>
+    MORVANE_ALWAYS_INLINE inline std::pair<Vec4, Vec4> operator() (ChannelAt&& channel) const noexcept
+    {
+        const auto zero = Vec4::broadcast (0.0f);
+        if (external)
+        {
+            const auto left = numChannels > 0 ? channel (0) : zero;
+            return { left, numChannels > 1 ? channel (1) : left };
+        }
+
+        auto left = zero;
+        auto right = zero;
+        for (size_t k = 0; k < numPairs; ++k)
+        {
+            left = left + channel (leftMembers[k]);
+            right = right + channel (rightMembers[k]);
+        }
+        for (size_t k = 0; k < numExtras; ++k)
+        {
+            const auto c = Vec4::broadcast (extras[k].weight) * channel (extras[k].channel);
+            left = left + c;
+            right = right + c;
+        }
+        return { left, right };
+    }
+};
 
 namespace
 {
@@ -40,6 +83,31 @@ using RmsBlend = LevelDetector::RmsBlend;
 
 // Share of the loudest channel that the channel link hands to both lanes.
 constexpr float linkedShare = 0.8f;
+
+/** The channel link: both lanes take a share of the loudest channel's level, by the link amount. */
+struct LaneLink
+{
+    Vec4 amount;
+    Vec4 unlinked; // 1 - amount
+
+    static LaneLink from (const BlockSettings& settings) noexcept
+    {
+        return { Vec4::broadcast (settings.link), Vec4::broadcast (1.0f - settings.link) };
+    }
+
+    /** The lanes' values from their own levels and the loudest of `channelLevel (j)` over the peak channels. */
+    template <typename ChannelLevel>
+    MORVANE_ALWAYS_INLINE inline std::pair<Vec4, Vec4> operator() (size_t numPeakChannels, ChannelLevel&& channelLevel,
+                                                                   Vec4 leftLevel, Vec4 rightLevel) const noexcept
+    {
+        auto peak = Vec4::broadcast (0.0f);
+        for (size_t j = 0; j < numPeakChannels; ++j)
+            peak = max (peak, channelLevel (j));
+
+        const auto linked = Vec4::broadcast (linkedShare) * peak * amount;
+        return { linked + unlinked * leftLevel, linked + unlinked * rightLevel };
+    }
+};
 
 // Centre and LFE channels reach both lanes with this weight in stage 1, and in stage 2.
 constexpr float extraWeightLanes = 0.707f;
@@ -235,6 +303,11 @@ void LevelDetector::prepare (const ChannelRouting& routing, int numMainInputChan
     squares.assign (signals.size(), 0.0f);
 }
 
+LevelDetector::ChannelFold LevelDetector::foldFor (bool external, size_t numChannels) const noexcept
+{
+    return { external, numChannels, leftMembers.data(), rightMembers.data(), leftMembers.size(), extras.data(), extras.size() };
+}
+
 void LevelDetector::collectExtras (const BlockSettings& settings, int numSourceChannels, float weight) noexcept
 {
     extras.clear();
@@ -323,14 +396,9 @@ void LevelDetector::detectInRegisters (const ChunkJob& job, size_t start, size_t
     const auto blend = *job.blend;
     const auto& settings = *job.context->settings;
     const auto gain = Vec4::broadcast (settings.trimLin);
-    const auto link = Vec4::broadcast (settings.link);
-    const auto unlinked = Vec4::broadcast (1.0f - settings.link);
+    const auto link = LaneLink::from (settings);
     const auto out = job.out;
-    const auto* const leftIndex = leftMembers.data();
-    const auto* const rightIndex = rightMembers.data();
-    const auto numPairs = leftMembers.size();
-    const auto* const extra = extras.data();
-    const auto numExtras = extras.size();
+    const auto fold = foldFor (external, numChannels);
     const auto* const conditionedRows = row (firstChannelRow);
     const auto zero = Vec4::broadcast (0.0f);
 
@@ -350,27 +418,7 @@ void LevelDetector::detectInRegisters (const ChunkJob& job, size_t start, size_t
         };
         const Vec4 channel[maxChannelsInRegisters] { input (0), input (1) };
 
-        auto left = zero;
-        auto right = zero;
-        if (external)
-        {
-            left = numChannels > 0 ? channel[0] : zero;
-            right = numChannels > 1 ? channel[1] : left;
-        }
-        else
-        {
-            for (size_t k = 0; k < numPairs; ++k)
-            {
-                left = left + channel[leftIndex[k]];
-                right = right + channel[rightIndex[k]];
-            }
-            for (size_t k = 0; k < numExtras; ++k)
-            {
-                const auto c = Vec4::broadcast (extra[k].weight) * channel[extra[k].channel];
-                left = left + c;
-                right = right + c;
-            }
-        }
+        const auto [left, right] = fold ([&channel] (auto j) { return channel[j]; });
         storePartial (left, out.signedL + start + i, remaining);
         storePartial (right, out.signedR + start + i, remaining);
 
@@ -386,13 +434,11 @@ void LevelDetector::detectInRegisters (const ChunkJob& job, size_t start, size_t
             transpose (meanSquares[0], meanSquares[1], meanSquares[2], meanSquares[3]);
         }
 
-        auto peak = zero;
-        for (size_t j = 0; j < numPeakChannels; ++j)
-            peak = max (peak, blend (meanSquares[firstChannelRow + j], channel[j]));
-
-        const auto linked = Vec4::broadcast (linkedShare) * peak * link;
-        storePartial (linked + unlinked * blend (meanSquares[leftRow], left), out.xL + start + i, remaining);
-        storePartial (linked + unlinked * blend (meanSquares[rightRow], right), out.xR + start + i, remaining);
+        const auto [xL, xR] = link (
+            numPeakChannels, [&] (size_t j) { return blend (meanSquares[firstChannelRow + j], channel[j]); },
+            blend (meanSquares[leftRow], left), blend (meanSquares[rightRow], right));
+        storePartial (xL, out.xL + start + i, remaining);
+        storePartial (xR, out.xR + start + i, remaining);
     };
 
     size_t i = 0;
@@ -422,35 +468,11 @@ void LevelDetector::conditionChannels (float trim, const Source& source, size_t 
 
 void LevelDetector::sumLanes (bool external, size_t numChannels, size_t numSamples, const Lanes& out) noexcept
 {
-    const auto channel = [this] (size_t j, size_t i) { return Vec4::load (row (firstChannelRow + j) + i); };
-    const auto zero = Vec4::broadcast (0.0f);
+    const auto fold = foldFor (external, numChannels);
 
     for (size_t i = 0; i < numSamples; i += 4)
     {
-        auto left = zero;
-        auto right = zero;
-
-        if (external)
-        {
-            left = numChannels > 0 ? channel (0, i) : zero;
-            right = numChannels > 1 ? channel (1, i) : left;
-        }
-        else
-        {
-            for (size_t k = 0; k < leftMembers.size(); ++k)
-            {
-                left = left + channel (static_cast<size_t> (leftMembers[k]), i);
-                right = right + channel (static_cast<size_t> (rightMembers[k]), i);
-            }
-
-            for (const auto& extra : extras)
-            {
-                const auto c = Vec4::broadcast (extra.weight) * channel (static_cast<size_t> (extra.channel), i);
-                left = left + c;
-                right = right + c;
-            }
-        }
-
+        const auto [left, right] = fold ([this, i] (auto j) { return Vec4::load (row (firstChannelRow + static_cast<size_t> (j)) + i); });
         left.store (row (leftRow) + i);
         right.store (row (rightRow) + i);
         storePartial (left, out.signedL + i, numSamples - i);
@@ -462,19 +484,13 @@ void LevelDetector::blendLanes (const Context& context, size_t numPeakChannels, 
                                 const Lanes& out) noexcept
 {
     const auto blend = rmsBlendFor (context);
-    const auto link = Vec4::broadcast (context.settings->link);
-    const auto unlinked = Vec4::broadcast (1.0f - context.settings->link);
-    const auto at = [] (const float* rowStart, size_t i) { return Vec4::load (rowStart + i); };
+    const auto link = LaneLink::from (*context.settings);
 
     for (size_t i = 0; i < numSamples; i += 4)
     {
-        auto peak = Vec4::broadcast (0.0f);
-        for (size_t j = 0; j < numPeakChannels; ++j)
-            peak = max (peak, blend (at (squaresOf (firstChannelRow + j), i), at (row (firstChannelRow + j), i)));
-
-        const auto linked = Vec4::broadcast (linkedShare) * peak * link;
-        const auto left = linked + unlinked * blend (at (squaresOf (leftRow), i), at (row (leftRow), i));
-        const auto right = linked + unlinked * blend (at (squaresOf (rightRow), i), at (row (rightRow), i));
+        const auto level = [&] (size_t index) { return blend (Vec4::load (squaresOf (index) + i), Vec4::load (row (index) + i)); };
+        const auto [left, right] = link (
+            numPeakChannels, [&level] (size_t j) { return level (firstChannelRow + j); }, level (leftRow), level (rightRow));
         storePartial (left, out.xL + i, numSamples - i);
         storePartial (right, out.xR + i, numSamples - i);
     }
@@ -514,37 +530,13 @@ void LevelDetector::sumMidSide (const Context& context, const Source& lanes, siz
     const auto& settings = *context.settings;
     const auto trim = Vec4::broadcast (settings.trimLin);
     const auto half = Vec4::broadcast (0.5f);
-    const auto zero = Vec4::broadcast (0.0f);
+    const auto fold = foldFor (lanes.external, static_cast<size_t> (std::max (lanes.numChannels, 0)));
 
     for (size_t i = 0; i < numSamples; i += 4)
     {
-        const auto channel = [&] (int j) { return loadPartial (lanes.channels[j] + start + i, numSamples - i); };
-        auto left = zero;
-        auto right = zero;
-
-        if (lanes.external)
-        {
-            left = lanes.numChannels > 0 ? channel (0) : zero;
-            right = lanes.numChannels > 1 ? channel (1) : left;
-        }
-        else
-        {
-            for (size_t k = 0; k < leftMembers.size(); ++k)
-            {
-                left = left + channel (leftMembers[k]);
-                right = right + channel (rightMembers[k]);
-            }
-
-            for (const auto& extra : extras)
-            {
-                const auto c = Vec4::broadcast (extra.weight) * channel (extra.channel);
-                left = left + c;
-                right = right + c;
-            }
-        }
-
-        left = NonFiniteGuard::detectorSample (trim * left);
-        right = NonFiniteGuard::detectorSample (trim * right);
+        const auto [sumLeft, sumRight] = fold ([&] (auto j) { return loadPartial (lanes.channels[j] + start + i, numSamples - i); });
+        const auto left = NonFiniteGuard::detectorSample (trim * sumLeft);
+        const auto right = NonFiniteGuard::detectorSample (trim * sumRight);
 
         const auto mid = half * (left + right);
         const auto side = settings.midToSide ? mid : half * (left - right);

@@ -115,6 +115,10 @@ private:
     template <bool squared>
     void detectInRegisters (const ChunkJob& job, size_t start, size_t numSamples, bool conditioning) noexcept;
 
+    /** How a block's channels fold to the two lanes, and its one loop step; private to the detector's steps. */
+    struct ChannelFold;
+
+    ChannelFold foldFor (bool external, size_t numChannels) const noexcept;
     void collectExtras (const BlockSettings& settings, int numSourceChannels, float weight) noexcept;
     void conditionChannels (float trim, const Source& source, size_t start, size_t numChannels, size_t numSamples) noexcept;
     void sumLanes (bool external, size_t numChannels, size_t numSamples, const Lanes& out) noexcept;

@@ -1,19 +1,25 @@
 #include "OversamplerSet.h"
 
-void OversamplerSet::create (int numChannels, int maxBlockSize)
+void OversamplerSet::create (int numChannels, int maxWorkingSamples)
 {
-    blockSize = std::max (maxBlockSize, 1);
+    const auto channels = static_cast<size_t> (std::max (numChannels, 0));
+    const auto hostSamples = [maxWorkingSamples] (size_t stages)
+    { return static_cast<size_t> (std::max (maxWorkingSamples >> stages, 1)); };
+
+    size_t size = 0;
+    for (size_t stages = 1; stages <= oversamplers.size(); ++stages)
+        size = std::max (size, Oversampler::workspaceSize (channels, stages, hostSamples (stages)));
+    workspace.assign (channels > 0 ? size : 0, 0.0f);
 
     for (size_t i = 0; i < oversamplers.size(); ++i)
     {
         oversamplers[i].reset();
 
-        if (numChannels <= 0)
+        if (channels == 0)
             continue;
 
-        oversamplers[i] = std::make_unique<Oversampler> (static_cast<size_t> (numChannels), i + 1);
-        oversamplers[i]->initProcessing (static_cast<size_t> (blockSize));
-        oversamplers[i]->reset();
+        oversamplers[i] = std::make_unique<Oversampler> (channels, i + 1);
+        oversamplers[i]->initProcessing (hostSamples (i + 1), workspace.data());
     }
 }
 
@@ -21,22 +27,6 @@ OversamplerSet::Oversampler* OversamplerSet::forMode (int mode) noexcept
 {
     mode = OversamplingMode::clamp (mode);
     return mode == 0 ? nullptr : oversamplers[static_cast<size_t> (mode - 1)].get();
-}
-
-bool OversamplerSet::growTo (int numSamples)
-{
-    if (numSamples <= blockSize || ! exists())
-        return false;
-
-    blockSize = numSamples;
-
-    for (auto& oversampler : oversamplers)
-    {
-        oversampler->initProcessing (static_cast<size_t> (numSamples));
-        oversampler->reset();
-    }
-
-    return true;
 }
 
 void OversamplerSet::reset() noexcept

@@ -5,27 +5,26 @@
 
 /**
     The 2x, 4x and 8x oversamplers of one bus: half-band polyphase IIR stages at maximum
-    quality. Mode 0 (1x) has none.
+    quality. Mode 0 (1x) has none. Only one mode runs at a time, so all take their buffers from
+    one workspace.
 */
 class OversamplerSet
 {
 public:
     using Oversampler = PolyphaseOversampler;
 
-    /** Replaces the oversamplers; none for a bus without channels. Allocates. */
-    void create (int numChannels, int maxBlockSize);
+    /**
+        Replaces the oversamplers, each for host blocks of up to maxWorkingSamples working samples
+        (a quarter of them for 4x); none for a bus without channels. Allocates.
+    */
+    void create (int numChannels, int maxWorkingSamples);
 
     /** The oversampler of a mode, or nullptr for 1x or when none exists. */
     Oversampler* forMode (int mode) noexcept;
 
-    /** Prepares every oversampler for blocks of n samples if they are not yet; true if that happened (allocates). */
-    bool growTo (int numSamples);
-
     /** Clears the filter states of every oversampler. */
     void reset() noexcept;
 
-    bool exists() const noexcept { return oversamplers[0] != nullptr; }
-    int preparedBlockSize() const noexcept { return blockSize; }
 
     /**
         The mode's latency in whole host samples, the nearest to the exact one (4.95 reports 5,
@@ -39,5 +38,5 @@ public:
 
 private:
     std::array<std::unique_ptr<Oversampler>, OversamplingMode::count - 1> oversamplers;
-    int blockSize = 0;
+    std::vector<float> workspace;
 };

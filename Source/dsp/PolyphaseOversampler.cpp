@@ -120,22 +120,42 @@ PolyphaseOversampler::PolyphaseOversampler (size_t channels, size_t numStages)
                   .getLatencyInSamples();
 }
 
-void PolyphaseOversampler::initProcessing (size_t maxSamples)
+size_t PolyphaseOversampler::workspaceSize (size_t numChannels, size_t numStages, size_t maxSamples) noexcept
+{
+    // Each stage's rows, then a silent and a discarded row of the last stage's length.
+    size_t total = 0;
+    auto rowLength = maxSamples;
+    for (size_t stage = 0; stage < numStages; ++stage)
+    {
+        rowLength *= 2;
+        total += numChannels * rowLength;
+    }
+    return total + 2 * rowLength;
+}
+
+void PolyphaseOversampler::initProcessing (size_t maxSamples, float* workspace) noexcept
 {
     auto rowLength = maxSamples;
+    auto* next = workspace;
 
     for (auto& stage : stages)
     {
         rowLength *= 2;
-        stage.samples.assign (numChannels * rowLength, 0.0f);
         stage.rows.clear();
-        for (size_t channel = 0; channel < numChannels; ++channel)
-            stage.rows.push_back (stage.samples.data() + channel * rowLength);
+        for (size_t channel = 0; channel < numChannels; ++channel, next += rowLength)
+            stage.rows.push_back (next);
     }
 
-    silence.assign (rowLength, 0.0f);
-    discard.assign (rowLength, 0.0f);
+    std::fill_n (next, rowLength, 0.0f);
+    silence = next;
+    discard = next + rowLength;
     reset();
+}
+
+void PolyphaseOversampler::initProcessing (size_t maxSamples)
+{
+    ownWorkspace.assign (workspaceSize (numChannels, stages.size(), maxSamples), 0.0f);
+    initProcessing (maxSamples, ownWorkspace.data());
 }
 
 void PolyphaseOversampler::reset() noexcept
@@ -145,7 +165,6 @@ void PolyphaseOversampler::reset() noexcept
         std::fill (stage.up.states.begin(), stage.up.states.end(), Vec4 {});
         std::fill (stage.down.states.begin(), stage.down.states.end(), Vec4 {});
         std::fill (stage.downDelays.begin(), stage.downDelays.end(), Vec4 {});
-        std::fill (stage.samples.begin(), stage.samples.end(), 0.0f);
     }
 }
 
@@ -157,14 +176,14 @@ juce::dsp::AudioBlock<float> PolyphaseOversampler::processSamplesUp (const juce:
     // The first stage upsamples the block's channels, the others every channel of the stage before.
     for (size_t pair = 0; pair < (numInputChannels + 1) / 2; ++pair)
         upsamplePair (stages.front(), pair, input.getChannelPointer (2 * pair),
-                      2 * pair + 1 < numInputChannels ? input.getChannelPointer (2 * pair + 1) : silence.data(), numSamples);
+                      2 * pair + 1 < numInputChannels ? input.getChannelPointer (2 * pair + 1) : silence, numSamples);
 
     for (size_t s = 1; s < stages.size(); ++s)
     {
         numSamples *= 2;
         const auto& rows = stages[s - 1].rows;
         for (size_t pair = 0; pair < numPairs; ++pair)
-            upsamplePair (stages[s], pair, rows[2 * pair], 2 * pair + 1 < numChannels ? rows[2 * pair + 1] : silence.data(),
+            upsamplePair (stages[s], pair, rows[2 * pair], 2 * pair + 1 < numChannels ? rows[2 * pair + 1] : silence,
                           numSamples);
     }
 
@@ -183,14 +202,14 @@ void PolyphaseOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& out
     {
         auto& rows = stages[s - 1].rows;
         for (size_t pair = 0; pair < numPairs; ++pair)
-            downsamplePair (stages[s], pair, rows[2 * pair], 2 * pair + 1 < numChannels ? rows[2 * pair + 1] : discard.data(),
+            downsamplePair (stages[s], pair, rows[2 * pair], 2 * pair + 1 < numChannels ? rows[2 * pair + 1] : discard,
                             numSamples);
         numSamples /= 2;
     }
 
     for (size_t pair = 0; pair < (numOutputChannels + 1) / 2; ++pair)
         downsamplePair (stages.front(), pair, output.getChannelPointer (2 * pair),
-                        2 * pair + 1 < numOutputChannels ? output.getChannelPointer (2 * pair + 1) : discard.data(),
+                        2 * pair + 1 < numOutputChannels ? output.getChannelPointer (2 * pair + 1) : discard,
                         numSamples);
 
     for (auto& stage : stages)
@@ -201,7 +220,7 @@ void PolyphaseOversampler::upsamplePair (Stage& stage, size_t pair, const float*
                                          size_t numSamples) noexcept
 {
     auto* outA = stage.rows[2 * pair];
-    auto* outB = 2 * pair + 1 < numChannels ? stage.rows[2 * pair + 1] : discard.data();
+    auto* outB = 2 * pair + 1 < numChannels ? stage.rows[2 * pair + 1] : discard;
 
     stage.up.run (pair, numSamples,
                   [&] (size_t i, const auto& filter)
@@ -220,7 +239,7 @@ void PolyphaseOversampler::downsamplePair (Stage& stage, size_t pair, float* out
                                            size_t numSamples) noexcept
 {
     const auto* a = stage.rows[2 * pair];
-    const auto* b = 2 * pair + 1 < numChannels ? stage.rows[2 * pair + 1] : silence.data();
+    const auto* b = 2 * pair + 1 < numChannels ? stage.rows[2 * pair + 1] : silence;
     auto delay = stage.downDelays[pair];
     const auto half = Vec4::broadcast (0.5f);
 

@@ -17,7 +17,19 @@ public:
     /** Designs the filters for 2^numStages times oversampling of numChannels channels. Allocates. */
     PolyphaseOversampler (size_t numChannels, size_t numStages);
 
-    /** Sizes the buffers for blocks of up to n host samples and clears every state. Allocates. */
+    /**
+        Floats of buffers that blocks of up to maxSamples host samples need. Oversamplers that
+        never run at once (one bus's modes) can share them: they hold nothing from one block to the next.
+    */
+    static size_t workspaceSize (size_t numChannels, size_t numStages, size_t maxSamples) noexcept;
+
+    /**
+        Takes its buffers for blocks of up to maxSamples host samples from `workspace` (at least
+        workspaceSize() floats, which the caller keeps) and clears every state.
+    */
+    void initProcessing (size_t maxSamples, float* workspace) noexcept;
+
+    /** The same with buffers of its own. Allocates. */
     void initProcessing (size_t maxSamples);
 
     void reset() noexcept;
@@ -56,8 +68,7 @@ private:
         Cascade up;
         Cascade down;
         std::vector<Vec4> downDelays; // per channel pair: the delayed path's last output, in lanes 0 and 1
-        std::vector<float> samples;   // the upsampled rows
-        std::vector<float*> rows;
+        std::vector<float*> rows;     // the upsampled rows, in the workspace
     };
 
     void upsamplePair (Stage& stage, size_t pair, const float* a, const float* b, size_t numSamples) noexcept;
@@ -66,7 +77,8 @@ private:
     size_t numChannels;
     size_t numPairs;
     std::vector<Stage> stages;
-    std::vector<float> silence; // the missing partner of an odd channel count reads this
-    std::vector<float> discard; // and writes this
+    std::vector<float> ownWorkspace;
+    const float* silence = nullptr; // the missing partner of an odd channel count reads this
+    float* discard = nullptr;       // and writes this
     float latency = 0.0f;
 };

@@ -10,9 +10,10 @@
 namespace
 {
 // The design size: every part is placed in these coordinates and scaled with the window.
-constexpr int designWidth = 950;
-constexpr int designHeight = 800;
 constexpr int curveAreaSize = 800;
+constexpr int gainMeterWidth = 150;
+constexpr int designWidth = curveAreaSize + gainMeterWidth + LevelMeters::preferredWidth;
+constexpr int designHeight = 800;
 
 constexpr std::array<const char*, 3> curveModeNames { "Stereo", "Mid", "Side" };
 
@@ -167,6 +168,7 @@ void TalvoraAudioProcessorEditor::addCurveArea()
     addAndMakeVisible (gainMeter);
     gainMeter.setTooltip (juce::String::fromUTF8 (meterTooltip));
     addAndMakeVisible (gainReadouts);
+    addAndMakeVisible (levelMeters);
     selectCurve (0);
 }
 
@@ -365,6 +367,7 @@ bool TalvoraAudioProcessorEditor::pollSources (double nowMs)
     auto changed = followChannelLayout();
     gainMeter.sampleFeed();
     gainReadouts.update (gainMeter.getModel().getReading());
+    changed = levelMeters.poll (nowMs) || changed;
     pushHistory (nowMs);
 
     for (auto* curveEditor : curveEditors())
@@ -428,9 +431,9 @@ void TalvoraAudioProcessorEditor::resized()
     layOutParts();
 }
 
-std::array<juce::Component*, 14> TalvoraAudioProcessorEditor::scaledParts() noexcept
+std::array<juce::Component*, 15> TalvoraAudioProcessorEditor::scaledParts() noexcept
 {
-    return { &stereoEditor, &midEditor, &sideEditor, &gainMeter, &gainReadouts, &topControls, &topControlsToggle,
+    return { &stereoEditor, &midEditor, &sideEditor, &gainMeter, &gainReadouts, &levelMeters, &topControls, &topControlsToggle,
              &curveModePicker, &listenIndicator, &presetBar, &compareBar, &loudnessBar, &aboutLink, &about };
 }
 
@@ -450,7 +453,8 @@ void TalvoraAudioProcessorEditor::applyLayoutScale()
 
 void TalvoraAudioProcessorEditor::layOutParts()
 {
-    gainMeter.setBounds (curveAreaSize, 0, designWidth - curveAreaSize, designHeight);
+    gainMeter.setBounds (curveAreaSize, 0, gainMeterWidth, designHeight);
+    levelMeters.setBounds (gainMeter.getRight(), 0, LevelMeters::preferredWidth, designHeight);
     // Under the bar letters at the top of the meter, at the meter's width so that the bars line up.
     gainReadouts.setBounds (gainMeter.getX(), 18, gainMeter.getWidth(), GainReadouts::height);
     for (auto* curveEditor : curveEditors())

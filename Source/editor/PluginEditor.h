@@ -12,6 +12,7 @@
 #include "EditHistory.h"
 #include "GainChangeMeter.h"
 #include "GainReadouts.h"
+#include "LevelMeters.h"
 #include "ListenIndicator.h"
 #include "LoudnessBar.h"
 #include "PollPacer.h"
@@ -22,13 +23,14 @@
 #include <juce_opengl/juce_opengl.h>
 
 /**
-    The plug-in window: three curve editors on the left, the gain-change meter on the right,
-    and the block of parameter controls over the top-left of the curve area. It renders its
+    The plug-in window: three curve editors on the left, the gain-change meter and the In and
+    Out level meters on the right, and the block of parameter controls over the top-left of
+    the curve area. It renders its
     own OpenGL context. On the display's refresh it polls everything that changes without
     telling the window (channel layout, analysis feed, history, curves published elsewhere,
     preset name) and asks for a frame when the picture would differ; see PollPacer.
 
-    Every part is laid out in design coordinates (950 x 800) and scaled by one transform, so
+    Every part is laid out in design coordinates (1046 x 800) and scaled by one transform, so
     the host or the user can resize the window between 50 % and 200 % with its proportions kept.
 */
 class TalvoraAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -146,7 +148,7 @@ private:
     void layOutParts();
 
     std::array<CurveEditor*, 3> curveEditors() noexcept { return { &stereoEditor, &midEditor, &sideEditor }; }
-    std::array<juce::Component*, 14> scaledParts() noexcept;
+    std::array<juce::Component*, 15> scaledParts() noexcept;
 
     TalvoraAudioProcessor& audioProcessor;
     const RenderFeed renderFeed { audioProcessor };
@@ -154,12 +156,14 @@ private:
     juce::OpenGLContext openGLContext;
     GainChangeMeter gainMeter;
     GainReadouts gainReadouts;
+    LevelMeters levelMeters { audioProcessor.getLevelMeterFeed(), [this] { return audioProcessor.getMainBusNumOutputChannels(); } };
     CurveEditor stereoEditor, midEditor, sideEditor;
 
     // Indexed by CurveMode.
     std::array<LevelHistory, 3> histories { { LevelHistory (CurveMode::Stereo), LevelHistory (CurveMode::Mid), LevelHistory (CurveMode::Side) } };
 
-    EditorGLRenderer glRenderer { *this, openGLContext, renderFeed.feed, gainMeter, gainMeter.getModel(),
+    EditorGLRenderer glRenderer { *this, openGLContext, renderFeed.feed, { gainMeter, gainMeter.getModel() },
+                                  { levelMeters, levelMeters.getModel() },
                                   { { { stereoEditor, histories[0], stereoEditor.getDisplayedCurve() },
                                       { midEditor, histories[1], midEditor.getDisplayedCurve() },
                                       { sideEditor, histories[2], sideEditor.getDisplayedCurve() } } } };

@@ -55,7 +55,7 @@ bool EditorGLRenderer::FrameInputs::operator== (const FrameInputs& other) const 
     const auto meterValues = [] (const GainChangeModel::Reading& r)
     { return std::tie (r.barDb, r.positiveDb, r.negativeDb, r.scaleDb, r.channelCount, r.asymmetric); };
 
-    return meterValues (meter) == meterValues (other.meter)
+    return meterValues (meter) == meterValues (other.meter) && levels == other.levels
         && std::tie (cursorDb, visibleCurve, historyVersion, curveVersion, viewMinDb, viewMaxDb)
                == std::tie (other.cursorDb, other.visibleCurve, other.historyVersion, other.curveVersion, other.viewMinDb, other.viewMaxDb);
 }
@@ -92,13 +92,15 @@ juce::Rectangle<int> EditorGLRenderer::BoundsMirror::bounds() const noexcept
 }
 
 EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLContext& contextToUse, const AnalysisFeed& feedToRead,
-                                    juce::Component& gainMeter, const GainChangeModel& gainMeterModel,
+                                    MeterArea<GainChangeModel> gainMeter, MeterArea<LevelMeterModel> levelMeters,
                                     const std::array<CurveArea, 3>& curvesToDraw)
     : editor (editorToDraw),
       context (contextToUse),
       feed (feedToRead),
-      meter (gainMeter),
-      meterModel (gainMeterModel),
+      meter (gainMeter.component),
+      meterModel (gainMeter.model),
+      levelMeter (levelMeters.component),
+      levelModel (levelMeters.model),
       curveAreas (curvesToDraw),
       histories { { WaveHistoryGL (curvesToDraw[0].history), WaveHistoryGL (curvesToDraw[1].history), WaveHistoryGL (curvesToDraw[2].history) } },
       fills { { CurveFillGL (curvesToDraw[0].curve), CurveFillGL (curvesToDraw[1].curve), CurveFillGL (curvesToDraw[2].curve) } },
@@ -106,12 +108,14 @@ EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLC
 {
     editor.addComponentListener (this);
     meter.addComponentListener (this);
+    levelMeter.addComponentListener (this);
 
     for (auto& area : curveAreas)
         area.component.addComponentListener (this);
 
     mirror (editor);
     mirror (meter);
+    mirror (levelMeter);
 
     for (auto& area : curveAreas)
         mirror (area.component);
@@ -122,6 +126,7 @@ EditorGLRenderer::~EditorGLRenderer()
     for (auto& area : curveAreas)
         area.component.removeComponentListener (this);
 
+    levelMeter.removeComponentListener (this);
     meter.removeComponentListener (this);
     editor.removeComponentListener (this);
 }
@@ -140,6 +145,7 @@ EditorGLRenderer::FrameInputs EditorGLRenderer::captureInputs() const
 {
     FrameInputs inputs;
     inputs.meter = meterModel.getReading();
+    inputs.levels = levelModel.getReading();
     inputs.visibleCurve = visibleCurveIndex();
 
     if (inputs.visibleCurve < 0)
@@ -229,6 +235,8 @@ void EditorGLRenderer::mirror (juce::Component& component) noexcept
         editorBounds.store (component);
     else if (&component == &meter)
         meterBounds.store (component);
+    else if (&component == &levelMeter)
+        levelBounds.store (component);
 
     for (size_t i = 0; i < curveAreas.size(); ++i)
         if (&component == &curveAreas[i].component)
@@ -240,6 +248,7 @@ void EditorGLRenderer::newOpenGLContextCreated()
     softwareRasteriser.store (isSoftwareRasteriser (glGetString (GL_RENDERER)), relaxed);
     background.initialise (context);
     meterRenderer.initialise (context);
+    levelRenderer.initialise (context);
 
     for (auto& history : histories)
         history.initialise (context);
@@ -254,6 +263,7 @@ void EditorGLRenderer::openGLContextClosing()
 {
     background.release();
     meterRenderer.release();
+    levelRenderer.release();
 
     for (auto& history : histories)
         history.release();
@@ -274,8 +284,8 @@ EditorGLRenderer::FrameGeometry EditorGLRenderer::frameGeometry() const noexcept
     geometry.width = editorArea.getWidth();
     geometry.height = editorArea.getHeight();
 
-    // The meter and the curve area keep design-size bounds, drawn at the editor's layout scale.
-    // Both are opaque; the clear and the gradient are only needed where they leave part of the
+    // The meters and the curve area keep design-size bounds, drawn at the editor's layout scale.
+    // All are opaque; the clear and the gradient are only needed where they leave part of the
     // window uncovered (a software rasteriser pays for a clear like for any other pass).
     geometry.partScale = scale * static_cast<double> (layoutScale.load (relaxed));
     geometry.visibleCurve = visibleCurveIndex();
@@ -285,9 +295,10 @@ EditorGLRenderer::FrameGeometry EditorGLRenderer::frameGeometry() const noexcept
         geometry.curveArea = glhelpers::toFramebuffer (curveEditorBounds[visible].bounds(), geometry.partScale);
 
     geometry.meterArea = glhelpers::toFramebuffer (meterBounds.bounds(), geometry.partScale);
+    geometry.levelArea = glhelpers::toFramebuffer (levelBounds.bounds(), geometry.partScale);
     const auto opaqueCurveArea = geometry.visibleCurve >= 0 && histories[visible].isReady();
     geometry.needsBackground = ! (opaqueCurveArea && meterRenderer.isActive()
-                                  && tileViewport (geometry.curveArea, geometry.meterArea, geometry.width, geometry.height));
+                                  && tileViewport (geometry.curveArea, geometry.meterStrip(), geometry.width, geometry.height));
     return geometry;
 }
 
@@ -311,6 +322,7 @@ void EditorGLRenderer::renderLayers()
 {
     const auto geometry = frameGeometry();
     const auto reading = meterModel.getReading();
+    levelModel.readIfChanged (levelReading, levelReadingVersion);
 
     glViewport (0, 0, geometry.width, geometry.height);
     glDisable (GL_SCISSOR_TEST);
@@ -355,6 +367,7 @@ void EditorGLRenderer::renderOpenGL()
     const auto geometry = frameGeometry();
     const auto width = geometry.width, height = geometry.height;
     const auto reading = meterModel.getReading();
+    levelModel.readIfChanged (levelReading, levelReadingVersion);
     const juce::Rectangle<int> whole (width, height);
     DirtyAreas dirty;
 
@@ -431,14 +444,21 @@ void EditorGLRenderer::renderOpenGL()
 bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty)
 {
     auto refresh = drawn.visibleCurve != geometry.visibleCurve || drawn.curveArea != geometry.curveArea
-                || drawn.meterArea != geometry.meterArea;
+                || drawn.meterArea != geometry.meterArea || drawn.levelArea != geometry.levelArea;
 
     if (refresh)
+    {
         dirty.add ({ geometry.width, geometry.height });
+    }
     else
+    {
         addMeterChanges (geometry, reading, dirty);
+        addLevelChanges (geometry, dirty);
+    }
 
     drawn.meter = reading;
+    drawn.levels = levelReading;
+    drawn.levelArea = geometry.levelArea;
     drawn.visibleCurve = geometry.visibleCurve;
     drawn.curveArea = geometry.curveArea;
     drawn.meterArea = geometry.meterArea;
@@ -562,6 +582,64 @@ void EditorGLRenderer::addMeterChanges (const FrameGeometry& geometry, const Gai
     dirty.add (changed.getIntersection (geometry.meterArea));
 }
 
+LevelMeterGL::BarAreas EditorGLRenderer::levelBars (const FrameGeometry& geometry) const
+{
+    const auto area = levelBounds.bounds();
+    const auto layout = LevelMeterModel::computeLayout (area.getWidth(), area.getHeight(), levelReading.meters[0].barCount);
+    LevelMeterGL::BarAreas bars;
+
+    for (size_t m = 0; m < bars.size(); ++m)
+        for (size_t b = 0; b < bars[m].size(); ++b)
+            bars[m][b] = glhelpers::toFramebuffer (layout.meters[m].bars[b] + area.getPosition(), geometry.partScale);
+
+    return bars;
+}
+
+// What changed in a bar lies between the heights each of its levels had and has, the hold
+// line's thickness included. A meter's bars lie close together and show alike, so one area
+// covers a meter; In and Out often stand apart (the curve's gain between them), so each has its own.
+void EditorGLRenderer::addLevelChanges (const FrameGeometry& geometry, DirtyAreas& dirty) const
+{
+    const auto& before = drawn.levels;
+
+    if (levelReading == before)
+        return;
+
+    if (levelReading.meters[0].barCount != before.meters[0].barCount)
+    {
+        dirty.add (geometry.levelArea);
+        return;
+    }
+
+    constexpr int margin = 3;
+    const auto bars = levelBars (geometry);
+
+    for (size_t m = 0; m < bars.size(); ++m)
+    {
+        juce::Rectangle<int> changed;
+
+        for (size_t b = 0; b < static_cast<size_t> (levelReading.meters[m].barCount); ++b)
+        {
+            const auto& bar = bars[m][b];
+            const auto rowOf = [&bar] (float db)
+            { return bar.getBottom() - static_cast<int> (std::max (LevelMeterGL::heightOf (db), 0.0f) * static_cast<float> (bar.getHeight())); };
+            const auto& was = before.meters[m].bars[b];
+            const auto& is = levelReading.meters[m].bars[b];
+
+            for (const auto& [from, to] : { std::pair { was.rmsDb, is.rmsDb }, std::pair { was.peakDb, is.peakDb }, std::pair { was.holdDb, is.holdDb } })
+            {
+                if (from == to)
+                    continue;
+
+                const auto rows = bar.withTop (std::min (rowOf (from), rowOf (to)) - margin).withBottom (std::max (rowOf (from), rowOf (to)) + margin);
+                changed = changed.isEmpty() ? rows : changed.getUnion (rows);
+            }
+        }
+
+        dirty.add (changed.getIntersection (geometry.levelArea));
+    }
+}
+
 bool EditorGLRenderer::backBufferKept (int width, int height) const
 {
     if (! softwareRasteriser.load (relaxed) || markWidth != width || markHeight != height)
@@ -610,16 +688,17 @@ void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChan
     }
 
     // A part the area does not reach would be scissored away whole; its passes are not even set up.
-    if (area.intersects (geometry.meterArea))
-        renderMeter (reading, geometry.width, geometry.height, geometry.partScale);
+    if (area.intersects (geometry.meterStrip()))
+        renderMeters (geometry, reading);
 
     if (geometry.visibleCurve >= 0 && area.intersects (geometry.curveArea))
         renderCurveArea (static_cast<size_t> (geometry.visibleCurve), geometry.curveArea, cursors, geometry.width, geometry.height);
 }
 
-void EditorGLRenderer::renderMeter (const GainChangeModel::Reading& reading, int width, int height, double scale)
+// The gain-change meter's background reaches under the level meters too.
+void EditorGLRenderer::renderMeters (const FrameGeometry& geometry, const GainChangeModel::Reading& reading)
 {
-    meterRenderer.setViewport (width, height);
+    meterRenderer.setViewport (geometry.width, geometry.height);
 
     const auto meterArea = meterBounds.bounds();
     const auto layout = GainChangeModel::computeLayout (meterArea.getWidth(), meterArea.getHeight(), reading.channelCount);
@@ -627,9 +706,15 @@ void EditorGLRenderer::renderMeter (const GainChangeModel::Reading& reading, int
     std::array<juce::Rectangle<int>, GainChangeModel::maxBars> bars;
 
     for (size_t i = 0; i < bars.size(); ++i)
-        bars[i] = glhelpers::toFramebuffer (layout.bars[i] + meterArea.getPosition(), scale);
+        bars[i] = glhelpers::toFramebuffer (layout.bars[i] + meterArea.getPosition(), geometry.partScale);
 
-    meterRenderer.render (glhelpers::toFramebuffer (meterArea, scale), bars, reading);
+    meterRenderer.render (geometry.meterStrip(), bars, reading);
+
+    if (! geometry.levelArea.isEmpty())
+    {
+        levelRenderer.setViewport (geometry.width, geometry.height);
+        levelRenderer.render (levelBars (geometry), levelReading);
+    }
 }
 
 void EditorGLRenderer::renderCurveArea (size_t index, juce::Rectangle<int> area, const CursorLevels& cursors, int width, int height)

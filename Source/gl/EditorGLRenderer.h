@@ -4,12 +4,14 @@
 #include "../display/DisplayedCurve.h"
 #include "../display/GainChangeModel.h"
 #include "../display/LevelHistory.h"
+#include "../display/LevelMeterModel.h"
 #include "../dsp/AnalysisFeed.h"
 #include "BackgroundGL.h"
 #include "ComponentCompositor.h"
 #include "ComponentLayer.h"
 #include "CurveFillGL.h"
 #include "GainChangeGL.h"
+#include "LevelMeterGL.h"
 #include "WaveHistoryGL.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -20,10 +22,11 @@
 
 /**
     The body of the editor's three OpenGL renderer callbacks. It owns the OpenGL layers (the
-    background, the gain-change meter's bars, and each curve's history and band) and creates,
-    draws and releases their GPU objects, in that order. The layers draw models that the
-    message thread keeps: the meter's GainChangeModel, and each curve's LevelHistory and
-    DisplayedCurve; the live cursors read the analysis feed.
+    background, the gain-change meter's bars, the level meters' bars, and each curve's history
+    and band) and creates, draws and releases their GPU objects, in that order. The layers draw
+    models that the message thread keeps: the meter's GainChangeModel, the level meters'
+    LevelMeterModel, and each curve's LevelHistory and DisplayedCurve; the live cursors read
+    the analysis feed.
 
     Frames are drawn on demand: each poll by the editor on the message thread compares what
     the next frame would show (meter, live levels, history, curve, view) with what the last
@@ -50,9 +53,18 @@ public:
         const DisplayedCurve& curve;
     };
 
+    /** A meter: the component it is drawn under and the model drawn there. */
+    template <typename Model>
+    struct MeterArea
+    {
+        juce::Component& component;
+        const Model& model;
+    };
+
     /** The curve areas come in the order Stereo, Mid, Side. */
     EditorGLRenderer (juce::Component& editor, juce::OpenGLContext& context, const AnalysisFeed& feedToRead,
-                      juce::Component& meter, const GainChangeModel& meterModel, const std::array<CurveArea, 3>& curveAreas);
+                      MeterArea<GainChangeModel> gainMeter, MeterArea<LevelMeterModel> levelMeters,
+                      const std::array<CurveArea, 3>& curveAreas);
     ~EditorGLRenderer() override;
 
     void newOpenGLContextCreated();
@@ -100,6 +112,7 @@ private:
     struct FrameInputs
     {
         GainChangeModel::Reading meter;
+        LevelMeterModel::Reading levels;
         std::array<float, maxCursors> cursorDb {};
         int visibleCurve = -1;
         juce::uint32 historyVersion = 0, curveVersion = 0;
@@ -131,8 +144,11 @@ private:
         int width = 1, height = 1;
         double partScale = 1.0;
         int visibleCurve = -1;
-        juce::Rectangle<int> curveArea, meterArea;
+        juce::Rectangle<int> curveArea, meterArea, levelArea;
         bool needsBackground = true;
+
+        /** The gain-change and level meters, side by side on one background. */
+        juce::Rectangle<int> meterStrip() const noexcept { return meterArea.getUnion (levelArea); }
     };
 
     FrameGeometry frameGeometry() const noexcept;
@@ -141,7 +157,8 @@ private:
         bounds once there are more. */
     struct DirtyAreas
     {
-        static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors * CurveFillGL::LiveSlices::capacity + 2;
+        static constexpr size_t capacity = ComponentLayer::maxChangedAreas + 2 * maxCursors * CurveFillGL::LiveSlices::capacity + 2
+                                           + LevelMeterModel::numMeters;
         static_assert (capacity <= ComponentCompositor::maxAreas, "every area of a frame gets its components");
 
         std::array<juce::Rectangle<int>, capacity> areas {};
@@ -153,6 +170,8 @@ private:
     /** Adds what differs from the last frame; true when the frame redraws the whole curve area. */
     bool findChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty);
     void addMeterChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty) const;
+    void addLevelChanges (const FrameGeometry& geometry, DirtyAreas& dirty) const;
+    LevelMeterGL::BarAreas levelBars (const FrameGeometry& geometry) const;
     bool backBufferKept (int width, int height) const;
     void markBackBuffer (int width, int height, bool drawnOver);
     /** The layers under the components, as far as they reach into a framebuffer rectangle. */
@@ -163,7 +182,7 @@ private:
     void componentVisibilityChanged (juce::Component& component) override;
     void mirror (juce::Component& component) noexcept;
 
-    void renderMeter (const GainChangeModel::Reading& reading, int width, int height, double scale);
+    void renderMeters (const FrameGeometry& geometry, const GainChangeModel::Reading& reading);
     void renderCurveArea (size_t index, juce::Rectangle<int> area, const CursorLevels& cursors, int width, int height);
     int visibleCurveIndex() const noexcept;
 
@@ -172,14 +191,17 @@ private:
     const AnalysisFeed& feed;
     juce::Component& meter;
     const GainChangeModel& meterModel;
+    juce::Component& levelMeter;
+    const LevelMeterModel& levelModel;
     std::array<CurveArea, 3> curveAreas;
 
     BackgroundGL background;
     GainChangeGL meterRenderer;
+    LevelMeterGL levelRenderer;
     std::array<WaveHistoryGL, 3> histories;
     std::array<CurveFillGL, 3> fills;
 
-    BoundsMirror editorBounds, meterBounds;
+    BoundsMirror editorBounds, meterBounds, levelBounds;
     std::atomic<float> layoutScale { 1.0f };
     std::array<BoundsMirror, 3> curveEditorBounds;
 
@@ -193,15 +215,20 @@ private:
     int markWidth = 0, markHeight = 0;
     juce::uint32 markCount = 0;
 
+    // The level meters' reading as the render thread last copied it.
+    LevelMeterModel::Reading levelReading;
+    std::uint32_t levelReadingVersion = 0;
+
     struct Drawn
     {
         GainChangeModel::Reading meter;
+        LevelMeterModel::Reading levels;
         CursorLevels cursors;
         std::array<CurveFillGL::LiveSlices, maxCursors> cursorAreas {};
         int visibleCurve = -2;
         juce::uint32 historyVersion = 0, curveVersion = 0;
         float viewMinDb = 0.0f, viewMaxDb = 0.0f;
-        juce::Rectangle<int> curveArea, meterArea;
+        juce::Rectangle<int> curveArea, meterArea, levelArea;
     };
 
     Drawn drawn;

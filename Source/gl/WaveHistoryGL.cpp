@@ -182,19 +182,19 @@ WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
         case CurveMode::Stereo: break;
     }
 
-    const auto k = history.getRecordedChannels();
+    const auto numChannels = history.getRecordedChannels();
 
-    if (k <= 0)
+    if (numChannels <= 0)
         return layers;
 
     if (history.isAsymmetric())
     {
         layers.paired = true;
-        const auto alpha = theme.historyAlphaAsym * (k == 1 ? 2.0f : 1.0f);
+        const auto alpha = theme.historyAlphaAsym * (numChannels == 1 ? 2.0f : 1.0f);
         add (LevelHistory::ringPosL, theme.channel0Colour, alpha);
         add (LevelHistory::ringNegL, theme.channel0Colour, alpha);
 
-        if (k >= 2)
+        if (numChannels >= 2)
         {
             add (LevelHistory::ringPosR, theme.channel1Colour, alpha);
             add (LevelHistory::ringNegR, theme.channel1Colour, alpha);
@@ -202,10 +202,10 @@ WaveHistoryGL::Layers WaveHistoryGL::layersToDraw() const noexcept
     }
     else
     {
-        const auto alpha = theme.historyAlpha * (k == 1 ? 1.6f : 1.0f);
+        const auto alpha = theme.historyAlpha * (numChannels == 1 ? 1.6f : 1.0f);
         add (LevelHistory::ringL, theme.channel0Colour, alpha);
 
-        if (k >= 2)
+        if (numChannels >= 2)
             add (LevelHistory::ringR, theme.channel1Colour, alpha);
     }
 

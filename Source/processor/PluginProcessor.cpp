@@ -9,6 +9,8 @@ constexpr std::array listenedParameters {
     ParameterIds::attack, ParameterIds::release, ParameterIds::release2,
     ParameterIds::rmsTime, ParameterIds::lowCut, ParameterIds::oversampling, ParameterIds::lookahead,
 };
+
+static_assert (maxEditionChannels <= LevelMeterFeed::maxChannels, "every main channel gets a level meter");
 } // namespace
 
 TalvoraAudioProcessor::BusesProperties TalvoraAudioProcessor::busesFor (Edition edition)
@@ -117,6 +119,7 @@ void TalvoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, layout, numInputs, numSidechain);
     loudnessMatch.prepare (sampleRate, layout);
+    levelMeterFeed.prepare (sampleRate);
     matchOffsetDb.store (0.0f, std::memory_order_relaxed);
 
     rebuildTimeCoeffsAllModes();
@@ -166,12 +169,13 @@ void TalvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // Matching compares settings by ear; monitoring a listen mode is not a setting.
     const auto match = matching.load (std::memory_order_relaxed) && settings.listen == ListenMode::Off;
     loudnessMatch.measureInput (buffer, buffer.getNumSamples(), match);
+    levelMeterFeed.measureInput (buffer, numMain, buffer.getNumSamples());
 
-    if (engine.process (main, getMainBusNumInputChannels(), sidechainBlock (buffer), settings, blockCurves, feed))
-        latencyDirty = true;
+    engine.process (main, getMainBusNumInputChannels(), sidechainBlock (buffer), settings, blockCurves, feed);
 
     loudnessMatch.matchOutput (buffer, numMain, buffer.getNumSamples());
     matchOffsetDb.store (loudnessMatch.offsetDb(), std::memory_order_relaxed);
+    levelMeterFeed.measureOutputAndPublish (buffer, numMain, buffer.getNumSamples());
 
     for (auto mode : { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side })
         audioCurves.release (mode);

@@ -2,6 +2,7 @@
 
 #include "../dsp/AnalysisFeed.h"
 #include "../dsp/DynamicsEngine.h"
+#include "../dsp/LevelMeterFeed.h"
 #include "../dsp/LoudnessMatch.h"
 #include "../presets/PresetManager.h"
 #include "../state/CompareSlots.h"
@@ -78,6 +79,9 @@ public:
 
     const AnalysisFeed& getAnalysisFeed() const noexcept { return feed; }
 
+    /** The main channels' levels in and out, for the editor's level meters (their one reader). */
+    LevelMeterFeed& getLevelMeterFeed() noexcept { return levelMeterFeed; }
+
     /** Counts the states a host restored through setStateInformation; an open editor compares it
         to see one. The plug-in's own changes (see PluginState::changeSetting) do not count. */
     std::uint32_t getStateRestoreCount() const noexcept { return state.getRestoreCount(); }
@@ -119,6 +123,7 @@ private:
     PresetManager presets;
     CompareSlots compareSlots { state };
     AnalysisFeed feed;
+    LevelMeterFeed levelMeterFeed;
 
     std::atomic<bool> latencyDirty { true };
 

@@ -29,6 +29,9 @@ struct Theme
     juce::Colour pickerSelectedText;
     juce::Colour pickerOutline;
     juce::Colour pickerDivider;
+    juce::Colour levelColour;
+    juce::Colour levelOverColour;
+    juce::Colour levelTrackColour;
 
     float historyAlpha;
     float historyAlphaAsym;
@@ -63,6 +66,9 @@ inline const Theme THEME_WarmCurrent {
     juce::Colour (0xE6000000), // pickerSelectedText
     juce::Colour (0x1FFFFFFF), // pickerOutline
     juce::Colour (0x33000000), // pickerDivider
+    juce::Colour (0xFFE08A2E), // levelColour
+    juce::Colour (0xFFFF3B3B), // levelOverColour
+    juce::Colour (0x1AFFFFFF), // levelTrackColour
     0.35f,                     // historyAlpha
     0.22f,                     // historyAlphaAsym
     0.5f,                      // singleLayerAlpha

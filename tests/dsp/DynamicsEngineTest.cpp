@@ -40,6 +40,9 @@ public:
         }
     }
 
+    /** Host blocks of this length from the next run() on. */
+    void useBlockSize (int blockSize) { size = blockSize; }
+
     DynamicsEngine engine;
     AnalysisFeed feed;
     std::vector<float> output;
@@ -127,6 +130,48 @@ TEST (DynamicsEngine, RunsTheKneeExampleWithoutAProcessor)
     EXPECT_NEAR (run.feed.gainDb (FeedSlot::L), gainDb, 0.01f);
     EXPECT_EQ (run.engine.latencyFor (0), 0);
     EXPECT_GT (run.engine.latencyFor (3), 0);
+}
+
+// A host block runs through the stages in slices of DynamicsEngine::maxWorkingSlice working
+// samples; a block of any length, even one longer than prepared coming after short ones, sounds
+// as short blocks do: the oversamplers, the lookahead and the stages carry on across slices and
+// never start afresh.
+TEST (DynamicsEngine, BlocksOfAnyLengthSoundAsShortBlocksDo)
+{
+    constexpr double rate = 48000.0;
+    constexpr int preparedSize = 64;
+    const auto noise = [] (int64_t i)
+    { return 0.4f * static_cast<float> ((static_cast<uint64_t> (i) * 2654435761u) % 2001u) / 1000.0f - 0.4f; };
+
+    for (const auto mode : { 0, 3 })
+    {
+        auto settings = withMix (1.0f);
+        settings.oversamplingMode = mode;
+        settings.asym = true;
+        settings.lookaheadMs = 2.0f;
+
+        EngineRun reference (rate, preparedSize);
+        reference.signal = noise;
+        reference.kneeOnMid = true;
+        reference.run (settings, 0.5);
+
+        for (const auto blockSize : { 1000, 4096 })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << ", blocks of " << blockSize);
+            EngineRun longBlocks (rate, preparedSize);
+            longBlocks.signal = noise;
+            longBlocks.kneeOnMid = true;
+            longBlocks.run (settings, 0.25);
+            longBlocks.useBlockSize (blockSize);
+            longBlocks.run (settings, 0.25);
+
+            const auto length = std::min (reference.output.size(), longBlocks.output.size());
+            auto worst = 0.0f;
+            for (size_t i = 0; i < length; ++i)
+                worst = std::max (worst, std::abs (reference.output[i] - longBlocks.output[i]));
+            EXPECT_LT (worst, 1.0e-5f);
+        }
+    }
 }
 
 // Where the CPU has FMA the engine runs that build by default, and only the rounding differs:

@@ -135,8 +135,9 @@ TEST_F (AboutPanelTest, EscapeClosesButModifiedEscapeDoesNot)
 
 TEST_F (AboutPanelTest, ClicksOutsideTheCardCloseItAndClicksOnTheCardDoNot)
 {
-    window.mouse->click ({ 275.0f, 520.0f });
-    window.mouse->click ({ 300.0f, 300.0f });
+    // The card of the editor's 1046 x 800 lies at (313, 270, 420, 260).
+    window.mouse->click ({ 323.0f, 520.0f });
+    window.mouse->click ({ 348.0f, 300.0f });
     expectOpen (true);
 
     window.mouse->click ({ 900.0f, 400.0f });
@@ -144,7 +145,7 @@ TEST_F (AboutPanelTest, ClicksOutsideTheCardCloseItAndClicksOnTheCardDoNot)
 
     window.mouse->click (window.mouse->centreOf (window["aboutLink"]));
     expectOpen (true);
-    window.mouse->click ({ 264.0f, 400.0f });
+    window.mouse->click ({ 312.0f, 400.0f });
     expectOpen (false);
 }
 

@@ -70,6 +70,7 @@ void expectFixedParts (TalvoraAudioProcessorEditor& editor)
 {
     expectPlaced (editor,
                   { { part ("gainMeter"), { 800, 0, 150, 800 } },
+                    { part ("levelMeters"), { 950, 0, 96, 800 } },
                     { part ("stereoEditor"), { 0, 0, 800, 800 } },
                     { part ("topControlsToggle"), { 10, 10, 18, 18 } },
                     { part ("aboutLink"), { 730, 772, 60, 18 } },
@@ -110,7 +111,7 @@ void expectFixedParts (TalvoraAudioProcessorEditor& editor)
                     { part ("oversamplingPanel"), { 33, 272, 171, 92 } } });
 
     expectHidden (editor, { part ("midEditor"), part ("sideEditor"), part ("about") });
-    EXPECT_EQ (editor.getWidth(), 950);
+    EXPECT_EQ (editor.getWidth(), 1046);
     EXPECT_EQ (editor.getHeight(), 800);
 }
 
@@ -248,7 +249,7 @@ TEST (EditorTopControls, TheRoundToggleHidesAndShowsEveryParameterControl)
     for (auto* c : editor.getChildren())
     {
         const auto id = c->getComponentID();
-        const auto staysShown = id == "topControlsToggle" || id == "aboutLink" || id == "gainMeter" || id == "gainReadouts" || id == "stereoEditor"
+        const auto staysShown = id == "topControlsToggle" || id == "aboutLink" || id == "gainMeter" || id == "gainReadouts" || id == "levelMeters" || id == "stereoEditor"
                                 || id == "topControls" || dynamic_cast<juce::ResizableCornerComponent*> (c) != nullptr;
         EXPECT_EQ (c->isVisible(), staysShown) << (id.isEmpty() ? c->getName() : id) << " " << c->getBounds().toString();
     }
@@ -456,9 +457,10 @@ TEST (EditorLayoutWatch, TheAboutPanelStaysInFrontThroughARelayout)
 }
 
 //==============================================================================
-// Parts of the window in design coordinates (950 x 800), wherever they sit in the component tree.
+// Parts of the window in design coordinates (1046 x 800), wherever they sit in the component tree.
 const std::initializer_list<Placed> designPlaces {
     { part ("gainMeter"), { 800, 0, 150, 800 } },
+    { part ("levelMeters"), { 950, 0, 96, 800 } },
     { part ("stereoEditor"), { 0, 0, 800, 800 } },
     { part ("topControlsToggle"), { 10, 10, 18, 18 } },
     { part ("curveModePicker"), { 280, 752, 240, 26 } },
@@ -482,7 +484,7 @@ struct HostedEditor
     {
         EXPECT_TRUE (processor.setBusesLayout (stereoLayout()));
         editor.reset (static_cast<TalvoraAudioProcessorEditor*> (processor.createEditorIfNeeded()));
-        hostWindow.setSize (1425, 1200);
+        hostWindow.setSize (1569, 1200);
         hostWindow.addAndMakeVisible (*editor);
         shown = std::make_unique<OnDesktop> (hostWindow);
         mouse = std::make_unique<Mouse> (hostWindow);
@@ -516,7 +518,7 @@ TEST (EditorResizing, TakesTheSizesAHostGivesAndScalesTheWholeLayout)
         float scale;
     };
 
-    for (const auto& size : { Size { 1425, 1200, 1.5f }, Size { 713, 600, 0.75f } })
+    for (const auto& size : { Size { 1569, 1200, 1.5f }, Size { 785, 600, 0.75f } })
     {
         editor.setSize (size.width, size.height);
         pumpMessages();
@@ -553,20 +555,20 @@ TEST (EditorResizing, TheCornerAndTheHostKeepTheProportionsBetweenHalfAndDoubleS
         pumpMessages();
     };
 
-    dragCornerBy ({ 190.0f, 40.0f });
-    EXPECT_EQ (editor.getWidth(), 1140);
-    EXPECT_EQ (editor.getHeight(), 960);
-    EXPECT_FLOAT_EQ (editor.getLayoutScale(), 1.2f);
+    dragCornerBy ({ 523.0f, 400.0f });
+    EXPECT_EQ (editor.getWidth(), 1569);
+    EXPECT_EQ (editor.getHeight(), 1200);
+    EXPECT_FLOAT_EQ (editor.getLayoutScale(), 1.5f);
 
     dragCornerBy ({ -3000.0f, -3000.0f });
-    EXPECT_EQ (editor.getWidth(), 475);
+    EXPECT_EQ (editor.getWidth(), 523);
     EXPECT_EQ (editor.getHeight(), 400);
     expectPlaced (editor, designPlaces, 0.5f);
 
     // What a host asks before it resizes (a VST3 host's size check, for one).
     auto asked = juce::Rectangle<int> (0, 0, 4000, 3000);
     editor.getConstrainer()->checkBounds (asked, editor.getBounds(), {}, false, false, true, true);
-    EXPECT_EQ (asked, juce::Rectangle<int> (0, 0, 1900, 1600));
+    EXPECT_EQ (asked, juce::Rectangle<int> (0, 0, 2092, 1600));
 }
 
 juce::MemoryBlock withEditorScale (const juce::MemoryBlock& state, const char* value)
@@ -589,7 +591,7 @@ TEST (EditorResizing, TheSizeComesBackWithTheSession)
     juce::MemoryBlock saved;
     {
         HostedEditor host;
-        host.editor->setSize (1425, 1200);
+        host.editor->setSize (1569, 1200);
         host.processor.getStateInformation (saved);
     }
 
@@ -599,8 +601,8 @@ TEST (EditorResizing, TheSizeComesBackWithTheSession)
         int width, height;
     };
 
-    const Case cases[] { { "1.5", 1425, 1200 }, { nullptr, 950, 800 }, { "0.75", 713, 600 }, { "nan", 950, 800 },
-                         { "-2", 950, 800 },    { "lots", 950, 800 },  { "7", 1900, 1600 },   { "0.1", 475, 400 } };
+    const Case cases[] { { "1.5", 1569, 1200 }, { nullptr, 1046, 800 }, { "0.75", 785, 600 }, { "nan", 1046, 800 },
+                         { "-2", 1046, 800 },    { "lots", 1046, 800 },  { "7", 2092, 1600 },   { "0.1", 523, 400 } };
 
     for (const auto& c : cases)
     {

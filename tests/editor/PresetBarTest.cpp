@@ -213,7 +213,7 @@ TEST_F (PresetBarInEditor, DialogsScaleWithTheWindowAndShowTheirIconInside)
     // again until the size holds.
     ASSERT_TRUE (pumpUntil ([&]
     {
-        ui.editor->setSize (1900, 1600);
+        ui.editor->setSize (2092, 1600);
         pumpMessages (50);
         return std::abs (ui.editor->getLayoutScale() - 2.0f) < 1e-6f;
     }));
@@ -224,7 +224,7 @@ TEST_F (PresetBarInEditor, DialogsScaleWithTheWindowAndShowTheirIconInside)
     const auto shown = dialog->getBoundsInParent().toFloat(); // with the transform
     EXPECT_NEAR (shown.getWidth(), 2.0f * static_cast<float> (dialog->getWidth()), 1.0f) << "drawn at the window's scale";
     EXPECT_TRUE (ui.editor->getLocalBounds().toFloat().contains (shown)) << shown.toString();
-    EXPECT_NEAR (shown.getCentreX(), 950.0f, 2.0f);
+    EXPECT_NEAR (shown.getCentreX(), 1046.0f, 2.0f);
     pressDialogButton ("Cancel");
 
     // A message with the warning icon: the icon's orange stays off the top edge's rows.

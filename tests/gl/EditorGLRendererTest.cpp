@@ -78,7 +78,7 @@ protected:
     {
         auto frame = gltest::renderFrame (*editor);
         EXPECT_EQ (frame.glErrors, 0);
-        EXPECT_EQ (frame.width, 950) << "the framebuffer is not the editor's size";
+        EXPECT_EQ (frame.width, 1046) << "the framebuffer is not the editor's size";
         EXPECT_EQ (frame.height, 800);
         return frame;
     }
@@ -165,6 +165,51 @@ TEST_F (EditorGLRendering, MeterBackgroundAndBarsFollowTheGainChanges)
     EXPECT_COLOUR_NEAR (frame.at (barCentres[2], 350), over (meterBackground (350), theme.midColour, barAlpha (350)), 2);
     EXPECT_COLOUR_NEAR (frame.at (barCentres[2], 297), meterBackground (297), 1);
     EXPECT_COLOUR_NEAR (frame.at (barCentres[3], 790), over (meterBackground (790), theme.sideColour, barAlpha (790)), 2);
+}
+
+// A sine peaking at -6 dBFS through an Out Gain of -12 dB: the In bars are solid up to the
+// RMS (-9 dBFS), pale up to the peak and empty above; the Out bars 12 dB lower.
+TEST_F (EditorGLRendering, LevelBarsShowWhatEntersAndWhatLeaves)
+{
+    setStereoCurve (unityCurve, { 0 });
+    gltest::setParameter (processor, ParameterIds::outGain, -12.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    auto& meters = child<LevelMeters> ("levelMeters");
+    juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 480);
+    juce::MidiBuffer midi;
+    double now = 0.0;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, 0.5f * std::sin (0.0654498f * static_cast<float> (block * 480 + i)));
+
+        processor.processBlock (buffer, midi);
+        meters.poll (now += 10.0);
+    }
+
+    const auto frame = render();
+    const auto layout = LevelMeterModel::computeLayout (meters.getWidth(), meters.getHeight(), 2);
+    const auto& theme = ui::THEME_WarmCurrent;
+    const auto rowOf = [&] (float db) { return juce::roundToInt (layout.yOf (db)); };
+
+    for (size_t m = 0; m < 2; ++m)
+    {
+        const auto offsetDb = m == 0 ? 0.0f : -12.0f;
+        for (const auto& bar : layout.meters[m].bars)
+        {
+            const auto x = meters.getX() + bar.getCentreX();
+            EXPECT_COLOUR_NEAR (frame.at (x, rowOf (offsetDb - 20.0f)), theme.levelColour, 2) << "under the RMS, meter " << m;
+
+            const auto pale = frame.at (x, rowOf (offsetDb - 7.5f));
+            EXPECT_GT (pale.getRed(), 60) << "between RMS and peak, meter " << m;
+            EXPECT_LT (pale.getRed(), theme.levelColour.getRed() - 40) << "between RMS and peak, meter " << m;
+
+            EXPECT_LT (frame.at (x, rowOf (offsetDb - 3.0f)).getRed(), 100) << "over the peak, meter " << m;
+        }
+    }
 }
 
 TEST_F (EditorGLRendering, AsymmetricBarsAreTwoTranslucentLayersAndMonoHasOneBar)
@@ -537,16 +582,16 @@ Frame drawnFrame (TalvoraAudioProcessorEditor& editor, bool whole)
         {
             std::array<GLubyte, 4> mark {};
             glPixelStorei (GL_PACK_ALIGNMENT, 1);
-            glReadPixels (949, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark.data());
+            glReadPixels (1045, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mark.data());
             glEnable (GL_SCISSOR_TEST);
-            glScissor (949, 0, 1, 1);
+            glScissor (1045, 0, 1, 1);
             glClearColor (mark[0] < 128 ? 1.0f : 0.0f, 0.0f, 0.0f, 1.0f);
             glClear (GL_COLOR_BUFFER_BIT);
             glDisable (GL_SCISSOR_TEST);
         }
 
         editor.renderOpenGL();
-        frame = gltest::readFramebuffer (950, 800);
+        frame = gltest::readFramebuffer (1046, 800);
     }, true);
 
     return frame;
@@ -556,7 +601,7 @@ Frame drawnFrame (TalvoraAudioProcessorEditor& editor, bool whole)
     frame leaves its own mark. */
 int differenceButMark (const Frame& a, const Frame& b)
 {
-    return std::max (a.maxDifference (b, { 950, 799 }), a.maxDifference (b, { 0, 799, 949, 1 }));
+    return std::max (a.maxDifference (b, { 1046, 799 }), a.maxDifference (b, { 0, 799, 1045, 1 }));
 }
 } // namespace
 
@@ -565,6 +610,25 @@ int differenceButMark (const Frame& a, const Frame& b)
 TEST_F (EditorGLRendering, FramesDrawnInPartsShowWhatAWholeFrameShows)
 {
     auto& feed = gltest::feedOf (processor);
+    processor.prepareToPlay (48000.0, 480);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 480);
+    juce::MidiBuffer midi;
+    double now = 0.0;
+
+    // The level meters take a block of audio at the left cursor's level (two: a take trails a block).
+    const auto play = [&] (float db)
+    {
+        for (int block = 0; block < 2; ++block)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, gltest::linear (db) * std::sin (0.05f * static_cast<float> (i + 7 * c)));
+
+            processor.processBlock (buffer, midi);
+            child<LevelMeters> ("levelMeters").poll (now += 20.0);
+        }
+    };
+
     const auto setLevels = [&] (float left, float right, float gainDb)
     {
         feed.setEnvLevel (FeedSlot::L, gltest::linear (left));
@@ -572,6 +636,7 @@ TEST_F (EditorGLRendering, FramesDrawnInPartsShowWhatAWholeFrameShows)
         feed.setGainDb (FeedSlot::L, gainDb);
         feed.setGainDb (FeedSlot::R, 0.5f * gainDb);
         tickMeter();
+        play (left);
     };
 
     setStereoCurve (kneeCurve, kneeFlags);
@@ -586,7 +651,7 @@ TEST_F (EditorGLRendering, FramesDrawnInPartsShowWhatAWholeFrameShows)
         float left, right, gainDb;
     };
 
-    // Without a poll in between, so that only the meter and the cursors move.
+    // Without a poll in between, so that only the meters and the cursors move.
     for (const auto& step : { Step { "cursors and bars move a little", -19.3f, -22.1f, -6.4f },
                               Step { "further, bars shrink", -12.0f, -30.0f, -1.0f },
                               Step { "left cursor leaves the view", -100.0f, -25.0f, -9.0f },

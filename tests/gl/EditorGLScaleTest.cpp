@@ -18,7 +18,7 @@ TEST (EditorGLScale, TheLayersFollowTheWindowsScale)
     TalvoraAudioProcessor processor { Edition::Stereo, TalvoraAudioProcessorEditor::create };
     std::unique_ptr<juce::AudioProcessorEditor> opened (processor.createEditorIfNeeded());
     auto& editor = dynamic_cast<TalvoraAudioProcessorEditor&> (*opened);
-    editor.setSize (1425, 1200);
+    editor.setSize (1569, 1200);
     editor.addToDesktop (0);
     editor.setVisible (true);
     ASSERT_TRUE (gltest::waitForContext (editor)) << "no OpenGL context";
@@ -26,7 +26,7 @@ TEST (EditorGLScale, TheLayersFollowTheWindowsScale)
     gltest::feedOf (processor).setGainDb (FeedSlot::L, -6.0f);
     dynamic_cast<GainChangeMeter&> (*editor.findChildWithID ("gainMeter")).sampleFeed();
     const auto frame = gltest::renderFrame (editor);
-    ASSERT_EQ (frame.width, 1425);
+    ASSERT_EQ (frame.width, 1569);
     ASSERT_EQ (frame.height, 1200);
 
     const auto& theme = ui::THEME_WarmCurrent;

@@ -313,7 +313,7 @@ TEST (Pipeline, MidToSideMakesTheSideCurveFollowTheMidLevel)
                  juce::Decibels::gainToDecibels (0.3f), 0.01f);
 }
 
-TEST (Pipeline, LongerBlockThanPreparedAtFourTimesIsProcessedAndLatencyReportedNextBlock)
+TEST (Pipeline, LongerBlockThanPreparedAtFourTimesRunsOnWithTheSameLatency)
 {
     struct LatencyCounter : juce::AudioProcessorListener
     {
@@ -341,19 +341,14 @@ TEST (Pipeline, LongerBlockThanPreparedAtFourTimesIsProcessedAndLatencyReportedN
 
     h.run (signal, 1.0, 256);
     const auto longBlock = h.block (signal, 2048);
-    EXPECT_EQ (h->getEngine().preparedBlockSize(), 2048);
-    EXPECT_TRUE (h->isLatencyReportPending());
-    EXPECT_EQ (counter.reports, reportsBefore);
-
-    h.block (signal, 2048);
     EXPECT_FALSE (h->isLatencyReportPending());
-    EXPECT_EQ (counter.reports, reportsBefore + 1);
+    h.block (signal, 2048);
+    EXPECT_EQ (counter.reports, reportsBefore);
     EXPECT_EQ (h->getLatencySamples(), latency);
 
-    // The re-initialised oversampler restarts from silence and settles again within the long block.
+    // Slice by slice the oversampler carries on where the shorter blocks left it: no restart from silence.
+    EXPECT_LT (maxDeviation (longBlock, 0, 0.5f * kneeGainFor (0.5f)), 5.0e-4f);
     EXPECT_LT (maxDeviation (h.block (signal, 2048), 0, 0.5f * kneeGainFor (0.5f)), 5.0e-4f);
-    for (int i = 0; i < longBlock.getNumSamples(); ++i)
-        ASSERT_TRUE (std::isfinite (longBlock.getSample (0, i)));
 
     h->removeListener (&counter);
 }
