@@ -24,7 +24,7 @@ void LevelHistory::clearRings() noexcept
         for (auto& value : ring)
             value.store (minDbFloor, relaxed);
 
-    head.store (0, relaxed);
+    head.store (0, std::memory_order_release);
     lastPushed.fill (minDbFloor);
     unchangedPushes = historyLength;
     ++pictureVersion;
@@ -65,19 +65,19 @@ void LevelHistory::push (const AnalysisFeed& feed, int channelCount, bool asymme
         ++pictureVersion;
 
     recordedChannels.store (channelCount, relaxed);
-    head.store (newHead, relaxed);
+    head.store (newHead, std::memory_order_release); // publishes the slot stored above
 }
 
 float LevelHistory::sampleAt (int ring, int age) const noexcept
 {
-    const auto index = (head.load (relaxed) + age) % historyLength;
+    const auto index = (head.load (std::memory_order_acquire) + age) % historyLength;
     return rings[static_cast<size_t> (ring)][static_cast<size_t> (index)].load (relaxed);
 }
 
 void LevelHistory::copyRing (int ring, Ring& newestFirst) const noexcept
 {
     const auto& values = rings[static_cast<size_t> (ring)];
-    const auto start = static_cast<size_t> (head.load (relaxed));
+    const auto start = static_cast<size_t> (head.load (std::memory_order_acquire));
 
     for (size_t age = 0; age < newestFirst.size(); ++age)
         newestFirst[age] = values[(start + age) % values.size()].load (relaxed);

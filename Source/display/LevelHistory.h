@@ -14,9 +14,10 @@
     slots that apply to it (the left/right or half-wave levels for Stereo, the mid or side
     level for Mid and Side) and -120 dB in the others.
 
-    The message thread pushes; the render thread reads. Every sample, the head and the recorded
-    channel count and mode are relaxed atomics, and a push stores its values before it moves
-    the head, so a reader never sees a slot from a full lap ago.
+    The message thread pushes; the render thread reads. Every sample is an atomic; a push stores
+    its values before it moves the head with release order, and readers load the head with
+    acquire order, so a reader that sees the new head sees the slot it names, never the value
+    from a full lap ago. The recorded channel count and mode are relaxed: they only choose colours.
 */
 class LevelHistory
 {
