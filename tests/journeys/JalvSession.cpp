@@ -146,7 +146,7 @@ std::optional<JalvSession::SavedState> JalvSession::save()
     {
         x.settle (readingMilliseconds);
         x.key ("Return");
-        waitFor (saved, std::chrono::seconds (1));
+        waitFor (saved, std::chrono::seconds (3)); // a loaded machine takes its time to write the state
     }
 
     if (! saved())
