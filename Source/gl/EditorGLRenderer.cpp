@@ -17,23 +17,6 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // The curve areas are given in this order.
 constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side };
 
-// With a software rasteriser every pixel of a frame costs CPU time, so frames redraw only what
-// changed and keep a pace of their own that does not follow what they cost: a cheaper frame
-// then saves CPU time instead of buying more frames. The meter and the cursors move in frames
-// on a grid of softwareFrameMs (about 33 a second, at most one per poll), or of this many
-// times the last such frame's CPU time where the machine is slower...
-constexpr double softwareFrameSpacing = 10.0;
-constexpr double softwareFrameMs = 30.0;
-
-// ...and the level history, which covers the whole curve area, is redrawn about three times a
-// second, or no sooner than this many times its frame's CPU time after the last time. The
-// history pushes every 16 ms whatever the drawing pace, so it keeps its time span.
-constexpr double softwareHistorySpacing = 20.0;
-constexpr double softwareHistoryMs = 330.0;
-
-// Polls come with some jitter: one this much early still counts as due.
-constexpr double softwareEarlyMs = 2.0;
-
 bool isSoftwareRasteriser (const GLubyte* rendererName)
 {
     const auto name = juce::String (reinterpret_cast<const char*> (rendererName)).toLowerCase();
@@ -187,11 +170,11 @@ void EditorGLRenderer::setLayoutScale (float scale)
     publishFrame();
 }
 
-bool EditorGLRenderer::requestFrameIfChanged()
+bool EditorGLRenderer::requestFrameIfChanged (double nowMs)
 {
     const auto next = captureFrame();
     auto changed = false;
-    const auto due = frameDue (inputsOf (next), changed);
+    const auto due = frameDue (inputsOf (next), nowMs, changed);
 
     // The frame is in its slot before the render thread is woken to draw it.
     publish (next);
@@ -205,17 +188,14 @@ bool EditorGLRenderer::requestFrameIfChanged()
     return changed;
 }
 
-bool EditorGLRenderer::frameDue (FrameInputs inputs, bool& changed)
+bool EditorGLRenderer::frameDue (FrameInputs inputs, double now, bool& changed)
 {
-    const auto now = juce::Time::getMillisecondCounterHiRes();
     const auto software = softwareRasteriser.load (relaxed);
     const auto historyMoved = inputs.historyVersion != lastRequested.historyVersion;
 
     // On a software rasteriser the history, the largest part to draw, keeps its own pace:
     // until it is due, frames show the one drawn last.
-    const auto historySpacing = std::max (softwareHistoryMs, softwareHistorySpacing * lastHistoryCpuMs.load (relaxed));
-
-    if (software && historyMoved && now - lastHistoryRequestMs < historySpacing - softwareEarlyMs)
+    if (software && historyMoved && ! pacer.historyDue (now, lastHistoryCpuMs.load (relaxed)))
         inputs.historyVersion = lastRequested.historyVersion;
 
     changed = historyMoved;
@@ -230,17 +210,10 @@ bool EditorGLRenderer::frameDue (FrameInputs inputs, bool& changed)
     if (frameRequested.load (relaxed))
         return false;
 
-    if (software && now < nextFrameMs - softwareEarlyMs)
+    if (software && ! pacer.frameDue (now))
         return false;
 
-    // The grid is kept while frames follow each other, so that polls falling between its
-    // points do not slow the pace; after a pause the next frame is due at once.
-    const auto spacing = std::max (softwareFrameMs, softwareFrameSpacing * lastFrameCpuMs.load (relaxed));
-    nextFrameMs = std::max (nextFrameMs, now - spacing) + spacing;
-
-    if (inputs.historyVersion != lastRequested.historyVersion)
-        lastHistoryRequestMs = now;
-
+    pacer.take (now, lastFrameCpuMs.load (relaxed), inputs.historyVersion != lastRequested.historyVersion);
     lastRequested = inputs;
     return true;
 }

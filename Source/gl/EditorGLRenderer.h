@@ -11,6 +11,7 @@
 #include "ComponentCompositor.h"
 #include "ComponentLayer.h"
 #include "CurveFillGL.h"
+#include "FramePacer.h"
 #include "GainChangeGL.h"
 #include "LevelMeterGL.h"
 #include "WaveHistoryGL.h"
@@ -34,7 +35,7 @@
     one showed and asks the context for a frame only when something differs, and never while
     the frame it asked for is still to be drawn. On a software rasteriser, where every pixel
     costs CPU time, those frames keep a pace of their own (the meter and cursors on a 30 ms
-    grid, the history about three times a second) that cheaper frames do not speed up.
+    grid, the history about three times a second; see FramePacer), on the poll's clock.
     Component repaints (edits, mouse-over, controls) ask for frames by themselves.
 
     The message thread builds each frame whole (the meters' readings, the cursors' levels, the
@@ -87,8 +88,9 @@ public:
 
     /** Message thread: asks for a frame when what it would show differs from what the last
         requested one showed, unless that one is still to be drawn or, on a software
-        rasteriser, is too recent. True whenever something differs, asked for or not. */
-    bool requestFrameIfChanged();
+        rasteriser, is too recent at nowMs (the caller's clock, in milliseconds). True whenever
+        something differs, asked for or not. */
+    bool requestFrameIfChanged (double nowMs);
 
     /** Frames drawn since construction; any thread. */
     juce::uint32 getFramesRendered() const noexcept { return framesRendered.load (std::memory_order_relaxed); }
@@ -152,7 +154,7 @@ private:
 
     /** Message thread: whether a frame showing these inputs is to be asked for now; true in
         `changed` whenever they differ from the last requested frame's, asked for or not. */
-    bool frameDue (FrameInputs inputs, bool& changed);
+    bool frameDue (FrameInputs inputs, double nowMs, bool& changed);
 
     CursorLevels cursorLevels (int visibleCurve, const GainChangeModel::Reading& reading) const noexcept;
 
@@ -249,7 +251,7 @@ private:
     Drawn drawn;
 
     FrameInputs lastRequested;
-    double nextFrameMs = 0.0, lastHistoryRequestMs = 0.0;
+    FramePacer pacer;
     std::atomic<bool> frameRequested { false };
     std::atomic<bool> softwareRasteriser { false };
 
