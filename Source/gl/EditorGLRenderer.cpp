@@ -156,7 +156,14 @@ EditorGLRenderer::FrameInputs EditorGLRenderer::inputsOf (const Frame& next) con
 void EditorGLRenderer::publish (Frame next)
 {
     next.historyVersion = lastRequested.historyVersion;
-    published.store (next);
+    frames.back() = next;
+    frames.publish();
+}
+
+void EditorGLRenderer::takeFrame() noexcept
+{
+    if (frames.take())
+        frame = frames.front();
 }
 
 void EditorGLRenderer::publishFrame()
@@ -310,7 +317,7 @@ EditorGLRenderer::CursorLevels EditorGLRenderer::cursorLevels (int visibleCurve,
 
 void EditorGLRenderer::renderLayers()
 {
-    published.readIfChanged (frame, frameVersion);
+    takeFrame();
     const auto geometry = frameGeometry();
 
     glViewport (0, 0, geometry.width, geometry.height);
@@ -353,7 +360,7 @@ void EditorGLRenderer::DirtyAreas::add (juce::Rectangle<int> area) noexcept
 void EditorGLRenderer::renderOpenGL()
 {
     const auto cpuAtStart = std::clock();
-    published.readIfChanged (frame, frameVersion);
+    takeFrame();
     const auto geometry = frameGeometry();
     const auto width = geometry.width, height = geometry.height;
     const juce::Rectangle<int> whole (width, height);

@@ -6,7 +6,6 @@
 #include "../display/LevelHistory.h"
 #include "../display/LevelMeterModel.h"
 #include "../dsp/AnalysisFeed.h"
-#include "../dsp/SeqLockedValue.h"
 #include "BackgroundGL.h"
 #include "ComponentCompositor.h"
 #include "ComponentLayer.h"
@@ -14,6 +13,7 @@
 #include "FramePacer.h"
 #include "GainChangeGL.h"
 #include "LevelMeterGL.h"
+#include "TripleBuffer.h"
 #include "WaveHistoryGL.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -152,6 +152,9 @@ private:
     FrameInputs inputsOf (const Frame& next) const noexcept;
     void publish (Frame next);
 
+    /** Render thread: the newest frame published, if there is one it has not drawn. */
+    void takeFrame() noexcept;
+
     /** Message thread: whether a frame showing these inputs is to be asked for now; true in
         `changed` whenever they differ from the last requested frame's, asked for or not. */
     bool frameDue (FrameInputs inputs, double nowMs, bool& changed);
@@ -222,9 +225,8 @@ private:
     float layoutScale = 1.0f;
 
     // The frames the message thread publishes, and on the render thread the one it draws.
-    SeqLockedValue<Frame> published;
+    TripleBuffer<Frame> frames;
     Frame frame;
-    std::uint32_t frameVersion = 0;
 
     // The components, painted on the message thread and composited over the layers here.
     ComponentLayer components;
