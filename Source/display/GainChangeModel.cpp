@@ -1,10 +1,5 @@
 #include "GainChangeModel.h"
 
-namespace
-{
-constexpr auto relaxed = std::memory_order_relaxed;
-} // namespace
-
 GainChangeModel::Layout GainChangeModel::computeLayout (int width, int height, int channelCount)
 {
     Layout layout;
@@ -42,44 +37,22 @@ GainChangeModel::Layout GainChangeModel::computeLayout (int width, int height, i
     return layout;
 }
 
-GainChangeModel::Reading GainChangeModel::getReading() const noexcept
-{
-    Reading reading;
-
-    for (size_t i = 0; i < barDb.size(); ++i)
-        reading.barDb[i] = barDb[i].load (relaxed);
-
-    for (size_t i = 0; i < positiveDb.size(); ++i)
-    {
-        reading.positiveDb[i] = positiveDb[i].load (relaxed);
-        reading.negativeDb[i] = negativeDb[i].load (relaxed);
-    }
-
-    reading.scaleDb = scaleDb.load (relaxed);
-    reading.channelCount = channels.load (relaxed);
-    reading.asymmetric = asymmetricMode.load (relaxed);
-    return reading;
-}
-
-bool GainChangeModel::sample (const AnalysisFeed& feed, int k, bool asymmetric)
+bool GainChangeModel::sample (const AnalysisFeed& feed, int channelCount, bool asymmetric)
 {
     const auto gain = [&feed] (FeedSlot slot, bool present) { return present ? feed.gainDb (slot) : 0.0f; };
+    const auto pair = channelCount >= 2;
 
-    barDb[0].store (gain (FeedSlot::L, true), relaxed);
-    barDb[1].store (gain (FeedSlot::R, k >= 2), relaxed);
-    barDb[2].store (gain (FeedSlot::Mid, k >= 2), relaxed);
-    barDb[3].store (gain (FeedSlot::Side, k >= 2), relaxed);
+    reading.barDb = { gain (FeedSlot::L, true), gain (FeedSlot::R, pair), gain (FeedSlot::Mid, pair), gain (FeedSlot::Side, pair) };
+    reading.positiveDb = { gain (FeedSlot::PosL, asymmetric), gain (FeedSlot::PosR, asymmetric && pair) };
+    reading.negativeDb = { gain (FeedSlot::NegL, asymmetric), gain (FeedSlot::NegR, asymmetric && pair) };
+    reading.asymmetric = asymmetric;
 
-    positiveDb[0].store (gain (FeedSlot::PosL, asymmetric), relaxed);
-    negativeDb[0].store (gain (FeedSlot::NegL, asymmetric), relaxed);
-    positiveDb[1].store (gain (FeedSlot::PosR, asymmetric && k >= 2), relaxed);
-    negativeDb[1].store (gain (FeedSlot::NegR, asymmetric && k >= 2), relaxed);
-
-    asymmetricMode.store (asymmetric, relaxed);
-    return channels.exchange (k, relaxed) != k;
+    const auto countChanged = reading.channelCount != channelCount;
+    reading.channelCount = channelCount;
+    return countChanged;
 }
 
 void GainChangeModel::setScale (float newScaleDb) noexcept
 {
-    scaleDb.store (juce::jlimit (minScaleDb, maxScaleDb, newScaleDb), relaxed);
+    reading.scaleDb = juce::jlimit (minScaleDb, maxScaleDb, newScaleDb);
 }

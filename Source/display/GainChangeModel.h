@@ -5,15 +5,14 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
-#include <atomic>
 
 /**
     What the gain-change meter shows: one bar per channel role (L, R, M, S) and, in the
     asymmetric mode, each channel's two half-waves, against a dB scale; and where the bars and
     the label column go in a meter of a given size.
 
-    The message thread samples the analysis feed and sets the scale; the render thread draws
-    from getReading(). Every value is a relaxed atomic, so a reading may combine two samples.
+    The message thread samples the analysis feed and sets the scale; the renderer draws the
+    reading as a frame took it.
 */
 class GainChangeModel
 {
@@ -43,25 +42,20 @@ public:
         bool asymmetric = false;
     };
 
-    /** Any thread; values of different fields may come from successive samples. */
-    Reading getReading() const noexcept;
+    /** Message thread: what the meter shows now. */
+    const Reading& getReading() const noexcept { return reading; }
 
     /** Message thread: copies the feed's gain changes for a channel count and mode. True when
         the channel count differs from the last sample's. */
     bool sample (const AnalysisFeed& feed, int channelCount, bool asymmetric);
 
-    float getScale() const noexcept { return scaleDb.load (std::memory_order_relaxed); }
+    float getScale() const noexcept { return reading.scaleDb; }
 
     /** Clamped to [minScaleDb, maxScaleDb]. */
     void setScale (float newScaleDb) noexcept;
 
-    int getChannelCount() const noexcept { return channels.load (std::memory_order_relaxed); }
+    int getChannelCount() const noexcept { return reading.channelCount; }
 
 private:
-    std::array<std::atomic<float>, maxBars> barDb {};
-    std::array<std::atomic<float>, 2> positiveDb {};
-    std::array<std::atomic<float>, 2> negativeDb {};
-    std::atomic<float> scaleDb { defaultScaleDb };
-    std::atomic<int> channels { 0 };
-    std::atomic<bool> asymmetricMode { false };
+    Reading reading;
 };

@@ -79,14 +79,6 @@ void LevelMeterModel::setChannelCount (int channelCount)
 
     for (auto& meter : reading.meters)
         meter.barCount = barsFor (channels);
-
-    publish();
-}
-
-void LevelMeterModel::publish()
-{
-    if (shared.loadBlocking() != reading)
-        shared.store (reading);
 }
 
 void LevelMeterModel::update (const LevelMeterFeed::Totals& totals, double elapsedMs)
@@ -109,7 +101,6 @@ void LevelMeterModel::update (const LevelMeterFeed::Totals& totals, double elaps
 
     addChunk (chunk);
     advance (&inPeaks, &outPeaks, elapsedMs);
-    publish();
 }
 
 void LevelMeterModel::idle (double elapsedMs)
@@ -125,7 +116,6 @@ void LevelMeterModel::idle (double elapsedMs)
     }
 
     advance (nullptr, nullptr, elapsedMs);
-    publish();
 }
 
 void LevelMeterModel::resetHold (int meter)
@@ -141,8 +131,6 @@ void LevelMeterModel::resetHold (int meter)
         shown.bars[b].holdDb = shown.bars[b].peakDb;
         barStates[static_cast<size_t> (meter)][b].heldForMs = 0.0;
     }
-
-    publish();
 }
 
 void LevelMeterModel::addChunk (Chunk chunk)

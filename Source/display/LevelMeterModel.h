@@ -1,11 +1,11 @@
 #pragma once
 
 #include "../dsp/LevelMeterFeed.h"
-#include "../dsp/SeqLockedValue.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 
 /**
@@ -16,7 +16,8 @@
     number holds the highest peak of its channels until it is reset.
 
     The message thread feeds it the totals of the level feed; the ballistics run here, in the
-    time the editor passes. The reading is a plain value; the render thread copies it whole.
+    time the editor passes, all on the message thread; the renderer draws the reading as a
+    frame took it.
 */
 class LevelMeterModel
 {
@@ -98,9 +99,6 @@ public:
     /** Message thread: what the meters show now. */
     const Reading& getReading() const noexcept { return reading; }
 
-    /** Any thread, wait-free: copies the reading into `out` if it changed since `seenVersion`. */
-    bool readIfChanged (Reading& out, std::uint32_t& seenVersion) const noexcept { return shared.readIfChanged (out, seenVersion); }
-
 private:
     struct Chunk
     {
@@ -118,10 +116,8 @@ private:
     void advance (const std::array<float, LevelMeterFeed::maxChannels>* inPeaks,
                   const std::array<float, LevelMeterFeed::maxChannels>* outPeaks, double elapsedMs);
     void advanceBar (Bar& bar, BarState& state, float peakDb, float rmsDb, double elapsedMs) const noexcept;
-    void publish();
 
     Reading reading;
-    SeqLockedValue<Reading> shared;
     std::array<std::array<BarState, maxBars>, numMeters> barStates {};
     std::deque<Chunk> chunks;
     int channels = 0;

@@ -385,7 +385,7 @@ bool TalvoraAudioProcessorEditor::pollSources (double nowMs)
     loudnessBar.refresh();
 
     // Feed, history and curves show here: the frame's inputs are what the window shows.
-    return glRenderer.requestFrameIfChanged() || changed;
+    return glRenderer.requestFrameIfChanged (nowMs) || changed;
 }
 
 bool TalvoraAudioProcessorEditor::followChannelLayout()

@@ -17,23 +17,6 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // The curve areas are given in this order.
 constexpr std::array<CurveMode, 3> curveModes { CurveMode::Stereo, CurveMode::Mid, CurveMode::Side };
 
-// With a software rasteriser every pixel of a frame costs CPU time, so frames redraw only what
-// changed and keep a pace of their own that does not follow what they cost: a cheaper frame
-// then saves CPU time instead of buying more frames. The meter and the cursors move in frames
-// on a grid of softwareFrameMs (about 33 a second, at most one per poll), or of this many
-// times the last such frame's CPU time where the machine is slower...
-constexpr double softwareFrameSpacing = 10.0;
-constexpr double softwareFrameMs = 30.0;
-
-// ...and the level history, which covers the whole curve area, is redrawn about three times a
-// second, or no sooner than this many times its frame's CPU time after the last time. The
-// history pushes every 16 ms whatever the drawing pace, so it keeps its time span.
-constexpr double softwareHistorySpacing = 20.0;
-constexpr double softwareHistoryMs = 330.0;
-
-// Polls come with some jitter: one this much early still counts as due.
-constexpr double softwareEarlyMs = 2.0;
-
 bool isSoftwareRasteriser (const GLubyte* rendererName)
 {
     const auto name = juce::String (reinterpret_cast<const char*> (rendererName)).toLowerCase();
@@ -77,20 +60,6 @@ EditorGLRenderer::CursorSlots EditorGLRenderer::cursorSlots (CurveMode mode, con
     return { { FeedSlot::L, FeedSlot::R }, channels };
 }
 
-void EditorGLRenderer::BoundsMirror::store (const juce::Component& component) noexcept
-{
-    x.store (component.getX(), relaxed);
-    y.store (component.getY(), relaxed);
-    width.store (component.getWidth(), relaxed);
-    height.store (component.getHeight(), relaxed);
-    visible.store (component.isVisible(), relaxed);
-}
-
-juce::Rectangle<int> EditorGLRenderer::BoundsMirror::bounds() const noexcept
-{
-    return { x.load (relaxed), y.load (relaxed), width.load (relaxed), height.load (relaxed) };
-}
-
 EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLContext& contextToUse, const AnalysisFeed& feedToRead,
                                     MeterArea<GainChangeModel> gainMeter, MeterArea<LevelMeterModel> levelMeters,
                                     const std::array<CurveArea, 3>& curvesToDraw)
@@ -113,12 +82,7 @@ EditorGLRenderer::EditorGLRenderer (juce::Component& editorToDraw, juce::OpenGLC
     for (auto& area : curveAreas)
         area.component.addComponentListener (this);
 
-    mirror (editor);
-    mirror (meter);
-    mirror (levelMeter);
-
-    for (auto& area : curveAreas)
-        mirror (area.component);
+    publishFrame();
 }
 
 EditorGLRenderer::~EditorGLRenderer()
@@ -134,83 +98,130 @@ EditorGLRenderer::~EditorGLRenderer()
 int EditorGLRenderer::visibleCurveIndex() const noexcept
 {
     // The mode selector keeps exactly one curve editor visible.
-    for (size_t i = 0; i < curveEditorBounds.size(); ++i)
-        if (curveEditorBounds[i].visible.load (relaxed))
+    for (size_t i = 0; i < curveAreas.size(); ++i)
+        if (curveAreas[i].component.isVisible())
             return static_cast<int> (i);
 
     return -1;
 }
 
-EditorGLRenderer::FrameInputs EditorGLRenderer::captureInputs() const
+EditorGLRenderer::Frame EditorGLRenderer::captureFrame() const
+{
+    Frame next;
+    next.meter = meterModel.getReading();
+    next.levels = levelModel.getReading();
+    next.editorArea = editor.getLocalBounds();
+    next.meterArea = meter.getBounds();
+    next.levelArea = levelMeter.getBounds();
+    next.layoutScale = layoutScale;
+    next.visibleCurve = visibleCurveIndex();
+
+    if (next.visibleCurve < 0)
+        return next;
+
+    const auto& area = curveAreas[static_cast<size_t> (next.visibleCurve)];
+    next.curveArea = area.component.getBounds();
+    next.cursors = cursorLevels (next.visibleCurve, next.meter);
+    next.historyVersion = area.history.getPictureVersion();
+    next.curveVersion = area.curve.getCurveVersion();
+    next.viewMinDb = area.curve.view.minDb();
+    next.viewMaxDb = area.curve.view.maxDb();
+    return next;
+}
+
+EditorGLRenderer::FrameInputs EditorGLRenderer::inputsOf (const Frame& next) const noexcept
 {
     FrameInputs inputs;
-    inputs.meter = meterModel.getReading();
-    inputs.levels = levelModel.getReading();
-    inputs.visibleCurve = visibleCurveIndex();
-
-    if (inputs.visibleCurve < 0)
-        return inputs;
-
-    const auto index = static_cast<size_t> (inputs.visibleCurve);
-    const auto& area = curveAreas[index];
-    const auto cursors = cursorSlots (curveModes[index], inputs.meter);
+    inputs.meter = next.meter;
+    inputs.levels = next.levels;
+    inputs.visibleCurve = next.visibleCurve;
+    inputs.historyVersion = next.historyVersion;
+    inputs.curveVersion = next.curveVersion;
+    inputs.viewMinDb = next.viewMinDb;
+    inputs.viewMaxDb = next.viewMaxDb;
 
     // A cursor whose glow reaches no band shows nothing wherever it moves.
     const auto shownFrom = cursorsShownFromDb.load (relaxed), shownTo = cursorsShownToDb.load (relaxed);
 
-    for (size_t i = 0; i < cursors.count; ++i)
+    for (size_t i = 0; i < next.cursors.count; ++i)
     {
-        const auto db = LevelHistory::levelToDb (feed.envLevel (cursors.slots[i]));
+        const auto db = next.cursors.db[i];
         inputs.cursorDb[i] = db >= shownFrom && db <= shownTo ? db : std::numeric_limits<float>::lowest();
     }
 
-    inputs.historyVersion = area.history.getPictureVersion();
-    inputs.curveVersion = area.curve.getCurveVersion();
-    inputs.viewMinDb = area.curve.view.minDb();
-    inputs.viewMaxDb = area.curve.view.maxDb();
     return inputs;
 }
 
-bool EditorGLRenderer::requestFrameIfChanged()
+// Until a frame is asked for that moves it, the history stays as the last requested frame showed it.
+void EditorGLRenderer::publish (Frame next)
 {
-    auto inputs = captureInputs();
+    next.historyVersion = lastRequested.historyVersion;
+    frames.back() = next;
+    frames.publish();
+}
 
-    const auto now = juce::Time::getMillisecondCounterHiRes();
+void EditorGLRenderer::takeFrame() noexcept
+{
+    if (frames.take())
+        frame = frames.front();
+}
+
+void EditorGLRenderer::publishFrame()
+{
+    publish (captureFrame());
+}
+
+void EditorGLRenderer::setLayoutScale (float scale)
+{
+    layoutScale = scale;
+    publishFrame();
+}
+
+bool EditorGLRenderer::requestFrameIfChanged (double nowMs)
+{
+    const auto next = captureFrame();
+    auto changed = false;
+    const auto due = frameDue (inputsOf (next), nowMs, changed);
+
+    // The frame is in its slot before the render thread is woken to draw it.
+    publish (next);
+
+    if (due)
+    {
+        frameRequested.store (true, relaxed);
+        context.triggerRepaint();
+    }
+
+    return changed;
+}
+
+bool EditorGLRenderer::frameDue (FrameInputs inputs, double now, bool& changed)
+{
     const auto software = softwareRasteriser.load (relaxed);
     const auto historyMoved = inputs.historyVersion != lastRequested.historyVersion;
 
     // On a software rasteriser the history, the largest part to draw, keeps its own pace:
     // until it is due, frames show the one drawn last.
-    const auto historySpacing = std::max (softwareHistoryMs, softwareHistorySpacing * lastHistoryCpuMs.load (relaxed));
-
-    if (software && historyMoved && now - lastHistoryRequestMs < historySpacing - softwareEarlyMs)
+    if (software && historyMoved && ! pacer.historyDue (now, lastHistoryCpuMs.load (relaxed)))
         inputs.historyVersion = lastRequested.historyVersion;
 
+    changed = historyMoved;
+
     if (inputs == lastRequested)
-        return historyMoved;
+        return false;
+
+    changed = true;
 
     // A frame still to be drawn will show the latest values anyway; asking again would only
     // queue frames back to back when drawing takes longer than the poll interval.
     if (frameRequested.load (relaxed))
-        return true;
+        return false;
 
-    if (software && now < nextFrameMs - softwareEarlyMs)
-        return true;
+    if (software && ! pacer.frameDue (now))
+        return false;
 
-    // The grid is kept while frames follow each other, so that polls falling between its
-    // points do not slow the pace; after a pause the next frame is due at once.
-    const auto spacing = std::max (softwareFrameMs, softwareFrameSpacing * lastFrameCpuMs.load (relaxed));
-    nextFrameMs = std::max (nextFrameMs, now - spacing) + spacing;
-
-    if (inputs.historyVersion != lastRequested.historyVersion)
-    {
-        lastHistoryRequestMs = now;
-        historyRequested.store (true, relaxed);
-    }
-
+    pacer.take (now, lastFrameCpuMs.load (relaxed), inputs.historyVersion != lastRequested.historyVersion);
     lastRequested = inputs;
-    frameRequested.store (true, relaxed);
-    context.triggerRepaint();
     return true;
 }
 
@@ -219,28 +230,14 @@ EditorGLRenderer::FrameStats EditorGLRenderer::getFrameStats() const noexcept
     return { framesRendered.load (relaxed), curveAreaFramesRendered.load (relaxed), totalCpuMs.load (relaxed), curveAreaCpuMs.load (relaxed) };
 }
 
-void EditorGLRenderer::componentMovedOrResized (juce::Component& component, bool, bool)
+void EditorGLRenderer::componentMovedOrResized (juce::Component&, bool, bool)
 {
-    mirror (component);
+    publishFrame();
 }
 
-void EditorGLRenderer::componentVisibilityChanged (juce::Component& component)
+void EditorGLRenderer::componentVisibilityChanged (juce::Component&)
 {
-    mirror (component);
-}
-
-void EditorGLRenderer::mirror (juce::Component& component) noexcept
-{
-    if (&component == &editor)
-        editorBounds.store (component);
-    else if (&component == &meter)
-        meterBounds.store (component);
-    else if (&component == &levelMeter)
-        levelBounds.store (component);
-
-    for (size_t i = 0; i < curveAreas.size(); ++i)
-        if (&component == &curveAreas[i].component)
-            curveEditorBounds[i].store (component);
+    publishFrame();
 }
 
 void EditorGLRenderer::newOpenGLContextCreated()
@@ -280,22 +277,22 @@ EditorGLRenderer::FrameGeometry EditorGLRenderer::frameGeometry() const noexcept
 {
     FrameGeometry geometry;
     const auto scale = context.getRenderingScale();
-    const auto editorArea = glhelpers::toFramebuffer (editorBounds.bounds().withZeroOrigin(), scale);
+    const auto editorArea = glhelpers::toFramebuffer (frame.editorArea, scale);
     geometry.width = editorArea.getWidth();
     geometry.height = editorArea.getHeight();
 
     // The meters and the curve area keep design-size bounds, drawn at the editor's layout scale.
     // All are opaque; the clear and the gradient are only needed where they leave part of the
     // window uncovered (a software rasteriser pays for a clear like for any other pass).
-    geometry.partScale = scale * static_cast<double> (layoutScale.load (relaxed));
-    geometry.visibleCurve = visibleCurveIndex();
+    geometry.partScale = scale * static_cast<double> (frame.layoutScale);
+    geometry.visibleCurve = frame.visibleCurve;
     const auto visible = static_cast<size_t> (std::max (geometry.visibleCurve, 0));
 
     if (geometry.visibleCurve >= 0)
-        geometry.curveArea = glhelpers::toFramebuffer (curveEditorBounds[visible].bounds(), geometry.partScale);
+        geometry.curveArea = glhelpers::toFramebuffer (frame.curveArea, geometry.partScale);
 
-    geometry.meterArea = glhelpers::toFramebuffer (meterBounds.bounds(), geometry.partScale);
-    geometry.levelArea = glhelpers::toFramebuffer (levelBounds.bounds(), geometry.partScale);
+    geometry.meterArea = glhelpers::toFramebuffer (frame.meterArea, geometry.partScale);
+    geometry.levelArea = glhelpers::toFramebuffer (frame.levelArea, geometry.partScale);
     const auto opaqueCurveArea = geometry.visibleCurve >= 0 && histories[visible].isReady();
     geometry.needsBackground = ! (opaqueCurveArea && meterRenderer.isActive()
                                   && tileViewport (geometry.curveArea, geometry.meterStrip(), geometry.width, geometry.height));
@@ -320,9 +317,8 @@ EditorGLRenderer::CursorLevels EditorGLRenderer::cursorLevels (int visibleCurve,
 
 void EditorGLRenderer::renderLayers()
 {
+    takeFrame();
     const auto geometry = frameGeometry();
-    const auto reading = meterModel.getReading();
-    levelModel.readIfChanged (levelReading, levelReadingVersion);
 
     glViewport (0, 0, geometry.width, geometry.height);
     glDisable (GL_SCISSOR_TEST);
@@ -334,7 +330,7 @@ void EditorGLRenderer::renderLayers()
         histories[index].capture (geometry.curveArea, curveAreas[index].curve.view);
     }
 
-    drawLayers (geometry, reading, cursorLevels (geometry.visibleCurve, reading), { geometry.width, geometry.height });
+    drawLayers (geometry, frame.cursors, { geometry.width, geometry.height });
 }
 
 void EditorGLRenderer::DirtyAreas::add (juce::Rectangle<int> area) noexcept
@@ -364,10 +360,9 @@ void EditorGLRenderer::DirtyAreas::add (juce::Rectangle<int> area) noexcept
 void EditorGLRenderer::renderOpenGL()
 {
     const auto cpuAtStart = std::clock();
+    takeFrame();
     const auto geometry = frameGeometry();
     const auto width = geometry.width, height = geometry.height;
-    const auto reading = meterModel.getReading();
-    levelModel.readIfChanged (levelReading, levelReadingVersion);
     const juce::Rectangle<int> whole (width, height);
     DirtyAreas dirty;
 
@@ -386,7 +381,7 @@ void EditorGLRenderer::renderOpenGL()
     for (size_t i = 0; i < static_cast<size_t> (changes.count); ++i)
         dirty.add (changes.areas[i]);
 
-    const auto historyDrawn = findChanges (geometry, reading, dirty);
+    const auto historyDrawn = findChanges (geometry, dirty);
 
     for (size_t i = 0; i < dirty.count; ++i)
         dirty.areas[i] = dirty.areas[i].getIntersection (whole);
@@ -405,7 +400,7 @@ void EditorGLRenderer::renderOpenGL()
             continue;
 
         glScissor (area.getX(), height - area.getBottom(), area.getWidth(), area.getHeight());
-        drawLayers (geometry, reading, drawn.cursors, area);
+        drawLayers (geometry, drawn.cursors, area);
     }
 
     glDisable (GL_SCISSOR_TEST);
@@ -441,7 +436,7 @@ void EditorGLRenderer::renderOpenGL()
     frameRequested.store (false, relaxed);
 }
 
-bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty)
+bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, DirtyAreas& dirty)
 {
     auto refresh = drawn.visibleCurve != geometry.visibleCurve || drawn.curveArea != geometry.curveArea
                 || drawn.meterArea != geometry.meterArea || drawn.levelArea != geometry.levelArea;
@@ -452,12 +447,12 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
     }
     else
     {
-        addMeterChanges (geometry, reading, dirty);
+        addMeterChanges (geometry, dirty);
         addLevelChanges (geometry, dirty);
     }
 
-    drawn.meter = reading;
-    drawn.levels = levelReading;
+    drawn.meter = frame.meter;
+    drawn.levels = frame.levels;
     drawn.levelArea = geometry.levelArea;
     drawn.visibleCurve = geometry.visibleCurve;
     drawn.curveArea = geometry.curveArea;
@@ -478,14 +473,9 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
     cursorsShownFromDb.store (shown.isEmpty() ? 1.0f : shown.getStart(), relaxed);
     cursorsShownToDb.store (shown.isEmpty() ? 0.0f : shown.getEnd(), relaxed);
 
-    const auto curveVersion = models.curve.getCurveVersion();
-    const auto viewMinDb = models.curve.view.minDb(), viewMaxDb = models.curve.view.maxDb();
-    const auto wholeArea = refresh || curveVersion != drawn.curveVersion || viewMinDb != drawn.viewMinDb || viewMaxDb != drawn.viewMaxDb;
-
-    // On a software rasteriser a new history picture waits for the editor's poll to find it due.
-    const auto historyVersion = models.history.getPictureVersion();
-    const auto historyDue = ! softwareRasteriser.load (relaxed) || historyRequested.exchange (false, relaxed);
-    refresh = wholeArea || (historyVersion != drawn.historyVersion && historyDue);
+    const auto wholeArea = refresh || frame.curveVersion != drawn.curveVersion || frame.viewMinDb != drawn.viewMinDb
+                        || frame.viewMaxDb != drawn.viewMaxDb;
+    refresh = wholeArea || frame.historyVersion != drawn.historyVersion;
 
     if (refresh)
     {
@@ -494,14 +484,14 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
         histories[index].setViewport (geometry.width, geometry.height);
         const auto columns = histories[index].capture (geometry.curveArea, models.curve.view);
         dirty.add (wholeArea ? geometry.curveArea : geometry.curveArea.withLeft (columns.getStart()).withRight (columns.getEnd()));
-        drawn.historyVersion = historyVersion;
-        drawn.curveVersion = curveVersion;
-        drawn.viewMinDb = viewMinDb;
-        drawn.viewMaxDb = viewMaxDb;
+        drawn.historyVersion = frame.historyVersion;
+        drawn.curveVersion = frame.curveVersion;
+        drawn.viewMinDb = frame.viewMinDb;
+        drawn.viewMaxDb = frame.viewMaxDb;
     }
 
     // A cursor that moved is drawn anew, and erased where it was.
-    const auto cursors = cursorLevels (geometry.visibleCurve, reading);
+    const auto& cursors = frame.cursors;
 
     if (! refresh && cursors.count == drawn.cursors.count && cursors.db == drawn.cursors.db)
         return false;
@@ -525,9 +515,10 @@ bool EditorGLRenderer::findChanges (const FrameGeometry& geometry, const GainCha
     return refresh;
 }
 
-void EditorGLRenderer::addMeterChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty) const
+void EditorGLRenderer::addMeterChanges (const FrameGeometry& geometry, DirtyAreas& dirty) const
 {
     const auto& before = drawn.meter;
+    const auto& reading = frame.meter;
 
     if (before.channelCount != reading.channelCount || before.asymmetric != reading.asymmetric || before.scaleDb != reading.scaleDb)
     {
@@ -538,7 +529,7 @@ void EditorGLRenderer::addMeterChanges (const FrameGeometry& geometry, const Gai
     // A bar's picture between its centre line and its end is fixed in place, so what changed
     // in a column lies between the ends each of its values had and has (or the centre line,
     // when a value crossed it), soft edges included.
-    const auto meterArea = meterBounds.bounds();
+    const auto& meterArea = frame.meterArea;
     const auto layout = GainChangeModel::computeLayout (meterArea.getWidth(), meterArea.getHeight(), reading.channelCount);
     const auto scale = std::max (reading.scaleDb, GainChangeModel::minScaleDb);
     constexpr int softEdge = 4;
@@ -584,8 +575,8 @@ void EditorGLRenderer::addMeterChanges (const FrameGeometry& geometry, const Gai
 
 LevelMeterGL::BarAreas EditorGLRenderer::levelBars (const FrameGeometry& geometry) const
 {
-    const auto area = levelBounds.bounds();
-    const auto layout = LevelMeterModel::computeLayout (area.getWidth(), area.getHeight(), levelReading.meters[0].barCount);
+    const auto& area = frame.levelArea;
+    const auto layout = LevelMeterModel::computeLayout (area.getWidth(), area.getHeight(), frame.levels.meters[0].barCount);
     LevelMeterGL::BarAreas bars;
 
     for (size_t m = 0; m < bars.size(); ++m)
@@ -601,6 +592,7 @@ LevelMeterGL::BarAreas EditorGLRenderer::levelBars (const FrameGeometry& geometr
 void EditorGLRenderer::addLevelChanges (const FrameGeometry& geometry, DirtyAreas& dirty) const
 {
     const auto& before = drawn.levels;
+    const auto& levelReading = frame.levels;
 
     if (levelReading == before)
         return;
@@ -676,8 +668,7 @@ void EditorGLRenderer::markBackBuffer (int width, int height, bool drawnOver)
     markHeight = height;
 }
 
-void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors,
-                                   juce::Rectangle<int> area)
+void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const CursorLevels& cursors, juce::Rectangle<int> area)
 {
     if (geometry.needsBackground)
     {
@@ -689,18 +680,19 @@ void EditorGLRenderer::drawLayers (const FrameGeometry& geometry, const GainChan
 
     // A part the area does not reach would be scissored away whole; its passes are not even set up.
     if (area.intersects (geometry.meterStrip()))
-        renderMeters (geometry, reading);
+        renderMeters (geometry);
 
     if (geometry.visibleCurve >= 0 && area.intersects (geometry.curveArea))
         renderCurveArea (static_cast<size_t> (geometry.visibleCurve), geometry.curveArea, cursors, geometry.width, geometry.height);
 }
 
 // The gain-change meter's background reaches under the level meters too.
-void EditorGLRenderer::renderMeters (const FrameGeometry& geometry, const GainChangeModel::Reading& reading)
+void EditorGLRenderer::renderMeters (const FrameGeometry& geometry)
 {
     meterRenderer.setViewport (geometry.width, geometry.height);
 
-    const auto meterArea = meterBounds.bounds();
+    const auto& reading = frame.meter;
+    const auto& meterArea = frame.meterArea;
     const auto layout = GainChangeModel::computeLayout (meterArea.getWidth(), meterArea.getHeight(), reading.channelCount);
 
     std::array<juce::Rectangle<int>, GainChangeModel::maxBars> bars;
@@ -713,7 +705,7 @@ void EditorGLRenderer::renderMeters (const FrameGeometry& geometry, const GainCh
     if (! geometry.levelArea.isEmpty())
     {
         levelRenderer.setViewport (geometry.width, geometry.height);
-        levelRenderer.render (levelBars (geometry), levelReading);
+        levelRenderer.render (levelBars (geometry), frame.levels);
     }
 }
 

@@ -10,8 +10,10 @@
 #include "ComponentCompositor.h"
 #include "ComponentLayer.h"
 #include "CurveFillGL.h"
+#include "FramePacer.h"
 #include "GainChangeGL.h"
 #include "LevelMeterGL.h"
+#include "TripleBuffer.h"
 #include "WaveHistoryGL.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -33,14 +35,16 @@
     one showed and asks the context for a frame only when something differs, and never while
     the frame it asked for is still to be drawn. On a software rasteriser, where every pixel
     costs CPU time, those frames keep a pace of their own (the meter and cursors on a 30 ms
-    grid, the history about three times a second) that cheaper frames do not speed up.
+    grid, the history about three times a second; see FramePacer), on the poll's clock.
     Component repaints (edits, mouse-over, controls) ask for frames by themselves.
 
-    The render thread never touches a component: the bounds and visibility it needs are
-    mirrored here into relaxed atomics by component listeners on the message thread. The
-    meter and the curve editors keep design-size bounds; they are drawn at the editor's layout
-    scale. Build it on the message thread after the components and models it refers to, and
-    destroy it before them (after the context has been detached).
+    The message thread builds each frame whole (the meters' readings, the cursors' levels, the
+    parts' bounds, which curve shows, and the history and curve versions it shows) on every poll
+    and whenever a part moves, and publishes it through one wait-free slot; the render thread
+    draws the frame it last took and reads neither the feed nor a component. The meter and the
+    curve editors keep design-size bounds; they are drawn at the editor's layout scale. Build it
+    on the message thread after the components and models it refers to, and destroy it before
+    them (after the context has been detached).
 */
 class EditorGLRenderer : private juce::ComponentListener
 {
@@ -76,12 +80,17 @@ public:
     void renderLayers();
 
     /** Message thread: the factor by which the editor scales the parts it lays out at design size. */
-    void setLayoutScale (float scale) noexcept { layoutScale.store (scale, std::memory_order_relaxed); }
+    void setLayoutScale (float scale);
+
+    /** Message thread: publishes a frame of what the models and parts show now, for the frames
+        drawn next; the history as the last requested frame showed it. */
+    void publishFrame();
 
     /** Message thread: asks for a frame when what it would show differs from what the last
         requested one showed, unless that one is still to be drawn or, on a software
-        rasteriser, is too recent. True whenever something differs, asked for or not. */
-    bool requestFrameIfChanged();
+        rasteriser, is too recent at nowMs (the caller's clock, in milliseconds). True whenever
+        something differs, asked for or not. */
+    bool requestFrameIfChanged (double nowMs);
 
     /** Frames drawn since construction; any thread. */
     juce::uint32 getFramesRendered() const noexcept { return framesRendered.load (std::memory_order_relaxed); }
@@ -108,6 +117,23 @@ private:
 
     static CursorSlots cursorSlots (CurveMode mode, const GainChangeModel::Reading& reading) noexcept;
 
+    /** The live cursors' levels of a frame, in drawing order. */
+    using CursorLevels = CurveFillGL::Cursors;
+
+    /** Everything a frame of the layers shows that the message thread knows: built whole there
+        and drawn as it is. Bounds are the components' own, in the editor's coordinates. */
+    struct Frame
+    {
+        GainChangeModel::Reading meter;
+        LevelMeterModel::Reading levels;
+        CursorLevels cursors;
+        int visibleCurve = -1;
+        juce::uint32 historyVersion = 0, curveVersion = 0;
+        float viewMinDb = 0.0f, viewMaxDb = 0.0f;
+        juce::Rectangle<int> editorArea, meterArea, levelArea, curveArea;
+        float layoutScale = 1.0f;
+    };
+
     /** What a frame shows that can change without a component repaint. */
     struct FrameInputs
     {
@@ -122,19 +148,16 @@ private:
         bool operator!= (const FrameInputs& other) const noexcept { return ! (*this == other); }
     };
 
-    struct BoundsMirror
-    {
-        std::atomic<int> x { 0 }, y { 0 }, width { 0 }, height { 0 };
-        std::atomic<bool> visible { false };
+    Frame captureFrame() const;
+    FrameInputs inputsOf (const Frame& next) const noexcept;
+    void publish (Frame next);
 
-        void store (const juce::Component& component) noexcept;
-        juce::Rectangle<int> bounds() const noexcept;
-    };
+    /** Render thread: the newest frame published, if there is one it has not drawn. */
+    void takeFrame() noexcept;
 
-    FrameInputs captureInputs() const;
-
-    /** The live cursors' levels of a frame, in drawing order. */
-    using CursorLevels = CurveFillGL::Cursors;
+    /** Message thread: whether a frame showing these inputs is to be asked for now; true in
+        `changed` whenever they differ from the last requested frame's, asked for or not. */
+    bool frameDue (FrameInputs inputs, double nowMs, bool& changed);
 
     CursorLevels cursorLevels (int visibleCurve, const GainChangeModel::Reading& reading) const noexcept;
 
@@ -168,21 +191,19 @@ private:
     };
 
     /** Adds what differs from the last frame; true when the frame redraws the whole curve area. */
-    bool findChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty);
-    void addMeterChanges (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, DirtyAreas& dirty) const;
+    bool findChanges (const FrameGeometry& geometry, DirtyAreas& dirty);
+    void addMeterChanges (const FrameGeometry& geometry, DirtyAreas& dirty) const;
     void addLevelChanges (const FrameGeometry& geometry, DirtyAreas& dirty) const;
     LevelMeterGL::BarAreas levelBars (const FrameGeometry& geometry) const;
     bool backBufferKept (int width, int height) const;
     void markBackBuffer (int width, int height, bool drawnOver);
     /** The layers under the components, as far as they reach into a framebuffer rectangle. */
-    void drawLayers (const FrameGeometry& geometry, const GainChangeModel::Reading& reading, const CursorLevels& cursors,
-                     juce::Rectangle<int> area);
+    void drawLayers (const FrameGeometry& geometry, const CursorLevels& cursors, juce::Rectangle<int> area);
 
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged (juce::Component& component) override;
-    void mirror (juce::Component& component) noexcept;
 
-    void renderMeters (const FrameGeometry& geometry, const GainChangeModel::Reading& reading);
+    void renderMeters (const FrameGeometry& geometry);
     void renderCurveArea (size_t index, juce::Rectangle<int> area, const CursorLevels& cursors, int width, int height);
     int visibleCurveIndex() const noexcept;
 
@@ -201,9 +222,11 @@ private:
     std::array<WaveHistoryGL, 3> histories;
     std::array<CurveFillGL, 3> fills;
 
-    BoundsMirror editorBounds, meterBounds, levelBounds;
-    std::atomic<float> layoutScale { 1.0f };
-    std::array<BoundsMirror, 3> curveEditorBounds;
+    float layoutScale = 1.0f;
+
+    // The frames the message thread publishes, and on the render thread the one it draws.
+    TripleBuffer<Frame> frames;
+    Frame frame;
 
     // The components, painted on the message thread and composited over the layers here.
     ComponentLayer components;
@@ -214,10 +237,6 @@ private:
     std::array<GLubyte, 4> mark {};
     int markWidth = 0, markHeight = 0;
     juce::uint32 markCount = 0;
-
-    // The level meters' reading as the render thread last copied it.
-    LevelMeterModel::Reading levelReading;
-    std::uint32_t levelReadingVersion = 0;
 
     struct Drawn
     {
@@ -234,8 +253,7 @@ private:
     Drawn drawn;
 
     FrameInputs lastRequested;
-    double nextFrameMs = 0.0, lastHistoryRequestMs = 0.0;
-    std::atomic<bool> historyRequested { false };
+    FramePacer pacer;
     std::atomic<bool> frameRequested { false };
     std::atomic<bool> softwareRasteriser { false };
 

@@ -62,6 +62,7 @@ void prepareScene (int curve, bool asymmetric)
         editor->pushHistorySample();
 
     child<GainChangeMeter> ("gainMeter").sampleFeed();
+    editor->getGLRenderer().publishFrame();
 }
 
 /** Render thread: spoils the mark a frame leaves in the window's buffer, so that the next
@@ -100,6 +101,7 @@ void renderFrames (benchmark::State& state, int curve, bool asymmetric, bool who
             }
 
             meter.sampleFeed();
+            editor->getGLRenderer().publishFrame();
         }
 
         double seconds = 0.0;

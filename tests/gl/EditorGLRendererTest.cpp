@@ -571,10 +571,11 @@ TEST_F (EditorGLRendering, CursorsWhereNoBandIsAskForNoFrames)
 
 namespace
 {
-/** Render thread: what the window shows after one of the editor's own frames; when whole,
-    the frame is made to redraw everything by spoiling the mark it leaves in its buffer. */
+/** What the window shows after one of the editor's own frames, fed what the models show now;
+    when whole, the frame is made to redraw everything by spoiling the mark it leaves in its buffer. */
 Frame drawnFrame (TalvoraAudioProcessorEditor& editor, bool whole)
 {
+    editor.getGLRenderer().publishFrame();
     Frame frame;
     juce::OpenGLContext::getContextAttachedTo (editor)->executeOnGLThread ([&] (juce::OpenGLContext&)
     {
@@ -681,6 +682,9 @@ TEST_F (EditorGLRendering, FramesDrawnInPartsShowWhatAWholeFrameShows)
         bool asymmetric;
     };
 
+    // The renderer's pacing runs on a clock of the test's own from here, each step long after the last.
+    auto clockMs = juce::Time::getMillisecondCounterHiRes();
+
     for (const auto& history : { History { "levels swinging inside the view", -45.0f, -15.0f, false },
                                  History { "some rows below the view", -120.0f, -30.0f, false },
                                  History { "some rows above the view", -40.0f, 6.0f, false },
@@ -696,10 +700,10 @@ TEST_F (EditorGLRendering, FramesDrawnInPartsShowWhatAWholeFrameShows)
             editor->pushHistorySample();
         }
 
-        // Once the history's pace lets it be redrawn, the editor's poll asks for it; no message
-        // runs in between, so nothing pushes the history further before both frames are read.
-        juce::Thread::sleep (500);
-        editor->poll();
+        // The history's pace lets it be redrawn, so the renderer asks for it; no message runs in
+        // between, so nothing pushes the history further before both frames are read.
+        clockMs += 10000.0;
+        EXPECT_TRUE (editor->getGLRenderer().requestFrameIfChanged (clockMs)) << history.what;
         const auto historyInParts = drawnFrame (*editor, false);
         EXPECT_EQ (differenceButMark (historyInParts, drawnFrame (*editor, true)), 0) << history.what;
     }

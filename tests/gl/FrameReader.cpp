@@ -111,6 +111,9 @@ Frame renderFrame (TalvoraAudioProcessorEditor& editor)
     if (context == nullptr)
         return frame;
 
+    // The layers draw what the models and parts show now, fed as one frame.
+    editor.getGLRenderer().publishFrame();
+
     // The message thread waits meanwhile, so the component may be read on the render thread.
     context->executeOnGLThread ([&] (juce::OpenGLContext& active)
     {
